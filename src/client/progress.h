@@ -1,0 +1,39 @@
+// Progress stages asked of the host's listener, the process-wide default
+// listener (always "go on"), and the WaitCallback through which a connection
+// asks stage 4 at every receive time-out. Listeners are never owned.
+#pragma once
+
+#include <cstdint>
+
+#include "SDKKlyra.h"
+
+namespace klyra {
+
+enum ProgressStage : int32_t {
+  kStageBegin = 1,
+  kStageFingerprinted = 2,
+  kStageConnected = 3,
+  kStageWaiting = 4,
+  kStageAnswered = 5,
+};
+
+// The listener every client and song starts with; created on first use and
+// never destroyed.
+ProgressListener* DefaultListener();
+
+// Asks listener for stage; true means go on. The flag starts at 1 so that a
+// listener which forgets to set it lets the operation continue.
+bool AskToProceed(ProgressListener* listener, int32_t stage);
+
+// Handed to a connection by operations that ask stage 4.
+class WaitCallback {
+ public:
+  explicit WaitCallback(ProgressListener* listener) : listener_(listener) {}
+  // Non-zero: wait for the answer once more; 0: give up.
+  int32_t KeepWaiting() { return AskToProceed(listener_, kStageWaiting) ? 1 : 0; }
+
+ private:
+  ProgressListener* listener_;
+};
+
+}  // namespace klyra
