@@ -20,7 +20,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-int32_t ReadDecimal(const char* text) {
+int32_t ReadDecimal(const char* text, bool* saturated) {
   text = SkipSpace(text);
   bool negative = false;
   if (*text == '+' || *text == '-') negative = *text++ == '-';
@@ -30,7 +30,10 @@ int32_t ReadDecimal(const char* text) {
   int64_t magnitude = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
     magnitude = magnitude * 10 + (*text - '0');
-    if (magnitude > limit) magnitude = limit;
+    if (magnitude > limit) {
+      magnitude = limit;
+      if (saturated != nullptr) *saturated = true;
+    }
   }
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }

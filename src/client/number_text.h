@@ -9,8 +9,9 @@
 namespace klyra {
 
 // atoi: leading white space, an optional sign, decimal digits up to the first
-// other character; 0 when no digit follows. Saturates at the int32 range.
-int32_t ReadDecimal(const char* text);
+// other character; 0 when no digit follows. Saturates at the int32 range and
+// then sets *saturated when given.
+int32_t ReadDecimal(const char* text, bool* saturated = nullptr);
 
 // The same, but null (a missing text) is "not given".
 std::optional<int32_t> ReadDecimalField(const char* text);

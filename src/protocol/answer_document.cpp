@@ -1,0 +1,31 @@
+#include "protocol/answer_document.h"
+
+#include <tinyxml.h>
+
+namespace klyra {
+
+AnswerDocument::AnswerDocument() : document_(new TiXmlDocument) {}
+AnswerDocument::~AnswerDocument() = default;
+
+std::optional<AnswerElement> AnswerDocument::Parse(const std::string& body, SyntaxErrorWord word,
+                                                   ErrorText& error) {
+  document_->Parse(body.c_str());
+  if (document_->Error()) {
+    error.Format("%s ERROR:%s Row:%i Col:%i",
+                 word == SyntaxErrorWord::kParse ? "XML Parse" : "XML Parser",
+                 document_->ErrorDesc(), document_->ErrorRow(), document_->ErrorCol());
+    return std::nullopt;
+  }
+  const TiXmlNode* node = document_->FirstChild("QELVOSDK");
+  const TiXmlElement* root = node != nullptr ? node->ToElement() : nullptr;
+  if (root == nullptr) return std::nullopt;
+  return AnswerElement(root);
+}
+
+AnswerEnvelope ReadEnvelope(const AnswerElement& root) {
+  const AnswerElement result = root.Required("RESULT");
+  const AnswerElement resultCode = result.Required("RESULTCODE");
+  return AnswerEnvelope{result, resultCode, RequiredNumber(resultCode.Required("CODE"))};
+}
+
+}  // namespace klyra
