@@ -1,0 +1,62 @@
+#include "net/socket_connection.h"
+
+#include "client/exceptions.h"
+#include "platform/console.h"
+
+namespace klyra {
+
+using qelvo_klyra::KRSerializationException;
+using qelvo_klyra::KRTimeoutException;
+
+SocketConnection::SocketConnection(platform::SocketHandle socket, WaitCallback* waitCallback,
+                                   int32_t timeoutValue)
+    : socket_(socket), waitCallback_(waitCallback) {
+  if (timeoutValue > 999 || timeoutValue < 0) throw "timeout invalid";
+  if (timeoutValue == 0) return;
+  if (!platform::SetShortReceiveTimeout(socket_)) {
+    platform::WriteDiagnosticLine("setsockopt failed");
+  }
+}
+
+char SocketConnection::ReadByte() {
+  if (receivePosition_ < receiveCount_) return receiveBuffer_[receivePosition_++];
+  for (;;) {
+    const platform::ReceiveResult result = platform::Receive(socket_, receiveBuffer_, kBufferSize);
+    receiveCount_ = result.count;
+    receivePosition_ = 0;
+    switch (result.status) {
+      case platform::ReceiveStatus::kData:
+        receivePosition_ = 1;
+        return receiveBuffer_[0];
+      case platform::ReceiveStatus::kTimedOut:
+        if (waitCallback_ != nullptr && waitCallback_->KeepWaiting() == 0) {
+          throw new KRTimeoutException("read()");
+        }
+        break;
+      case platform::ReceiveStatus::kClosed:
+      case platform::ReceiveStatus::kFailed:
+        throw new KRSerializationException("Socket read error");
+    }
+  }
+}
+
+void SocketConnection::WriteByte(char byte) {
+  if (sendCount_ == kBufferSize) SendAll(kBufferSize);
+  sendBuffer_[sendCount_++] = byte;
+}
+
+void SocketConnection::Flush() {
+  if (sendCount_ > 0) SendAll(sendCount_);
+}
+
+void SocketConnection::SendAll(int32_t count) {
+  // The queue counts as sent only once every byte is accepted.
+  for (int32_t sent = 0; sent < count;) {
+    const int32_t accepted = platform::Send(socket_, sendBuffer_ + sent, count - sent);
+    if (accepted < 1) throw new KRSerializationException("Socket write error");
+    sent += accepted;
+  }
+  sendCount_ = 0;
+}
+
+}  // namespace klyra
