@@ -1,0 +1,25 @@
+// The registry calls of COM registration, under HKEY_CLASSES_ROOT. In: key
+// paths as 8-bit texts with '\' between names, and open keys from these
+// functions (close every key they open or create). Out: the registry's own
+// status, 0 on success, else a system error code (2 not found, 5 denied).
+#pragma once
+
+#include <cstdint>
+
+namespace klyra::platform {
+
+using ComRegistryKey = void*;  // an open key (HKEY on Windows)
+
+// HKEY_CLASSES_ROOT; always open, never closed.
+ComRegistryKey ClassesRoot();
+// Creates path below parent with every missing key on the way, or opens it.
+int32_t CreateRegistryKey(ComRegistryKey parent, const char* path, ComRegistryKey* key);
+int32_t OpenRegistryKey(ComRegistryKey parent, const char* path, ComRegistryKey* key);
+// Sets the key's default value (no value name) to text as REG_SZ, terminator
+// included.
+int32_t SetRegistryDefaultText(ComRegistryKey key, const char* text);
+// Deletes path below parent; a key that still has subkeys is not deleted.
+int32_t DeleteRegistryKey(ComRegistryKey parent, const char* path);
+void CloseRegistryKey(ComRegistryKey key);
+
+}  // namespace klyra::platform
