@@ -1,0 +1,47 @@
+#include "client/identification_flow.h"
+
+#include "client/audio_fingerprint.h"
+#include "client/operation_guard.h"
+#include "client/progress.h"
+#include "client/song_record.h"
+#include "identity/user_identity.h"
+#include "net/server_selection.h"
+#include "protocol/request_documents.h"
+#include "protocol/service_call.h"
+
+namespace klyra {
+
+int32_t IdentifyAudioInternal(const IdentifyAudioRequest& request,
+                              const IdentifyClientFields& client) {
+  return RunGuarded(client.error, "IdentifyAudioInternal", [&]() -> int32_t {
+    RequireUsableAudio(request.samples, request.count, request.sampleRate);
+    SelectServer(client.host, client.hostRoom, client.port);
+    if (!AskToProceed(client.listener, kStageBegin)) return kCancelled;
+    AudioFingerprint fingerprint(request.samples, request.count, request.sampleRate);
+    if (!AskToProceed(client.listener, kStageFingerprinted)) return kCancelled;
+    ServiceCall call(client.host, client.port);
+    if (!AskToProceed(client.listener, kStageConnected)) return kCancelled;
+    const char* clientId = RequireClientId();
+    char identity[kUserIdentitySize];
+    BuildUserIdentity(identity);
+    WaitCallback wait(client.listener);
+    call.Post(BuildKlyraRequest(identity, clientId, request.action, request.durationMs,
+                                request.offsetMs, fingerprint.Bytes()),
+              &wait, client.error);
+    if (!AskToProceed(client.listener, kStageAnswered)) return kCancelled;
+    AnswerDocument document;
+    std::optional<AnswerEnvelope> envelope;
+    if (ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, client.error, envelope) != 0) {
+      return kParseError;
+    }
+    if (envelope->code != 0) return kServerError;
+    ReleaseAll(client.results);
+    const AnswerElement list = envelope->result.Required("RESULTLIST");
+    for (const AnswerElement& element : list.Children("SONG")) {
+      client.results.push_back(new SongRecord(element, client.host, client.port));
+    }
+    return kSuccess;
+  });
+}
+
+}  // namespace klyra

@@ -1,0 +1,98 @@
+// Song and CPPTrack records built from a SONG element of an answer. In: the
+// element and the server (host, port) that produced it; out: the public Song
+// and CPPTrack tables. Created with one reference, owned by the list that
+// receives it; Release at zero destroys it through slot 0.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SDKKlyra.h"
+#include "client/error_text.h"
+#include "client/owned_text.h"
+#include "protocol/answer_element.h"
+
+namespace klyra {
+
+// Everything a Song is; Interface is Song or CPPTrack, so that both tables
+// share one implementation and keep the slot order of the public header.
+template <class Interface>
+class SongRecordBase : public Interface {
+ public:
+  SongRecordBase(const AnswerElement& element, const char* host, int32_t port);
+
+  int32_t GetConfidence() override { return confidence_; }
+  const char* GetTitle() override { return title_.Get(); }
+  const char* GetArtist() override { return artist_.Get(); }
+  const char* GetGenre() override { return genre_.Get(); }
+  const char* GetIsrc() override { return isrc_.Get(); }
+  int32_t GetDuration() override { return duration_; }
+  char* ToText() override;
+  int32_t QueryAlbums() override;
+  int32_t GetAlbumCount() override { return static_cast<int32_t>(albums_.size()); }
+  Album* GetAlbum(int32_t index) override;
+  const char* GetErrorMessage() override { return error_.Text(); }
+  void SetListener(ProgressListener* listener) override;
+  void AddRef() override { ++references_; }
+  void Release() override;
+  int32_t GetSongNumber() override;
+  int32_t GetPosition() override { return position_; }
+  int32_t Verify(const int16_t* samples, int32_t count, int32_t sampleRate, int32_t offsetMs,
+                 int32_t durationMs, int32_t* matched, int32_t* position) override;
+
+  const char* SongId() const { return songId_.Get(); }
+
+ protected:
+  ~SongRecordBase();
+  // The Song part of the dump, "Song{...}".
+  std::string SongText();
+
+ private:
+  int32_t confidence_;
+  OwnedText title_, artist_, genre_, isrc_, songId_;
+  int32_t duration_;
+  int32_t position_;
+  ProgressListener* listener_;
+  ErrorText error_;
+  std::vector<Album*> albums_;
+  // The host's room is fixed at creation (its length plus terminator): a later
+  // server selection may only write a host that fits.
+  std::unique_ptr<char[]> host_;
+  size_t hostRoom_;
+  int32_t port_;
+  int32_t references_ = 1;
+};
+
+class SongRecord final : public SongRecordBase<Song> {
+ public:
+  using SongRecordBase::SongRecordBase;
+  void Destroy() override { delete this; }
+
+ private:
+  ~SongRecord() = default;
+};
+
+class TrackRecord final : public SongRecordBase<CPPTrack> {
+ public:
+  TrackRecord(const AnswerElement& element, const char* host, int32_t port);
+  void Destroy() override { delete this; }
+  char* ToText() override;
+  int32_t GetTrackNumber() override { return trackNumber_; }
+  int32_t GetMediaIndex() override { return mediaIndex_; }
+
+ private:
+  ~TrackRecord() = default;
+  int32_t trackNumber_;
+  int32_t mediaIndex_;
+};
+
+// Releases every record of a list in order and empties it.
+template <class Record>
+void ReleaseAll(std::vector<Record*>& records) {
+  for (Record* record : records) record->Release();
+  records.clear();
+}
+
+}  // namespace klyra

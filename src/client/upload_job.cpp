@@ -1,0 +1,68 @@
+#include "client/upload_job.h"
+
+#include <new>
+
+#include "client/audio_fingerprint.h"
+#include "client/exceptions.h"
+#include "client/operation_guard.h"
+#include "identity/user_identity.h"
+#include "protocol/request_documents.h"
+#include "protocol/service_call.h"
+
+namespace klyra {
+
+UploadJobObject::UploadJobObject(const char* host, int32_t port) : host_(host), port_(port) {}
+
+void UploadJobObject::Release() {
+  if (--references_ == 0) Destroy();
+}
+
+void UploadJobObject::StartFingerprint(int32_t sampleRate) {
+  extractor_.reset();
+  // A rate the extractor cannot serve leaves the job unstarted: feeding and
+  // uploading are then refused.
+  if (sampleRate <= 0 || !FingerprintExtractor::SupportsRate(static_cast<uint32_t>(sampleRate))) {
+    sampleRate_ = 0;
+    return;
+  }
+  sampleRate_ = sampleRate;
+  extractor_.reset(new (std::nothrow) FingerprintExtractor(static_cast<uint32_t>(sampleRate)));
+}
+
+void UploadJobObject::FeedSamples(const int16_t* samples, int32_t count) {
+  if (extractor_ == nullptr || samples == nullptr || count < 0) return;
+  AddConvertedSamples(*extractor_, samples, count);
+  samplesFed_ += count;
+}
+
+int32_t UploadJobObject::Upload() {
+  return RunGuarded(error_, "Upload", [&]() -> int32_t {
+    if (extractor_ == nullptr) throw qelvo_klyra::UsageError("fingerprint not started");
+    int32_t size = 0;
+    const uint8_t* bytes = extractor_->GetFingerprint(size);
+    ServiceCall call(host_.Get(), port_);
+    const char* clientId = RequireClientId();
+    char identity[kUserIdentitySize];
+    BuildUserIdentity(identity);
+    // Whole seconds of audio fed, in milliseconds.
+    const int64_t lengthMs = samplesFed_ / sampleRate_ * 1000;
+    const UploadTags tags{title_.Get(),       artist_.Get(), genre_.Get(), album_.Get(),
+                          releaseDate_.Get(), trackNumber_,  mediaIndex_};
+    const int32_t durationMs = lengthMs > INT32_MAX ? INT32_MAX : static_cast<int32_t>(lengthMs);
+    call.Post(
+        BuildUploadRequest(identity, clientId, durationMs, tags, FingerprintBytes{bytes, size}),
+        nullptr, error_);
+    AnswerDocument document;
+    std::optional<AnswerEnvelope> envelope;
+    if (ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error_, envelope) != 0) {
+      return kParseError;
+    }
+    if (envelope->code != 0) {
+      error_.Format("server returned error code %i", envelope->code);
+      return kServerError;
+    }
+    return kSuccess;
+  });
+}
+
+}  // namespace klyra

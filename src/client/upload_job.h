@@ -1,0 +1,52 @@
+// The client's upload job: tags, a fingerprint fed in blocks, and the request
+// of METHOD Upload to the server chosen when the job was created. In: 16-bit
+// mono samples and tag texts (copied); out: the public UploadJob table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "SDKKlyra.h"
+#include "client/error_text.h"
+#include "client/owned_text.h"
+#include "fingerprint/fingerprint_extractor.h"
+
+namespace klyra {
+
+class UploadJobObject final : public UploadJob {
+ public:
+  UploadJobObject(const char* host, int32_t port);
+
+  void Destroy() override { delete this; }
+  void StartFingerprint(int32_t sampleRate) override;
+  void FeedSamples(const int16_t* samples, int32_t count) override;
+  int32_t Upload() override;
+  void SetTitle(const char* text) override { title_.Set(text); }
+  void SetArtist(const char* text) override { artist_.Set(text); }
+  void SetGenre(const char* text) override { genre_.Set(text); }
+  void SetAlbum(const char* text) override { album_.Set(text); }
+  void SetReleaseDate(const char* text) override { releaseDate_.Set(text); }
+  void SetTrackNumber(int32_t number) override { trackNumber_ = number; }
+  void SetMediaIndex(int32_t number) override { mediaIndex_ = number; }
+  const char* GetErrorMessage() override { return error_.Text(); }
+  void Release() override;
+  void AddRef() override { ++references_; }
+
+ private:
+  ~UploadJobObject() = default;
+
+  OwnedText title_, artist_, genre_, album_, releaseDate_;
+  int32_t sampleRate_ = 0;
+  int32_t trackNumber_ = -1;
+  int32_t mediaIndex_ = -1;
+  OwnedText host_;
+  int32_t port_;
+  // Counts every sample fed since creation, across restarts; 64 bits so that
+  // hours of audio cannot overflow it.
+  int64_t samplesFed_ = 0;
+  ErrorText error_;
+  std::unique_ptr<FingerprintExtractor> extractor_;
+  int32_t references_ = 1;
+};
+
+}  // namespace klyra

@@ -1,0 +1,43 @@
+#include "protocol/album_query.h"
+
+#include "client/album_record.h"
+#include "client/exceptions.h"
+#include "client/operation_guard.h"
+#include "client/progress.h"
+#include "client/song_record.h"
+#include "protocol/request_documents.h"
+#include "protocol/service_call.h"
+
+namespace klyra {
+
+int32_t RunQueryAlbums(const char* songId, const char* host, int32_t port,
+                       ProgressListener* listener, ErrorText& error, std::vector<Album*>& albums) {
+  return RunGuarded(error, "QueryAlbums", [&]() -> int32_t {
+    if (!AskToProceed(listener, kStageBegin)) return kCancelled;
+    // The document needs the song id: refused before connecting.
+    if (songId == nullptr) throw qelvo_klyra::UsageError("song id not set");
+    const std::string request = BuildAlbumsRequest(songId);
+    ServiceCall call(host, port);
+    if (!AskToProceed(listener, kStageConnected)) return kCancelled;
+    WaitCallback wait(listener);
+    // Unlike the other operations, the album query passes the exchange's
+    // failures on instead of parsing the body.
+    const int32_t exchange = call.Post(request, &wait, error);
+    if (exchange != kSuccess) return exchange;
+    if (!AskToProceed(listener, kStageAnswered)) return kCancelled;
+    AnswerDocument document;
+    std::optional<AnswerEnvelope> envelope;
+    if (ReadAnswer(document, call.Body(), SyntaxErrorWord::kParse, error, envelope) != 0) {
+      return kParseError;
+    }
+    if (envelope->code != 0) return kServerError;
+    const AnswerElement list = envelope->result.Required("RESULTLIST");
+    ReleaseAll(albums);
+    for (const AnswerElement& element : list.Children("ALBUM")) {
+      albums.push_back(new AlbumRecord(element, host, port));
+    }
+    return kSuccess;
+  });
+}
+
+}  // namespace klyra

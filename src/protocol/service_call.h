@@ -1,0 +1,42 @@
+// One request and one answer with an identification server. In: the server's
+// host and port, a request document and the operation's wait callback; out:
+// the answer body and the HTTP exchange's result. Connects on construction and
+// closes the socket when the call object goes away, on every path.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "client/error_text.h"
+#include "client/progress.h"
+#include "net/connect.h"
+#include "protocol/answer_document.h"
+
+namespace klyra {
+
+class ServiceCall {
+ public:
+  // Raises NetworkException when the server cannot be reached.
+  ServiceCall(const char* host, int32_t port);
+
+  // Sends document over a new connection whose receive time-outs ask wait (or,
+  // with none, are waited through) and reads the answer body; returns the
+  // exchange's result (0, 1 or 6), which most operations do not consult.
+  int32_t Post(const std::string& document, WaitCallback* wait, ErrorText& error);
+  const std::string& Body() const { return body_; }
+
+ private:
+  ScopedSocket socket_;
+  std::string body_;
+};
+
+// Parses an answer body and reads its envelope. Returns 0 with envelope set,
+// or 5 (the syntax-error message written, or none when the root is missing).
+int32_t ReadAnswer(AnswerDocument& document, const std::string& body, SyntaxErrorWord word,
+                   ErrorText& error, std::optional<AnswerEnvelope>& envelope);
+
+// Raises UsageError "client id not set" when no client id is registered.
+const char* RequireClientId();
+
+}  // namespace klyra

@@ -1,0 +1,43 @@
+#include "protocol/track_query.h"
+
+#include "client/operation_guard.h"
+#include "client/song_record.h"
+#include "identity/user_identity.h"
+#include "protocol/request_documents.h"
+#include "protocol/service_call.h"
+
+namespace klyra {
+
+int32_t RunQueryTracks(const char* albumId, const char* host, int32_t port, ErrorText& error,
+                       std::vector<CPPTrack*>& tracks) {
+  return RunGuarded(error, "QueryTracks", [&]() -> int32_t {
+    // The document needs a client id: refused before connecting.
+    const char* clientId = RequireClientId();
+    ServiceCall call(host, port);
+    if (albumId == nullptr) {
+      error.Format("ALBUMIDWCS not set");
+      return kFailure;
+    }
+    char identity[kUserIdentitySize];
+    BuildUserIdentity(identity);
+    call.Post(BuildSongsOfAlbumRequest(identity, clientId, albumId), nullptr, error);
+    AnswerDocument document;
+    std::optional<AnswerEnvelope> envelope;
+    if (ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error, envelope) != 0) {
+      return kParseError;
+    }
+    if (envelope->code != 0) {
+      const char* text = envelope->resultCode.Required("TEXT").Text();
+      error.Format("server error:%s", text != nullptr ? text : "");
+      return kServerError;
+    }
+    const AnswerElement list = envelope->result.Required("RESULTLIST");
+    ReleaseAll(tracks);
+    for (const AnswerElement& element : list.Children("SONG")) {
+      tracks.push_back(new TrackRecord(element, host, port));
+    }
+    return kSuccess;
+  });
+}
+
+}  // namespace klyra
