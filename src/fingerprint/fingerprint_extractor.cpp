@@ -1,0 +1,104 @@
+#include "fingerprint/fingerprint_extractor.h"
+
+#include <vector>
+
+#include "fingerprint/band_energies.h"
+#include "fingerprint/dc_blocker.h"
+#include "fingerprint/frame_spectrum.h"
+#include "fingerprint/hamming_window.h"
+#include "fingerprint/log_quantiser.h"
+
+namespace klyra {
+
+namespace {
+constexpr double kFrameSeconds = 0.03f;  // single precision on purpose: 22050 Hz gives 661
+constexpr size_t kInitialPending = 2048;
+constexpr size_t kInitialFingerprint = 10000;
+}  // namespace
+
+// The per-frame stages and their tables, built once for the rate.
+class FingerprintExtractor::Stages {
+ public:
+  Stages(uint32_t sampleRate, int32_t frameLength)
+      : length_(frameLength),
+        window_(frameLength),
+        bank_(sampleRate, FftLength(frameLength), window_.Energy()),
+        spectrum_(FftLength(frameLength), bank_.HighestBin()),
+        filtered_(static_cast<size_t>(DcBlocker::kLanes) * static_cast<size_t>(frameLength)) {}
+
+  // Turns frames (at most DcBlocker::kLanes) consecutive frames starting at
+  // samples into rows appended to out.
+  void Process(const float* samples, int frames, ByteBuffer& out) {
+    const float* in[DcBlocker::kLanes] = {};
+    float* filtered[DcBlocker::kLanes] = {};
+    for (int f = 0; f < frames; ++f) {
+      in[f] = samples + static_cast<size_t>(f) * length_;
+      filtered[f] = filtered_.data() + static_cast<size_t>(f) * length_;
+    }
+    DcBlocker::FilterFrames(in, filtered, frames, length_);
+    for (int f = 0; f < frames; ++f) {
+      window_.Apply(filtered[f]);
+      spectrum_.Compute(filtered[f], length_);
+      bank_.Compute(spectrum_.Power(), spectrum_.Length());
+      uint8_t row[BandFilterBank::kMaxBands];
+      for (int32_t band = 0; band < bank_.Count(); ++band) {
+        row[band] = LogQuantizer::Quantize(bank_.Values()[band]);
+      }
+      out.Append(row, static_cast<size_t>(bank_.Count()));
+    }
+  }
+
+ private:
+  int32_t length_;
+  HammingWindow window_;
+  BandFilterBank bank_;
+  FrameSpectrum spectrum_;
+  std::vector<float> filtered_;
+};
+
+bool FingerprintExtractor::SupportsRate(uint32_t sampleRate) {
+  return sampleRate > kMinRateExclusive && sampleRate <= kMaxRate;
+}
+
+int32_t FingerprintExtractor::FrameLength(uint32_t sampleRate) {
+  return static_cast<int32_t>(sampleRate * kFrameSeconds + 0.5);
+}
+
+FingerprintExtractor::FingerprintExtractor(uint32_t sampleRate)
+    : frameLength_(FrameLength(sampleRate)),
+      pending_(kInitialPending),
+      fingerprint_(kInitialFingerprint) {
+  if (SupportsRate(sampleRate)) stages_ = std::make_unique<Stages>(sampleRate, frameLength_);
+}
+
+FingerprintExtractor::~FingerprintExtractor() = default;
+
+int32_t FingerprintExtractor::AddSamples(const float* samples, int32_t count) {
+  if (samples == nullptr || count < 0) return 1;
+  if (!stages_) return 0;
+  pending_.Append(samples, static_cast<size_t>(count));
+  // Frames are filtered in groups (see DcBlocker); a group that is not full
+  // waits for more samples or for GetFingerprint. Rows depend only on their
+  // own frame, so the bytes are the same however the input is cut.
+  const size_t frames = pending_.Size() / static_cast<size_t>(frameLength_);
+  ProcessFrames(frames - frames % DcBlocker::kLanes);
+  return 0;
+}
+
+const uint8_t* FingerprintExtractor::GetFingerprint(int32_t& size) {
+  if (stages_) ProcessFrames(pending_.Size() / static_cast<size_t>(frameLength_));
+  size = static_cast<int32_t>(fingerprint_.Size());
+  return fingerprint_.Data();
+}
+
+void FingerprintExtractor::ProcessFrames(size_t frames) {
+  const size_t length = static_cast<size_t>(frameLength_);
+  for (size_t done = 0; done < frames;) {
+    const size_t group = frames - done < DcBlocker::kLanes ? frames - done : DcBlocker::kLanes;
+    stages_->Process(pending_.Data() + done * length, static_cast<int>(group), fingerprint_);
+    done += group;
+  }
+  pending_.RemovePrefix(frames * length);
+}
+
+}  // namespace klyra

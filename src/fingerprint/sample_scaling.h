@@ -1,0 +1,15 @@
+// 16-bit samples to the float scale of the fingerprint stages: each value
+// times 2^-15 (3.0517578125e-05, single precision), full scale about +-1.0.
+// In: count samples; out: count floats in the caller's array.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace klyra {
+
+constexpr float kSampleScale = 3.0517578125e-05f;
+
+void ScaleSamples(const int16_t* samples, size_t count, float* out);
+
+}  // namespace klyra
