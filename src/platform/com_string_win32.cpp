@@ -1,7 +1,10 @@
 // BSTRs from OLE Automation and the conversions of the thread's ANSI code
 // page through the system's code-page functions.
-#include <oleauto.h>
+// windows.h first: oleauto.h relies on its types.
 #include <windows.h>
+// clang-format off
+#include <oleauto.h>
+// clang-format on
 
 #include <atomic>
 #include <cstdlib>
