@@ -1,0 +1,91 @@
+/* Compile-time checks that include/SDKKlyra.h, as a MinGW C host sees it,
+ * describes the DLL's binary interface: the slot numbers of every table and
+ * the natural 4-byte layout of KlyraServiceSettings on i686. No code. */
+#include <stddef.h>
+
+#include "SDKKlyra.h"
+
+#define SLOT(name, number) _Static_assert((name) == (number), #name " is slot " #number)
+
+SLOT(KLYRA_CLIENT_REGISTER, 0);
+SLOT(KLYRA_CLIENT_SET_USER_ID_OVERRIDE, 1);
+SLOT(KLYRA_CLIENT_GET_VERSION, 2);
+SLOT(KLYRA_CLIENT_IDENTIFY_AUDIO, 3);
+SLOT(KLYRA_CLIENT_IDENTIFY_AUDIO_FILE, 4);
+SLOT(KLYRA_CLIENT_GET_RESULT_COUNT, 5);
+SLOT(KLYRA_CLIENT_GET_RESULT, 6);
+SLOT(KLYRA_CLIENT_GET_ERROR_MESSAGE, 7);
+SLOT(KLYRA_CLIENT_SET_LISTENER, 8);
+SLOT(KLYRA_CLIENT_PING, 9);
+SLOT(KLYRA_CLIENT_CREATE_UPLOAD, 10);
+SLOT(KLYRA_CLIENT_ADD_REF, 11);
+SLOT(KLYRA_CLIENT_RELEASE, 12);
+
+SLOT(KLYRA_SONG_DESTROY, 0);
+SLOT(KLYRA_SONG_GET_CONFIDENCE, 1);
+SLOT(KLYRA_SONG_GET_TITLE, 2);
+SLOT(KLYRA_SONG_GET_ARTIST, 3);
+SLOT(KLYRA_SONG_GET_GENRE, 4);
+SLOT(KLYRA_SONG_GET_ISRC, 5);
+SLOT(KLYRA_SONG_GET_DURATION, 6);
+SLOT(KLYRA_SONG_TO_TEXT, 7);
+SLOT(KLYRA_SONG_QUERY_ALBUMS, 8);
+SLOT(KLYRA_SONG_GET_ALBUM_COUNT, 9);
+SLOT(KLYRA_SONG_GET_ALBUM, 10);
+SLOT(KLYRA_SONG_GET_ERROR_MESSAGE, 11);
+SLOT(KLYRA_SONG_SET_LISTENER, 12);
+SLOT(KLYRA_SONG_ADD_REF, 13);
+SLOT(KLYRA_SONG_RELEASE, 14);
+SLOT(KLYRA_SONG_GET_SONG_NUMBER, 15);
+SLOT(KLYRA_SONG_GET_POSITION, 16);
+SLOT(KLYRA_SONG_VERIFY, 17);
+SLOT(KLYRA_TRACK_GET_TRACK_NUMBER, 18);
+SLOT(KLYRA_TRACK_GET_MEDIA_INDEX, 19);
+
+SLOT(KLYRA_ALBUM_GET_TITLE, 0);
+SLOT(KLYRA_ALBUM_GET_ARTIST, 1);
+SLOT(KLYRA_ALBUM_GET_EAN, 2);
+SLOT(KLYRA_ALBUM_GET_STREET_DATE, 3);
+SLOT(KLYRA_ALBUM_GET_COUNTRY, 4);
+SLOT(KLYRA_ALBUM_GET_ALBUM_TYPE, 5);
+SLOT(KLYRA_ALBUM_GET_MEDIA_INDEX, 6);
+SLOT(KLYRA_ALBUM_GET_TRACK_NUMBER, 7);
+SLOT(KLYRA_ALBUM_QUERY_TRACKS, 8);
+SLOT(KLYRA_ALBUM_GET_TRACK_COUNT, 9);
+SLOT(KLYRA_ALBUM_GET_TRACK, 10);
+SLOT(KLYRA_ALBUM_GET_ERROR_MESSAGE, 11);
+SLOT(KLYRA_ALBUM_TO_TEXT, 12);
+SLOT(KLYRA_ALBUM_ADD_REF, 13);
+SLOT(KLYRA_ALBUM_RELEASE, 14);
+
+SLOT(KLYRA_UPLOAD_DESTROY, 0);
+SLOT(KLYRA_UPLOAD_START_FINGERPRINT, 1);
+SLOT(KLYRA_UPLOAD_FEED_SAMPLES, 2);
+SLOT(KLYRA_UPLOAD_UPLOAD, 3);
+SLOT(KLYRA_UPLOAD_SET_TITLE, 4);
+SLOT(KLYRA_UPLOAD_SET_ARTIST, 5);
+SLOT(KLYRA_UPLOAD_SET_GENRE, 6);
+SLOT(KLYRA_UPLOAD_SET_ALBUM, 7);
+SLOT(KLYRA_UPLOAD_SET_RELEASE_DATE, 8);
+SLOT(KLYRA_UPLOAD_SET_TRACK_NUMBER, 9);
+SLOT(KLYRA_UPLOAD_SET_MEDIA_INDEX, 10);
+SLOT(KLYRA_UPLOAD_GET_ERROR_MESSAGE, 11);
+SLOT(KLYRA_UPLOAD_RELEASE, 12);
+SLOT(KLYRA_UPLOAD_ADD_REF, 13);
+
+SLOT(KLYRA_LISTENER_ON_PROGRESS, 0);
+
+/* Pointers and 32-bit numbers, each on its natural 4-byte boundary. */
+_Static_assert(sizeof(KlyraServiceSettings) == 28, "KlyraServiceSettings is 28 bytes");
+_Static_assert(offsetof(KlyraServiceSettings, redirectorHost1) == 0, "redirectorHost1 at 0");
+_Static_assert(offsetof(KlyraServiceSettings, redirectorPort1) == 4, "redirectorPort1 at 4");
+_Static_assert(offsetof(KlyraServiceSettings, redirectorHost2) == 8, "redirectorHost2 at 8");
+_Static_assert(offsetof(KlyraServiceSettings, redirectorPort2) == 12, "redirectorPort2 at 12");
+_Static_assert(offsetof(KlyraServiceSettings, serverHost) == 16, "serverHost at 16");
+_Static_assert(offsetof(KlyraServiceSettings, serverPort) == 20, "serverPort at 20");
+_Static_assert(offsetof(KlyraServiceSettings, redirectorWaitMs) == 24, "redirectorWaitMs at 24");
+
+_Static_assert(KLYRA_OK == 0 && KLYRA_FAILURE == 1 && KLYRA_PARSE_ERROR == 5 &&
+                   KLYRA_HTTP_ERROR == 6 && KLYRA_SERVER_ERROR == 7 && KLYRA_NETWORK_ERROR == 8 &&
+                   KLYRA_USAGE_ERROR == 9 && KLYRA_TIMEOUT == 10 && KLYRA_CANCELLED == 11,
+               "result codes");

@@ -1,0 +1,14 @@
+/* The groups of cases that one run of host.exe performs: host.exe GROUP ARGS.
+ * Each group reports through host_report.h; args are the words after the
+ * group's name (server ports, file paths), documented at each group. */
+#ifndef KLYRA_TESTS_WIN32_HOST_GROUPS_H
+#define KLYRA_TESTS_WIN32_HOST_GROUPS_H
+
+#include "host_api.h"
+
+typedef void (*HostGroup)(const KlyraApi* api, int argc, char** argv);
+
+/* Exports, factory, fresh-client slots, reference counts, settings. No args. */
+void group_interface(const KlyraApi* api, int argc, char** argv);
+
+#endif

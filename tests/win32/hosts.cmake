@@ -1,0 +1,19 @@
+# Cross build only: the plain C host programs of the wine suite, placed next
+# to SDKKlyra.dll so that LoadLibrary finds it in the program's directory.
+# They load the DLL at run time and link none of its code.
+set(KLYRA_WIN32_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(klyra_add_wine_host target output_name)
+  add_executable(${target} ${ARGN})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name}
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_link_options(${target} PRIVATE -static-libgcc)
+  add_dependencies(${target} SDKKlyra)
+endfunction()
+
+file(GLOB KLYRA_WINE_HOST_SOURCES CONFIGURE_DEPENDS
+  ${KLYRA_WIN32_TEST_DIR}/host_*.c ${KLYRA_WIN32_TEST_DIR}/group_*.c)
+klyra_add_wine_host(klyra_wine_host host
+  ${KLYRA_WINE_HOST_SOURCES} ${KLYRA_WIN32_TEST_DIR}/header_layout.c)

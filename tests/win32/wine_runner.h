@@ -1,0 +1,36 @@
+// Runs programs of the Windows cross build under wine, in a private 32-bit
+// prefix that scripts/wine-run.sh creates on first use. In: a prefix
+// directory, a program of the cross build and its arguments; out: the exit
+// code and everything the program wrote to standard output. A run that
+// outlasts its bound is killed and reported as failed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace klyra::test {
+
+struct WineRun {
+  int exitCode = -1;  // -1 when the run could not start or was killed
+  std::string output;
+};
+
+// The prefix shared by the suite's tests that leave the registry alone, and
+// the one of the tests that write user identities into it.
+std::string SharedWinePrefix();
+std::string IdentityWinePrefix();
+
+// Path of a file of the cross build (SDKKlyra.dll, host.exe, ...).
+std::string CrossBuildFile(const std::string& name);
+
+// wine PROGRAM ARGS..., program being a file of the cross build.
+WineRun RunHost(const std::string& prefix, const std::string& program,
+                const std::vector<std::string>& arguments);
+
+// Any command in the prefix's environment (for example wine reg add ...).
+WineRun RunInPrefix(const std::string& prefix, const std::vector<std::string>& command);
+
+// The Windows path under which wine programs see a Linux path (drive Z:).
+std::string WindowsPath(const std::string& linuxPath);
+
+}  // namespace klyra::test
