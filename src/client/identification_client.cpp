@@ -1,10 +1,19 @@
 #include "client/identification_client.h"
 
 #include <cstring>
+#include <new>
 
+#include "audio/excerpt.h"
+#include "audio/wav_reader.h"
+#include "client/identification_flow.h"
+#include "client/operation_guard.h"
 #include "client/process_values.h"
 #include "client/progress.h"
 #include "client/result_code.h"
+#include "client/song_record.h"
+#include "client/upload_job.h"
+#include "net/server_selection.h"
+#include "protocol/ping.h"
 
 namespace klyra {
 
@@ -19,10 +28,7 @@ ClientObject::~ClientObject() {
   if (upload_ != nullptr) upload_->Release();
 }
 
-void ClientObject::ReleaseResults() {
-  for (Song* song : results_) song->Release();
-  results_.clear();
-}
+void ClientObject::ReleaseResults() { ReleaseAll(results_); }
 
 void ClientObject::Register(const char* clientId) { SetClientId(clientId); }
 
@@ -30,15 +36,33 @@ void ClientObject::SetUserIdOverride(const char* text) { klyra::SetUserIdOverrid
 
 const char* ClientObject::GetVersion() { return "2.4.3"; }
 
-int32_t ClientObject::IdentifyAudio(const int16_t*, int32_t, int32_t, int32_t, int32_t,
-                                    int32_t) {
-  error_.Format("IdentifyAudio is not available yet");
-  return kFailure;
+int32_t ClientObject::IdentifyAudio(const int16_t* samples, int32_t count, int32_t sampleRate,
+                                    int32_t offsetMs, int32_t durationMs, int32_t action) {
+  const IdentifyAudioRequest request{samples, count, sampleRate, offsetMs, durationMs, action};
+  return IdentifyAudioInternal(
+      request, IdentifyClientFields{host_, sizeof(host_), port_, listener_, error_, results_});
 }
 
-int32_t ClientObject::IdentifyAudioFile(const char*, int32_t) {
-  error_.Format("IdentifyAudioFile is not available yet");
-  return kFailure;
+int32_t ClientObject::IdentifyAudioFile(const char* path, int32_t action) {
+  if (ClientId() == nullptr) {
+    error_.Format("Register() method must be called (with a valid client ID) !");
+    return kUsageError;
+  }
+  return RunGuarded(error_, "IdentifyAudioFile", [&]() -> int32_t {
+    WavFormatInfo info;
+    WavReader reader(path, info);
+    Excerpt excerpt;
+    const ExcerptStatus status = ReadExcerpt(reader, info, excerpt);
+    if (status != ExcerptStatus::kOk) {
+      error_.Format("%s", ExcerptMessage(status));
+      return kFailure;
+    }
+    // Through the table, as a host would call it.
+    IdentificationClient* self = this;
+    return self->IdentifyAudio(excerpt.samples.data(), static_cast<int32_t>(excerpt.samples.size()),
+                               static_cast<int32_t>(excerpt.sampleRate), excerpt.offsetMs(),
+                               excerpt.durationMs(), action);
+  });
 }
 
 int32_t ClientObject::GetResultCount() { return static_cast<int32_t>(results_.size()); }
@@ -54,12 +78,15 @@ void ClientObject::SetListener(ProgressListener* listener) {
   listener_ = listener != nullptr ? listener : DefaultListener();
 }
 
-int32_t ClientObject::Ping() {
-  error_.Format("Ping is not available yet");
-  return kFailure;
-}
+int32_t ClientObject::Ping() { return RunPing(host_, sizeof(host_), port_, error_); }
 
-UploadJob* ClientObject::CreateUpload() { return nullptr; }
+UploadJob* ClientObject::CreateUpload() {
+  if (upload_ == nullptr) {
+    SelectServer(host_, sizeof(host_), port_);
+    upload_ = new (std::nothrow) UploadJobObject(host_, port_);
+  }
+  return upload_;
+}
 
 void ClientObject::AddRef() { ++references_; }
 

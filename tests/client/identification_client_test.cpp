@@ -1,7 +1,8 @@
+#include "client/identification_client.h"
+
 #include <gtest/gtest.h>
 
 #include "SDKKlyra.h"
-#include "client/identification_client.h"
 #include "client/process_values.h"
 
 namespace klyra {

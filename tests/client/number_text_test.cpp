@@ -10,11 +10,18 @@ TEST(NumberTextTest, DecimalReadsLikeAtoiAndSaturates) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"123", 123},          {"  -42x", -42},        {"+7", 7},
-      {"87abc", 87},         {"abc", 0},             {"", 0},
-      {"\n81", 81},          {"2147483647", 2147483647},
-      {"2147483648", 2147483647},                    {"-2147483648", INT32_MIN},
-      {"-99999999999999999999", INT32_MIN},          {"99999999999999999999", INT32_MAX},
+      {"123", 123},
+      {"  -42x", -42},
+      {"+7", 7},
+      {"87abc", 87},
+      {"abc", 0},
+      {"", 0},
+      {"\n81", 81},
+      {"2147483647", 2147483647},
+      {"2147483648", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"-99999999999999999999", INT32_MIN},
+      {"99999999999999999999", INT32_MAX},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadDecimal(c.text), c.value) << c.text;
   EXPECT_FALSE(ReadDecimalField(nullptr).has_value());

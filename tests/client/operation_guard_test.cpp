@@ -48,9 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"usage", [] { throw UsageError("client id not set"); }, 9,
                   "usage error in Ping:client id not set"},
         GuardCase{"timeout", [] { throw new KRTimeoutException("read()"); }, 10, "timeout"},
-        GuardCase{"serialization",
-                  [] { throw new KRSerializationException("Socket read error"); }, 8,
-                  "KRSerializationException in Ping:Socket read error"},
+        GuardCase{"serialization", [] { throw new KRSerializationException("Socket read error"); },
+                  8, "KRSerializationException in Ping:Socket read error"},
         GuardCase{"standard", [] { throw std::runtime_error("Could not open wav-file!"); }, 1,
                   "exception(XX284KR) in Ping:Could not open wav-file!"}),
     [](const auto& info) { return std::string(info.param.name); });
