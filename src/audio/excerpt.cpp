@@ -18,19 +18,26 @@ constexpr uint64_t kReadBlock = 1 << 16;
 
 }  // namespace
 
-ExcerptStatus ReadExcerpt(WavReader& reader, const WavFormatInfo& info, Excerpt& out) {
-  const uint32_t rate = info.sampleRate;
+ExcerptStatus PlanExcerpt(uint64_t totalSamples, uint32_t channels, uint32_t rate, Excerpt& out) {
   if (!FingerprintExtractor::SupportsRate(rate)) return ExcerptStatus::kUnsupportedRate;
-  // The reader refuses a channel count of 0.
-  const uint64_t channels = static_cast<uint32_t>(info.channels);
-  const uint32_t seconds = static_cast<uint32_t>(reader.TotalSamples() / channels / rate);
+  // The WAV reader refuses a channel count of 0; other sources may not.
+  if (channels == 0) return ExcerptStatus::kNotMonoOrStereo;
+  const uint64_t seconds = totalSamples / channels / rate;
   if (seconds < kMinimumSongSeconds) return ExcerptStatus::kTooShort;
   if (channels != 1 && channels != 2) return ExcerptStatus::kNotMonoOrStereo;
 
   out.sampleRate = rate;
-  out.songSeconds = seconds;
-  out.excerptSeconds = seconds < kMaximumExcerptSeconds ? seconds : kMaximumExcerptSeconds;
+  out.songSeconds = static_cast<uint32_t>(seconds);
+  out.excerptSeconds = seconds < kMaximumExcerptSeconds ? out.songSeconds : kMaximumExcerptSeconds;
   out.startSeconds = seconds >= kLateStartSongSeconds ? kLateStartSeconds : 0;
+  return ExcerptStatus::kOk;
+}
+
+ExcerptStatus ReadExcerpt(WavReader& reader, const WavFormatInfo& info, Excerpt& out) {
+  const uint32_t rate = info.sampleRate;
+  const uint64_t channels = static_cast<uint32_t>(info.channels);
+  const ExcerptStatus plan = PlanExcerpt(reader.TotalSamples(), info.channels, rate, out);
+  if (plan != ExcerptStatus::kOk) return plan;
   reader.SkipSamples(uint64_t{out.startSeconds} * rate * channels);
 
   // E <= S and T + E <= S, so the count stays within TotalSamples().

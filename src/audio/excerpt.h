@@ -24,6 +24,12 @@ struct Excerpt {
   int32_t durationMs() const { return static_cast<int32_t>(songSeconds * 1000); }
 };
 
+// The rule without reading: from the samples of all channels, the channel
+// count and the rate, the checks below in their order, then S, T and E and
+// the rate into out (its samples are left alone). For sources other than the
+// WAV reader, which decode the excerpt themselves.
+ExcerptStatus PlanExcerpt(uint64_t totalSamples, uint32_t channels, uint32_t rate, Excerpt& out);
+
 // Checks, in this order: a rate the fingerprint cannot serve (0 included),
 // S below 4 s, a channel count other than 1 or 2; then skips T seconds and
 // reads E seconds of all channels. Fewer samples than that: kShortRead.
