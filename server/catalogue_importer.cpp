@@ -1,0 +1,161 @@
+#include "server/catalogue_importer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "server/audio_file.h"
+#include "server/phased_fingerprinter.h"
+#include "server/progress_bar.h"
+
+namespace klyra::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAudioExtensions[] = {".wav", ".flac", ".ogg",  ".oga", ".opus",
+                                            ".mp3", ".aif",  ".aiff", ".au"};
+
+bool IsAudioFile(const fs::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), extension) !=
+         std::end(kAudioExtensions);
+}
+
+// The outcome of one file, handed from a worker to the storing thread.
+struct Outcome {
+  std::string path;
+  std::optional<NewRecording> recording;
+  std::string error;
+};
+
+}  // namespace
+
+std::vector<std::string> AudioFilesIn(const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    if (fs::is_directory(path)) {
+      std::vector<std::string> found;
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path)) {
+        if (entry.is_regular_file() && IsAudioFile(entry.path())) found.push_back(entry.path());
+      }
+      std::sort(found.begin(), found.end());
+      files.insert(files.end(), found.begin(), found.end());
+    } else if (fs::exists(path)) {
+      files.push_back(path);
+    } else {
+      throw std::runtime_error(path + ": no such file or folder");
+    }
+  }
+  return files;
+}
+
+void TagsFromFileName(const std::string& path, SongRecord& song) {
+  const std::string stem = fs::path(path).stem().string();
+  const size_t dash = stem.find(" - ");
+  if (dash != std::string::npos && dash > 0 && dash + 3 < stem.size()) {
+    song.artist = stem.substr(0, dash);
+    song.title = stem.substr(dash + 3);
+  } else {
+    song.title = stem;
+  }
+}
+
+NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName) {
+  std::optional<PhasedFingerprinter> fingerprinter;
+  const AudioFileInfo info = DecodeAudioFile(
+      path,
+      [&](const AudioFileInfo& opened) {
+        if (!FingerprintExtractor::SupportsRate(opened.rate)) {
+          throw std::runtime_error(path + ": sample rate " + std::to_string(opened.rate) +
+                                   " Hz is not served by the fingerprint");
+        }
+        fingerprinter.emplace(opened.rate);
+      },
+      [&](const float* samples, size_t count) { fingerprinter->Add(samples, count); });
+
+  NewRecording recording;
+  recording.source = path;
+  recording.song.durationMs = static_cast<int32_t>(
+      std::min<int64_t>(info.frames * 1000 / info.rate, std::numeric_limits<int32_t>::max()));
+  if (tagsFromFileName || !info.tags.title) {
+    TagsFromFileName(path, recording.song);
+  } else {
+    recording.song.title = info.tags.title;
+    recording.song.artist = info.tags.artist;
+  }
+  recording.song.genre = info.tags.genre;
+  recording.album = info.tags.album;
+  recording.releaseDate = info.tags.date;
+  recording.trackNumber = info.tags.trackNumber.value_or(-1);
+  if (recording.album) recording.mediaIndex = 1;
+  recording.phases = fingerprinter->Phases();
+  return recording;
+}
+
+ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& files,
+                         bool tagsFromFileName, unsigned threads, std::ostream& log) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max<size_t>(1, files.size())));
+
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<Outcome> outcomes;
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < threads; ++w) {
+    workers.emplace_back([&] {
+      for (size_t i = next++; i < files.size(); i = next++) {
+        Outcome outcome{files[i], std::nullopt, ""};
+        try {
+          outcome.recording = FingerprintFile(files[i], tagsFromFileName);
+        } catch (const std::exception& error) {
+          outcome.error = error.what();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        outcomes.push_back(std::move(outcome));
+        ready.notify_one();
+      }
+    });
+  }
+
+  ImportReport report;
+  ProgressBar bar(files.size(), "tracks", log);
+  bar.Update(0);
+  for (size_t done = 0; done < files.size(); ++done) {
+    Outcome outcome;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      ready.wait(lock, [&] { return !outcomes.empty(); });
+      outcome = std::move(outcomes.front());
+      outcomes.pop_front();
+    }
+    if (outcome.recording) {
+      try {
+        store.AddRecording(*outcome.recording);
+        ++report.imported;
+        report.audioSeconds += outcome.recording->song.durationMs / 1000.0;
+      } catch (const StoreError& error) {
+        outcome.error = error.what();
+      }
+    }
+    if (!outcome.error.empty()) {
+      ++report.failed;
+      log << "\r" << outcome.error << "\n";
+    }
+    bar.Update(done + 1);
+  }
+  bar.Finish();
+  for (std::thread& worker : workers) worker.join();
+  report.seconds = bar.Seconds();
+  return report;
+}
+
+}  // namespace klyra::server

@@ -1,0 +1,44 @@
+// The service's six methods over the catalogue store and the matcher. In: the
+// body of a POST /klyra (form field request holding a request document);
+// out: the answer document, for failures too (CODE and TEXT say what went
+// wrong). Thread-safe; never throws. The store and matcher must outlive it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "server/catalogue_store.h"
+#include "server/matcher.h"
+#include "server/service_request.h"
+
+namespace klyra::server {
+
+class IdentificationService {
+ public:
+  using LogLine = std::function<void(const std::string&)>;
+
+  IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr);
+
+  // The answer to a form-encoded POST body.
+  std::string AnswerForm(const std::string& body);
+  // The answer to a request document.
+  std::string Answer(const std::string& document);
+
+ private:
+  std::string Dispatch(const ServiceRequest& request);
+  std::string Identify(const ServiceRequest& request);
+  std::string Verify(const ServiceRequest& request);
+  std::string Upload(const ServiceRequest& request);
+  std::string Albums(const ServiceRequest& request);
+  std::string SongsOfAlbum(const ServiceRequest& request);
+  void Log(const std::string& line) const;
+
+  CatalogueStore& store_;
+  Matcher& matcher_;
+  LogLine log_;
+};
+
+// Loads every recording of the store into the matcher; returns their number.
+size_t LoadCatalogue(CatalogueStore& store, Matcher& matcher);
+
+}  // namespace klyra::server

@@ -1,0 +1,160 @@
+#include "server/matcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+#include "server/phase_interpolation.h"
+#include "server/vote_counter.h"
+
+namespace klyra::server {
+namespace {
+
+// Queries shorter than one second carry too few frames to tell songs apart.
+constexpr size_t kMinQueryFrames = 33;
+// Raw vote peaks looked at before smoothing; with a speed change the votes
+// of the true alignment spread over a few neighbouring offsets.
+constexpr size_t kPeaksExamined = 64;
+constexpr int kSmoothingFrames = 2;
+constexpr int64_t kOffsetBias = int64_t{1} << 31;
+
+uint64_t VoteKey(uint32_t recording, int64_t offset) {
+  return (static_cast<uint64_t>(recording) << 32) | static_cast<uint64_t>(offset + kOffsetBias);
+}
+
+}  // namespace
+
+Matcher::Matcher(MatcherSettings settings)
+    : settings_(settings), index_(std::make_unique<FingerprintIndex>()) {}
+
+void Matcher::Add(const RecordingFingerprints& recording) {
+  Recording stored{recording.recordingId, recording.songId, recording.ordinal, {}};
+  if (recording.phases.size() >= static_cast<size_t>(kPhases)) {
+    stored.phases.assign(recording.phases.begin(), recording.phases.begin() + kPhases);
+  } else if (!recording.phases.empty()) {
+    stored.phases.push_back(recording.phases[0]);
+    const FrameView first(recording.phases[0]);
+    for (int phase = 1; phase < kPhases; ++phase) {
+      stored.phases.push_back(InterpolatePhase(first, static_cast<double>(phase) / kPhases));
+    }
+  } else {
+    stored.phases.resize(kPhases);
+  }
+  std::vector<std::vector<uint32_t>> hashes;
+  for (const std::vector<uint8_t>& phase : stored.phases) {
+    hashes.push_back(SubFingerprintHashes(FrameView(phase)));
+  }
+
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  const auto number = static_cast<uint32_t>(recordings_.size());
+  recordings_.push_back(std::move(stored));
+  for (int phase = 0; phase < kPhases; ++phase) index_->Add(number, phase, hashes[phase]);
+}
+
+std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
+                                              const VoteFilter& filter) const {
+  thread_local VoteCounter counter;
+  thread_local std::vector<uint32_t> probes;
+  counter.Clear();
+  const bool filtered = filter.songId.has_value();
+  for (size_t t = 0; t + kHashSpan <= query.Frames(); ++t) {
+    SubFingerprintProbes(query, t, settings_.flipBits, probes);
+    for (const uint32_t hash : probes) {
+      const std::vector<IndexEntry>& bucket = index_->Bucket(hash);
+      if (bucket.size() > settings_.maxBucket) continue;
+      for (const IndexEntry& entry : bucket) {
+        if (filtered && !filter.Admits(recordings_[entry.recording])) continue;
+        const int64_t offset =
+            static_cast<int64_t>(entry.position4 / kPhases) - static_cast<int64_t>(t);
+        counter.Vote(VoteKey(entry.recording, offset));
+      }
+    }
+  }
+
+  std::vector<VoteCounter::Tally> peaks = counter.Tallies();
+  const size_t examined = std::min(peaks.size(), kPeaksExamined);
+  std::partial_sort(
+      peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(examined), peaks.end(),
+      [](const VoteCounter::Tally& a, const VoteCounter::Tally& b) { return a.count > b.count; });
+  std::unordered_map<uint32_t, Candidate> best;
+  for (size_t i = 0; i < examined; ++i) {
+    const auto recording = static_cast<uint32_t>(peaks[i].key >> 32);
+    const int64_t offset = static_cast<int64_t>(peaks[i].key & 0xffffffffu) - kOffsetBias;
+    uint32_t votes = 0;
+    for (int d = -kSmoothingFrames; d <= kSmoothingFrames; ++d) {
+      votes += counter.Count(VoteKey(recording, offset + d));
+    }
+    Candidate& current = best[recording];
+    if (votes > current.votes) current = Candidate{recording, static_cast<int32_t>(offset), votes};
+  }
+  std::vector<Candidate> candidates;
+  for (const auto& [recording, candidate] : best) {
+    if (candidate.votes >= settings_.minVotes) candidates.push_back(candidate);
+  }
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.votes != b.votes ? a.votes > b.votes : a.recording < b.recording;
+  });
+  if (candidates.size() > settings_.candidates) candidates.resize(settings_.candidates);
+  return candidates;
+}
+
+MatchResult Matcher::Verified(const FrameView& query, const Candidate& candidate) const {
+  const Recording& recording = recordings_[candidate.recording];
+  PhasedFrames phases;
+  for (int p = 0; p < kPhases; ++p) phases[p] = FrameView(recording.phases[p]);
+  // The votes place the query's middle frame at reference frame middle +
+  // offset, at an unknown phase: start the search from that frame's centre.
+  const auto middle = static_cast<int64_t>(query.Frames() / 2);
+  const int64_t middle4 = (middle + candidate.offset) * kPhases + kPhases / 2;
+  const ScoredAlignment best = BestAlignment(query, phases, middle4);
+
+  MatchResult match;
+  match.recordingId = recording.recordingId;
+  match.songId = recording.songId;
+  match.ordinal = recording.ordinal;
+  match.score = best.score;
+  match.confidence = static_cast<int32_t>(std::lround(std::clamp(best.score, 0.0, 1.0) * 100.0));
+  match.positionMs =
+      static_cast<int32_t>(std::max<int64_t>(0, best.alignment.start4) * kFrameMs / kPhases);
+  match.speed = best.alignment.speed;
+  return match;
+}
+
+std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxResults) const {
+  std::vector<MatchResult> matches;
+  if (query.Frames() < kMinQueryFrames || maxResults == 0) return matches;
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  for (const Candidate& candidate : Vote(query, VoteFilter{})) {
+    MatchResult match = Verified(query, candidate);
+    if (Accepts(match)) matches.push_back(match);
+  }
+  std::sort(matches.begin(), matches.end(),
+            [](const MatchResult& a, const MatchResult& b) { return a.score > b.score; });
+  if (matches.size() > maxResults) matches.resize(maxResults);
+  return matches;
+}
+
+std::optional<MatchResult> Matcher::Verify(const FrameView& query, int64_t songId,
+                                           std::optional<int32_t> ordinal) const {
+  if (query.Frames() < kMinQueryFrames) return std::nullopt;
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::optional<MatchResult> best;
+  for (const Candidate& candidate : Vote(query, VoteFilter{songId, ordinal})) {
+    const MatchResult match = Verified(query, candidate);
+    if (!best || match.score > best->score) best = match;
+  }
+  return best;
+}
+
+size_t Matcher::Recordings() const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  return recordings_.size();
+}
+
+size_t Matcher::IndexEntries() const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  return index_->Entries();
+}
+
+}  // namespace klyra::server

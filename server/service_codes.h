@@ -1,0 +1,32 @@
+// CODE values of the service's answers and the exception that carries one out
+// of request handling. In: nothing; out: the numbers clients see in CODE, with
+// a TEXT for a person. 0 is success; every failure has its own number.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace klyra::server {
+
+enum class ServiceCode : int {
+  kOk = 0,
+  kInternalError = 1,    // the server failed (storage, out of memory)
+  kBadRequest = 2,       // not a request document, or a field unreadable or missing
+  kUnknownMethod = 3,    // METHOD names no operation of the service
+  kUnknownSong = 4,      // a song id that names no song of the catalogue
+  kUnknownAlbum = 5,     // an album id that names no album
+  kMissingClientId = 6,  // Q7CID absent or empty where the method needs it
+  kBadFingerprint = 7,   // ASEBUFFER missing, not base64, or not whole frames
+};
+
+class ServiceFailure : public std::runtime_error {
+ public:
+  ServiceFailure(ServiceCode code, const std::string& text)
+      : std::runtime_error(text), code_(code) {}
+  ServiceCode Code() const { return code_; }
+
+ private:
+  ServiceCode code_;
+};
+
+}  // namespace klyra::server
