@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/audio_fingerprint.h"
-#include "client/operation_fixture.h"
+#include "support/operation_fixture.h"
 #include "protocol/base64.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"

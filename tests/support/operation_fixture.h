@@ -44,6 +44,11 @@ inline std::string Envelope(const std::string& code, const std::string& inside =
 
 inline std::string Ok(const std::string& body) { return LengthAnswer("HTTP/1.0 200 OK", body); }
 
+// A piece of a document as it appears in the form-encoded request.
+inline std::string UrlEncodeText(const std::string& text) {
+  return UrlEncode(text.data(), text.size());
+}
+
 // The bytes of the POST that carries document.
 inline std::string Post(const std::string& document) {
   const std::string encoded = UrlEncode(document.data(), document.size());
