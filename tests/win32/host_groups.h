@@ -11,4 +11,11 @@ typedef void (*HostGroup)(const KlyraApi* api, int argc, char** argv);
 /* Exports, factory, fresh-client slots, reference counts, settings. No args. */
 void group_interface(const KlyraApi* api, int argc, char** argv);
 
+/* The groups below take the session arguments of host_session.h first. */
+void group_identify(const KlyraApi* api, int argc, char** argv);
+void group_catalogue(const KlyraApi* api, int argc, char** argv);
+void group_service(const KlyraApi* api, int argc, char** argv);
+void group_listener(const KlyraApi* api, int argc, char** argv);
+void group_identity(const KlyraApi* api, int argc, char** argv);
+
 #endif

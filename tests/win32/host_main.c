@@ -12,7 +12,8 @@ typedef struct GroupEntry {
 } GroupEntry;
 
 static const GroupEntry kGroups[] = {
-    {"interface", group_interface},
+    {"interface", group_interface}, {"identify", group_identify}, {"catalogue", group_catalogue},
+    {"service", group_service},     {"listener", group_listener}, {"identity", group_identity},
 };
 
 int main(int argc, char** argv) {

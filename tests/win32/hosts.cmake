@@ -13,7 +13,7 @@ function(klyra_add_wine_host target output_name)
   add_dependencies(${target} SDKKlyra)
 endfunction()
 
-file(GLOB KLYRA_WINE_HOST_SOURCES CONFIGURE_DEPENDS
-  ${KLYRA_WIN32_TEST_DIR}/host_*.c ${KLYRA_WIN32_TEST_DIR}/group_*.c)
-klyra_add_wine_host(klyra_wine_host host
-  ${KLYRA_WINE_HOST_SOURCES} ${KLYRA_WIN32_TEST_DIR}/header_layout.c)
+# host.exe: every C file but the README's example, which is a program of its own.
+file(GLOB KLYRA_WINE_HOST_SOURCES CONFIGURE_DEPENDS ${KLYRA_WIN32_TEST_DIR}/*.c)
+list(FILTER KLYRA_WINE_HOST_SOURCES EXCLUDE REGEX "/example_host\\.c$")
+klyra_add_wine_host(klyra_wine_host host ${KLYRA_WINE_HOST_SOURCES})
