@@ -41,7 +41,7 @@ int32_t Exchange(SocketConnection& connection, const char* redirectorHost, const
           "Transfer-Encoding is NOT  chunked and Content-Length undefined; redirect failed");
       return 0;
     case RedirectorAnswer::kRefused:
-      platform::WriteDiagnosticLine("redirector answer beyond bounds; redirect failed");
+      platform::WriteDiagnosticLine("invalid redirector answer; redirect failed");
       return 0;
     case RedirectorAnswer::kBody:
       break;

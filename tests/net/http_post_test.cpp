@@ -123,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"header_line_too_long",
                    "HTTP/1.1 200 OK\r\nX-Long: " + kLongLine + "\r\nContent-Length: 2\r\n\r\nhi", 1,
                    "untouched", ""},
+        AnswerCase{"long_reason_cut_to_the_error_text",
+                   LengthAnswer("HTTP/1.1 500 " + std::string(3000, 'r'), "x"), 6, "x",
+                   "HTTP Error:500 Error Message:" + std::string(2047 - 29, 'r')},
         AnswerCase{"status_line_too_long", "HTTP/1.1 200 " + kLongLine + "\r\n\r\n", 1, "untouched",
                    ""}),
     [](const auto& info) { return std::string(info.param.name); });

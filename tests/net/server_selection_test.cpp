@@ -26,7 +26,7 @@ constexpr char kCouldNotConnect[] = "could not connect to redirector; redirect f
 constexpr char kAllFailed[] = "all redirectors failed, using default server\n";
 constexpr char kNoLength[] =
     "Transfer-Encoding is NOT  chunked and Content-Length undefined; redirect failed\n";
-constexpr char kBeyondBounds[] = "redirector answer beyond bounds; redirect failed\n";
+constexpr char kInvalidAnswer[] = "invalid redirector answer; redirect failed\n";
 constexpr char kNoClientId[] = "client ID not set, QueryRedirector4ServerInternal() failed\n";
 
 class RedirectorTest : public ::testing::Test {
@@ -132,21 +132,21 @@ INSTANTIATE_TEST_SUITE_P(
                   80, "redirect failure 1 *ptr==\n"},
         ShapeCase{"empty_body", LengthAnswer(kOk, ""), 1, "", 80, "redirect failure 1 *ptr==\n"},
         ShapeCase{"length_not_a_number", std::string(kOk) + "\r\nContent-Length: x\r\n\r\n", 0,
-                  "default.example", 80, kBeyondBounds},
+                  "default.example", 80, kInvalidAnswer},
         ShapeCase{"length_negative", std::string(kOk) + "\r\nContent-Length: -3\r\n\r\n", 0,
-                  "default.example", 80, kBeyondBounds},
+                  "default.example", 80, kInvalidAnswer},
         ShapeCase{"length_beyond_bound",
                   std::string(kOk) + "\r\nContent-Length: 4294967296\r\n\r\n", 0, "default.example",
-                  80, kBeyondBounds},
+                  80, kInvalidAnswer},
         ShapeCase{"chunk_size_not_a_number",
                   std::string(kOk) + "\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 0,
-                  "default.example", 80, kBeyondBounds},
+                  "default.example", 80, kInvalidAnswer},
         ShapeCase{"chunk_size_beyond_bound",
                   std::string(kOk) + "\r\nTransfer-Encoding: chunked\r\n\r\nffffffffff\r\n", 0,
-                  "default.example", 80, kBeyondBounds},
+                  "default.example", 80, kInvalidAnswer},
         ShapeCase{"header_line_too_long",
                   std::string(kOk) + "\r\nX: " + std::string(9000, 'x') + "\r\n\r\n", 0,
-                  "default.example", 80, kBeyondBounds},
+                  "default.example", 80, kInvalidAnswer},
         ShapeCase{"host_too_long", LengthAnswer(kOk, std::string(128, 'h') + "\n81"), 0,
                   "default.example", 80, "redirector host does not fit; redirect failed\n"},
         ShapeCase{"host_just_fits", LengthAnswer(kOk, std::string(127, 'h') + "\n81"), 1,
