@@ -19,8 +19,8 @@ class ClientObject final : public IdentificationClient {
   void Register(const char* clientId) override;
   void SetUserIdOverride(const char* text) override;
   const char* GetVersion() override;
-  int32_t IdentifyAudio(const int16_t* samples, int32_t count, int32_t sampleRate,
-                        int32_t offsetMs, int32_t durationMs, int32_t action) override;
+  int32_t IdentifyAudio(const int16_t* samples, int32_t count, int32_t sampleRate, int32_t offsetMs,
+                        int32_t durationMs, int32_t action) override;
   int32_t IdentifyAudioFile(const char* path, int32_t action) override;
   int32_t GetResultCount() override;
   Song* GetResult(int32_t index) override;

@@ -30,16 +30,14 @@ int32_t IdentifyAudioInternal(const IdentifyAudioRequest& request,
               &wait, client.error);
     if (!AskToProceed(client.listener, kStageAnswered)) return kCancelled;
     AnswerDocument document;
-    std::optional<AnswerEnvelope> envelope;
-    if (ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, client.error, envelope) != 0) {
-      return kParseError;
-    }
+    const std::optional<AnswerEnvelope> envelope =
+        ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, client.error);
+    if (!envelope) return kParseError;
     if (envelope->code != 0) return kServerError;
-    ReleaseAll(client.results);
-    const AnswerElement list = envelope->result.Required("RESULTLIST");
-    for (const AnswerElement& element : list.Children("SONG")) {
-      client.results.push_back(new SongRecord(element, client.host, client.port));
-    }
+    // Unlike the queries, the identification empties its list before it
+    // looks for RESULTLIST.
+    ReplaceWithRecords<SongRecord>(client.results, *envelope, "SONG", client.host, client.port,
+                                   true);
     return kSuccess;
   });
 }

@@ -12,6 +12,7 @@
 #include "SDKKlyra.h"
 #include "client/error_text.h"
 #include "client/owned_text.h"
+#include "client/record_list.h"
 #include "protocol/answer_element.h"
 
 namespace klyra {
@@ -87,12 +88,5 @@ class TrackRecord final : public SongRecordBase<CPPTrack> {
   int32_t trackNumber_;
   int32_t mediaIndex_;
 };
-
-// Releases every record of a list in order and empties it.
-template <class Record>
-void ReleaseAll(std::vector<Record*>& records) {
-  for (Record* record : records) record->Release();
-  records.clear();
-}
 
 }  // namespace klyra

@@ -53,10 +53,9 @@ int32_t UploadJobObject::Upload() {
         BuildUploadRequest(identity, clientId, durationMs, tags, FingerprintBytes{bytes, size}),
         nullptr, error_);
     AnswerDocument document;
-    std::optional<AnswerEnvelope> envelope;
-    if (ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error_, envelope) != 0) {
-      return kParseError;
-    }
+    const std::optional<AnswerEnvelope> envelope =
+        ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error_);
+    if (!envelope) return kParseError;
     if (envelope->code != 0) {
       error_.Format("server returned error code %i", envelope->code);
       return kServerError;

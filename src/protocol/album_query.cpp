@@ -26,16 +26,11 @@ int32_t RunQueryAlbums(const char* songId, const char* host, int32_t port,
     if (exchange != kSuccess) return exchange;
     if (!AskToProceed(listener, kStageAnswered)) return kCancelled;
     AnswerDocument document;
-    std::optional<AnswerEnvelope> envelope;
-    if (ReadAnswer(document, call.Body(), SyntaxErrorWord::kParse, error, envelope) != 0) {
-      return kParseError;
-    }
+    const std::optional<AnswerEnvelope> envelope =
+        ReadAnswer(document, call.Body(), SyntaxErrorWord::kParse, error);
+    if (!envelope) return kParseError;
     if (envelope->code != 0) return kServerError;
-    const AnswerElement list = envelope->result.Required("RESULTLIST");
-    ReleaseAll(albums);
-    for (const AnswerElement& element : list.Children("ALBUM")) {
-      albums.push_back(new AlbumRecord(element, host, port));
-    }
+    ReplaceWithRecords<AlbumRecord>(albums, *envelope, "ALBUM", host, port, false);
     return kSuccess;
   });
 }

@@ -15,10 +15,9 @@ int32_t RunPing(char* host, size_t hostRoom, int32_t& port, ErrorText& error) {
     ServiceCall call(host, port);
     call.Post(BuildPingRequest(clientId), nullptr, error);
     AnswerDocument document;
-    std::optional<AnswerEnvelope> envelope;
-    if (ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error, envelope) != 0) {
-      return kParseError;
-    }
+    const std::optional<AnswerEnvelope> envelope =
+        ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error);
+    if (!envelope) return kParseError;
     return envelope->code == 0 ? kSuccess : kServerError;
   });
 }

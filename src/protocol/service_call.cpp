@@ -21,12 +21,11 @@ int32_t ServiceCall::Post(const std::string& document, WaitCallback* wait, Error
   return HttpPost(connection, document, body_, error);
 }
 
-int32_t ReadAnswer(AnswerDocument& document, const std::string& body, SyntaxErrorWord word,
-                   ErrorText& error, std::optional<AnswerEnvelope>& envelope) {
+std::optional<AnswerEnvelope> ReadAnswer(AnswerDocument& document, const std::string& body,
+                                         SyntaxErrorWord word, ErrorText& error) {
   const std::optional<AnswerElement> root = document.Parse(body, word, error);
-  if (!root) return kParseError;
-  envelope = ReadEnvelope(*root);
-  return kSuccess;
+  if (!root) return std::nullopt;
+  return ReadEnvelope(*root);
 }
 
 const char* RequireClientId() {

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "client/error_text.h"
 #include "client/progress.h"
+#include "client/record_list.h"
 #include "net/connect.h"
 #include "protocol/answer_document.h"
 
@@ -31,10 +33,26 @@ class ServiceCall {
   std::string body_;
 };
 
-// Parses an answer body and reads its envelope. Returns 0 with envelope set,
-// or 5 (the syntax-error message written, or none when the root is missing).
-int32_t ReadAnswer(AnswerDocument& document, const std::string& body, SyntaxErrorWord word,
-                   ErrorText& error, std::optional<AnswerEnvelope>& envelope);
+// Parses an answer body into document and reads its envelope. Nothing when
+// the answer is unreadable (code 5): the syntax-error message is written, or
+// none when the root is missing. Missing envelope elements raise ParseError.
+std::optional<AnswerEnvelope> ReadAnswer(AnswerDocument& document, const std::string& body,
+                                         SyntaxErrorWord word, ErrorText& error);
+
+// Replaces list with one new Record (built with the server that answered)
+// per child element called name of the answer's RESULTLIST. A missing
+// RESULTLIST raises ParseError; the list is released before the lookup when
+// releaseFirst is set, else it stays as it was.
+template <class Record, class Base>
+void ReplaceWithRecords(std::vector<Base*>& list, const AnswerEnvelope& envelope, const char* name,
+                        const char* host, int32_t port, bool releaseFirst) {
+  if (releaseFirst) ReleaseAll(list);
+  const AnswerElement resultList = envelope.result.Required("RESULTLIST");
+  ReleaseAll(list);
+  for (const AnswerElement& element : resultList.Children(name)) {
+    list.push_back(new Record(element, host, port));
+  }
+}
 
 // Raises UsageError "client id not set" when no client id is registered.
 const char* RequireClientId();

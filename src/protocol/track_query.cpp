@@ -22,20 +22,15 @@ int32_t RunQueryTracks(const char* albumId, const char* host, int32_t port, Erro
     BuildUserIdentity(identity);
     call.Post(BuildSongsOfAlbumRequest(identity, clientId, albumId), nullptr, error);
     AnswerDocument document;
-    std::optional<AnswerEnvelope> envelope;
-    if (ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error, envelope) != 0) {
-      return kParseError;
-    }
+    const std::optional<AnswerEnvelope> envelope =
+        ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error);
+    if (!envelope) return kParseError;
     if (envelope->code != 0) {
       const char* text = envelope->resultCode.Required("TEXT").Text();
       error.Format("server error:%s", text != nullptr ? text : "");
       return kServerError;
     }
-    const AnswerElement list = envelope->result.Required("RESULTLIST");
-    ReleaseAll(tracks);
-    for (const AnswerElement& element : list.Children("SONG")) {
-      tracks.push_back(new TrackRecord(element, host, port));
-    }
+    ReplaceWithRecords<TrackRecord>(tracks, *envelope, "SONG", host, port, false);
     return kSuccess;
   });
 }

@@ -26,10 +26,9 @@ int32_t RunVerify(const char* songId, const ServerField& server, const VerifyAud
                                  fingerprint.Bytes()),
               nullptr, error);
     AnswerDocument document;
-    std::optional<AnswerEnvelope> envelope;
-    if (ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error, envelope) != 0) {
-      return kParseError;
-    }
+    const std::optional<AnswerEnvelope> envelope =
+        ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error);
+    if (!envelope) return kParseError;
     if (envelope->code != 0) return kServerError;
     const int32_t where = RequiredNumber(envelope->result.Required("MATCHPOSITION"));
     *position = where;
