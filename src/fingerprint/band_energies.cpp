@@ -20,14 +20,10 @@ constexpr int kFirstStep = -4;
 // magnitude below the float the band value is stored as.
 double SumBins(const float* power, int32_t begin, int32_t end) {
   using namespace simd;
-  D2 lanes[2] = {};
+  D4 lanes = {};
   int32_t k = begin;
-  for (; k + 4 <= end; k += 4) {
-    const F4 v = Load(power + k);
-    lanes[0] += Low(v);
-    lanes[1] += High(v);
-  }
-  double sum = (lanes[0][0] + lanes[1][0]) + (lanes[0][1] + lanes[1][1]);
+  for (; k + 4 <= end; k += 4) lanes += Widen(Load(power + k));
+  double sum = (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]);
   for (; k < end; ++k) sum += power[k];
   return sum;
 }
@@ -64,6 +60,7 @@ int32_t BandFilterBank::HighestBin() const {
   return highest;
 }
 
+KLYRA_SIMD_CLONES
 void BandFilterBank::Compute(const float* power, int32_t length) {
   const double norm = norm_;
   for (int32_t j = 0; j < edgeCount_; ++j) {

@@ -33,15 +33,15 @@ struct Complex {
 };
 
 template <typename V, typename W>
-Complex<V> Multiply(W wr, W wi, V r, V i) {
+KLYRA_INLINE Complex<V> Multiply(W wr, W wi, V r, V i) {
   return {wr * r - wi * i, wr * i + wi * r};
 }
 
 // One radix-4 decimation-in-frequency butterfly; V is float or a vector of
 // four independent butterflies, W the type of the twiddles.
 template <typename V, typename W>
-void Butterfly4(const Complex<V> in[4], W w1r, W w1i, W w2r, W w2i, W w3r, W w3i,
-                Complex<V> out[4]) {
+KLYRA_INLINE void Butterfly4(const Complex<V> in[4], W w1r, W w1i, W w2r, W w2i, W w3r, W w3i,
+                             Complex<V> out[4]) {
   const V apcR = in[0].r + in[2].r, apcI = in[0].i + in[2].i;
   const V amcR = in[0].r - in[2].r, amcI = in[0].i - in[2].i;
   const V bpdR = in[1].r + in[3].r, bpdI = in[1].i + in[3].i;
@@ -53,14 +53,17 @@ void Butterfly4(const Complex<V> in[4], W w1r, W w1i, W w2r, W w2i, W w3r, W w3i
 }
 
 // Radix-4 pass, element by element: any stride and length.
+KLYRA_SIMD_CLONES
 void Radix4Scalar(const float* xr, const float* xi, float* yr, float* yi, int32_t n, int32_t s,
                   const Twiddles& w) {
   const int32_t m = n / 4;
   for (int32_t p = 0; p < m; ++p) {
     for (int32_t q = 0; q < s; ++q) {
       Complex<float> in[4], out[4];
+#pragma GCC unroll 4
       for (int l = 0; l < 4; ++l) in[l] = {xr[q + s * (p + l * m)], xi[q + s * (p + l * m)]};
       Butterfly4(in, w.r1[p], w.i1[p], w.r2[p], w.i2[p], w.r3[p], w.i3[p], out);
+#pragma GCC unroll 4
       for (int r = 0; r < 4; ++r) {
         yr[q + s * (4 * p + r)] = out[r].r;
         yi[q + s * (4 * p + r)] = out[r].i;
@@ -69,42 +72,63 @@ void Radix4Scalar(const float* xr, const float* xi, float* yr, float* yi, int32_
   }
 }
 
-// Radix-4 pass with stride 4 or more: four neighbouring q at once.
-void Radix4Strided(const float* xr, const float* xi, float* yr, float* yi, int32_t n, int32_t s,
-                   const Twiddles& w) {
-  using namespace simd;
+// Radix-4 pass with stride 4 or more: neighbouring q at once, four or
+// eight (stride 8 or more) per step.
+template <typename V, int kWidth>
+KLYRA_INLINE void Radix4Strided(const float* xr, const float* xi, float* yr, float* yi, int32_t n,
+                                int32_t s, const Twiddles& w) {
+  auto load = [](const float* p) {
+    V v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+  };
   const int32_t m = n / 4;
   for (int32_t p = 0; p < m; ++p) {
-    const F4 w1r = Splat(w.r1[p]), w1i = Splat(w.i1[p]), w2r = Splat(w.r2[p]), w2i = Splat(w.i2[p]),
-             w3r = Splat(w.r3[p]), w3i = Splat(w.i3[p]);
-    for (int32_t q = 0; q < s; q += 4) {
-      Complex<F4> in[4], out[4];
+    const V w1r = V{} + w.r1[p], w1i = V{} + w.i1[p], w2r = V{} + w.r2[p], w2i = V{} + w.i2[p],
+            w3r = V{} + w.r3[p], w3i = V{} + w.i3[p];
+    for (int32_t q = 0; q < s; q += kWidth) {
+      Complex<V> in[4], out[4];
+#pragma GCC unroll 4
       for (int l = 0; l < 4; ++l) {
-        in[l] = {Load(xr + q + s * (p + l * m)), Load(xi + q + s * (p + l * m))};
+        in[l] = {load(xr + q + s * (p + l * m)), load(xi + q + s * (p + l * m))};
       }
       Butterfly4(in, w1r, w1i, w2r, w2i, w3r, w3i, out);
+#pragma GCC unroll 4
       for (int r = 0; r < 4; ++r) {
-        Store(yr + q + s * (4 * p + r), out[r].r);
-        Store(yi + q + s * (4 * p + r), out[r].i);
+        simd::Store(yr + q + s * (4 * p + r), out[r].r);
+        simd::Store(yi + q + s * (4 * p + r), out[r].i);
       }
     }
+  }
+}
+
+KLYRA_SIMD_CLONES
+void Radix4Strided(const float* xr, const float* xi, float* yr, float* yi, int32_t n, int32_t s,
+                   const Twiddles& w) {
+  if (s >= 8) {
+    Radix4Strided<simd::F8, 8>(xr, xi, yr, yi, n, s, w);
+  } else {
+    Radix4Strided<simd::F4, 4>(xr, xi, yr, yi, n, s, w);
   }
 }
 
 // First radix-4 pass (stride 1) with m a multiple of 4: four neighbouring p
 // at once; the four outputs of each p are neighbours, so they are stored
 // through a 4x4 transpose.
+KLYRA_SIMD_CLONES
 void Radix4First(const float* xr, const float* xi, float* yr, float* yi, int32_t n,
                  const Twiddles& w) {
   using namespace simd;
   const int32_t m = n / 4;
   for (int32_t p = 0; p < m; p += 4) {
     Complex<F4> in[4], out[4];
+#pragma GCC unroll 4
     for (int l = 0; l < 4; ++l) in[l] = {Load(xr + p + l * m), Load(xi + p + l * m)};
     Butterfly4(in, Load(w.r1 + p), Load(w.i1 + p), Load(w.r2 + p), Load(w.i2 + p), Load(w.r3 + p),
                Load(w.i3 + p), out);
     Transpose(out[0].r, out[1].r, out[2].r, out[3].r);
     Transpose(out[0].i, out[1].i, out[2].i, out[3].i);
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       Store(yr + 4 * (p + k), out[k].r);
       Store(yi + 4 * (p + k), out[k].i);
@@ -113,6 +137,7 @@ void Radix4First(const float* xr, const float* xi, float* yr, float* yi, int32_t
 }
 
 // Final radix-2 pass (length 2, no twiddles).
+KLYRA_SIMD_CLONES
 void Radix2Last(const float* xr, const float* xi, float* yr, float* yi, int32_t s) {
   using namespace simd;
   int32_t q = 0;

@@ -15,45 +15,51 @@ const double kB0 = kGain;
 const double kB1 = -kGain;
 const double kA = kPole;
 
-// Frames per 4x4 transpose; each group's lanes are two double vectors.
+// Frames per 4x4 transpose; each group's state is one vector of four doubles.
 constexpr int kGroup = 4;
 constexpr int kGroups = DcBlocker::kLanes / kGroup;
 
 // Filters all lanes together, four samples at a time after a 4x4 transpose
-// per group. state[c] is the state of lanes 2c and 2c + 1.
+// per group.
+KLYRA_SIMD_CLONES
 void FilterLanes(const float* const* in, float* const* out, int32_t count) {
   using namespace simd;
-  const D2 b0 = {kB0, kB0}, b1 = {kB1, kB1}, a = {kA, kA};
-  D2 state[2 * kGroups] = {};
+  const D4 b0 = D4{} + kB0, b1 = D4{} + kB1, a = D4{} + kA;
+  D4 state[kGroups] = {};
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     F4 x[kGroups][4];
+#pragma GCC unroll 4
     for (int g = 0; g < kGroups; ++g) {
+#pragma GCC unroll 4
       for (int f = 0; f < 4; ++f) x[g][f] = Load(in[g * kGroup + f] + i);
       Transpose(x[g][0], x[g][1], x[g][2], x[g][3]);  // x[g][j]: sample i + j
     }
     F4 y[kGroups][4];
+#pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
+#pragma GCC unroll 4
       for (int g = 0; g < kGroups; ++g) {
-        const D2 xl = Low(x[g][j]), xh = High(x[g][j]);
-        const D2 yl = b0 * xl + state[2 * g], yh = b0 * xh + state[2 * g + 1];
-        y[g][j] = Join(yl, yh);
-        state[2 * g] = RoundToFloat(a * yl + b1 * xl);
-        state[2 * g + 1] = RoundToFloat(a * yh + b1 * xh);
+        const D4 xd = Widen(x[g][j]);
+        const D4 yd = b0 * xd + state[g];
+        y[g][j] = Narrow(yd);
+        state[g] = RoundToFloat(a * yd + b1 * xd);
       }
     }
+#pragma GCC unroll 4
     for (int g = 0; g < kGroups; ++g) {
       Transpose(y[g][0], y[g][1], y[g][2], y[g][3]);
+#pragma GCC unroll 4
       for (int f = 0; f < 4; ++f) Store(out[g * kGroup + f] + i, y[g][f]);
     }
   }
   for (; i < count; ++i) {
     for (int f = 0; f < DcBlocker::kLanes; ++f) {
-      D2& s = state[f / 2];
+      double& s = state[f / kGroup][f % kGroup];
       const double x = in[f][i];
-      const double y = kB0 * x + s[f % 2];
+      const double y = kB0 * x + s;
       out[f][i] = static_cast<float>(y);
-      s[f % 2] = static_cast<float>(kA * y + kB1 * x);
+      s = static_cast<float>(kA * y + kB1 * x);
     }
   }
 }

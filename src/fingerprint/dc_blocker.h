@@ -15,7 +15,7 @@ class DcBlocker {
 
   // One frame; in and out may be the same array.
   static void Filter(const float* in, float* out, int32_t count);
-  // Up to kLanes frames of count samples each, in[f] to out[f] (distinct
+  // 1 to kLanes frames of count samples each, in[f] to out[f] (distinct
   // arrays); bit for bit what Filter gives for each frame. The recursion is
   // latency-bound, so independent frames are interleaved to keep the
   // arithmetic units busy.

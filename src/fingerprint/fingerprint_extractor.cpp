@@ -1,5 +1,6 @@
 #include "fingerprint/fingerprint_extractor.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "fingerprint/band_energies.h"
@@ -76,29 +77,41 @@ FingerprintExtractor::~FingerprintExtractor() = default;
 int32_t FingerprintExtractor::AddSamples(const float* samples, int32_t count) {
   if (samples == nullptr || count < 0) return 1;
   if (!stages_) return 0;
-  pending_.Append(samples, static_cast<size_t>(count));
-  // Frames are filtered in groups (see DcBlocker); a group that is not full
-  // waits for more samples or for GetFingerprint. Rows depend only on their
-  // own frame, so the bytes are the same however the input is cut.
-  const size_t frames = pending_.Size() / static_cast<size_t>(frameLength_);
-  ProcessFrames(frames - frames % DcBlocker::kLanes);
+  // Frames are filtered in groups (see DcBlocker): pending samples hold less
+  // than one group. A group that is not full waits for more samples or for
+  // GetFingerprint. Whole groups inside the caller's array are processed in
+  // place, without a copy. Rows depend only on their own frame, so the bytes
+  // are the same however the input is cut.
+  const size_t group = static_cast<size_t>(frameLength_) * DcBlocker::kLanes;
+  size_t left = static_cast<size_t>(count);
+  if (pending_.Size() != 0) {
+    const size_t take = std::min(left, group - pending_.Size());
+    pending_.Append(samples, take);
+    samples += take;
+    left -= take;
+    if (pending_.Size() < group) return 0;
+    ProcessFrames(pending_.Data(), DcBlocker::kLanes);
+    pending_.RemovePrefix(group);
+  }
+  for (; left >= group; left -= group, samples += group) {
+    ProcessFrames(samples, DcBlocker::kLanes);
+  }
+  pending_.Append(samples, left);
   return 0;
 }
 
 const uint8_t* FingerprintExtractor::GetFingerprint(int32_t& size) {
-  if (stages_) ProcessFrames(pending_.Size() / static_cast<size_t>(frameLength_));
+  if (stages_) {
+    const size_t frames = pending_.Size() / static_cast<size_t>(frameLength_);
+    ProcessFrames(pending_.Data(), static_cast<int>(frames));
+    pending_.RemovePrefix(frames * static_cast<size_t>(frameLength_));
+  }
   size = static_cast<int32_t>(fingerprint_.Size());
   return fingerprint_.Data();
 }
 
-void FingerprintExtractor::ProcessFrames(size_t frames) {
-  const size_t length = static_cast<size_t>(frameLength_);
-  for (size_t done = 0; done < frames;) {
-    const size_t group = frames - done < DcBlocker::kLanes ? frames - done : DcBlocker::kLanes;
-    stages_->Process(pending_.Data() + done * length, static_cast<int>(group), fingerprint_);
-    done += group;
-  }
-  pending_.RemovePrefix(frames * length);
+void FingerprintExtractor::ProcessFrames(const float* samples, int frames) {
+  if (frames > 0) stages_->Process(samples, frames, fingerprint_);
 }
 
 }  // namespace klyra

@@ -40,7 +40,8 @@ class FingerprintExtractor {
  private:
   class Stages;
 
-  void ProcessFrames(size_t frames);
+  // frames: at most one group (DcBlocker::kLanes) of consecutive frames.
+  void ProcessFrames(const float* samples, int frames);
 
   int32_t frameLength_;
   std::unique_ptr<Stages> stages_;  // null for rates not served

@@ -16,7 +16,7 @@ constexpr double kPi = 3.14159265358979323846;
 //   X[k] = E + w^k O,  E = (Z[k] + conj Z[n-k]) / 2,  O = (Z[k] - conj Z[n-k]) / 2i,
 // w = e^(-2 pi i/N). zr/zi are Z[k], cr/ci are Z[n-k]; V is float or a vector.
 template <typename V>
-void SplitBin(V zr, V zi, V cr, V ci, V wr, V wi, V& xr, V& xi) {
+KLYRA_INLINE void SplitBin(V zr, V zi, V cr, V ci, V wr, V wi, V& xr, V& xi) {
   const V half = V{} + 0.5f;
   const V er = half * (zr + cr), ei = half * (zi - ci);
   const V orr = half * (zi + ci), oi = half * (cr - zr);
@@ -24,15 +24,15 @@ void SplitBin(V zr, V zi, V cr, V ci, V wr, V wi, V& xr, V& xi) {
   xi = ei + (wr * oi + wi * orr);
 }
 
-float PowerOf(float re, float im) {
+KLYRA_INLINE float PowerOf(float re, float im) {
   const float re2 = re * re;
   return static_cast<float>(static_cast<double>(re2) + static_cast<double>(im) * im);
 }
 
-simd::F4 PowerOf(simd::F4 re, simd::F4 im) {
+KLYRA_INLINE simd::F4 PowerOf(simd::F4 re, simd::F4 im) {
   using namespace simd;
-  const F4 re2 = re * re;
-  return Join(Low(re2) + Low(im) * Low(im), High(re2) + High(im) * High(im));
+  const D4 wide = Widen(im);
+  return Narrow(Widen(re * re) + wide * wide);
 }
 
 }  // namespace
@@ -86,6 +86,7 @@ void FrameSpectrum::Compute(const float* samples, int32_t count) {
   PowerFromHalfTransform();
 }
 
+KLYRA_SIMD_CLONES
 void FrameSpectrum::PowerFromHalfTransform() {
   using namespace simd;
   const int32_t n = half_;

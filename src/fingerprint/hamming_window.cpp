@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "fingerprint/simd.h"
+
 namespace klyra {
 
 namespace {
@@ -22,7 +24,10 @@ HammingWindow::HammingWindow(int32_t length) : values_(static_cast<size_t>(lengt
 void HammingWindow::Apply(float* samples) const {
   const float* w = values_.data();
   const size_t count = values_.size();
-  for (size_t i = 0; i < count; ++i) samples[i] *= w[i];
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4)
+    simd::Store(samples + i, simd::Load(samples + i) * simd::Load(w + i));
+  for (; i < count; ++i) samples[i] *= w[i];
 }
 
 }  // namespace klyra
