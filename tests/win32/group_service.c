@@ -48,8 +48,12 @@ static void upload(void* job) {
   raw_void_int(job, KLYRA_UPLOAD_START_FINGERPRINT, KLYRA_TEST_RATE);
   feed_in_blocks(job, samples, count);
   free(samples);
+  /* Twice: the job keeps its fingerprint and tags, so the same request goes
+   * out again. */
   report_value_int("upload.result", raw_int(job, KLYRA_UPLOAD_UPLOAD));
   report_value("upload.error", raw_text(job, KLYRA_UPLOAD_GET_ERROR_MESSAGE));
+  report_value_int("upload_again.result", raw_int(job, KLYRA_UPLOAD_UPLOAD));
+  report_value("upload_again.error", raw_text(job, KLYRA_UPLOAD_GET_ERROR_MESSAGE));
 }
 
 void group_service(const KlyraApi* api, int argc, char** argv) {

@@ -17,5 +17,10 @@ void group_catalogue(const KlyraApi* api, int argc, char** argv);
 void group_service(const KlyraApi* api, int argc, char** argv);
 void group_listener(const KlyraApi* api, int argc, char** argv);
 void group_identity(const KlyraApi* api, int argc, char** argv);
+/* The COM server through a C COM client (session arguments, WAV_PATH). */
+void group_com(const KlyraApi* api, int argc, char** argv);
+
+/* DllUnregisterServer twice. No args. */
+void group_com_unregister(const KlyraApi* api, int argc, char** argv);
 
 #endif

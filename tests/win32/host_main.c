@@ -12,8 +12,14 @@ typedef struct GroupEntry {
 } GroupEntry;
 
 static const GroupEntry kGroups[] = {
-    {"interface", group_interface}, {"identify", group_identify}, {"catalogue", group_catalogue},
-    {"service", group_service},     {"listener", group_listener}, {"identity", group_identity},
+    {"interface", group_interface},
+    {"identify", group_identify},
+    {"catalogue", group_catalogue},
+    {"service", group_service},
+    {"listener", group_listener},
+    {"identity", group_identity},
+    {"com", group_com},
+    {"com-unregister", group_com_unregister},
 };
 
 int main(int argc, char** argv) {

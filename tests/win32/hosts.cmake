@@ -17,3 +17,5 @@ endfunction()
 file(GLOB KLYRA_WINE_HOST_SOURCES CONFIGURE_DEPENDS ${KLYRA_WIN32_TEST_DIR}/*.c)
 list(FILTER KLYRA_WINE_HOST_SOURCES EXCLUDE REGEX "/example_host\\.c$")
 klyra_add_wine_host(klyra_wine_host host ${KLYRA_WINE_HOST_SOURCES})
+# The COM client groups: CoInitialize (ole32) and BSTRs (oleaut32).
+target_link_libraries(klyra_wine_host PRIVATE ole32 oleaut32)

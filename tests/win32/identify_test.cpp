@@ -47,12 +47,6 @@ const ValueTable kSongValues = {
     {"1.text", "Song{Title=X,}"},
 };
 
-ValueTable Prefixed(const std::string& prefix, const ValueTable& table) {
-  ValueTable prefixed;
-  for (const auto& [key, value] : table) prefixed.emplace_back(prefix + "." + key, value);
-  return prefixed;
-}
-
 constexpr int32_t kSeconds = 90;  // at least 86: the excerpt starts at 65 s
 
 TEST(WineIdentify, WavFileEndToEndThroughTheRedirector) {

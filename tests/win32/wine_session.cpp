@@ -51,6 +51,12 @@ FingerprintBytes View(const std::vector<uint8_t>& bytes) {
   return {bytes.data(), static_cast<int32_t>(bytes.size())};
 }
 
+ValueTable Prefixed(const std::string& prefix, const ValueTable& table) {
+  ValueTable prefixed;
+  for (const auto& [key, value] : table) prefixed.emplace_back(prefix + "." + key, value);
+  return prefixed;
+}
+
 void ExpectValues(const HostOutput& output, const ValueTable& expected) {
   for (const auto& [key, value] : expected) {
     size_t seen = 0;

@@ -47,6 +47,9 @@ FingerprintBytes View(const std::vector<uint8_t>& bytes);
 
 using ValueTable = std::vector<std::pair<std::string, std::string>>;
 
+// table with "prefix." before every key.
+ValueTable Prefixed(const std::string& prefix, const ValueTable& table);
+
 // Every key of expected has exactly its value among the host's value lines.
 void ExpectValues(const HostOutput& output, const ValueTable& expected);
 
