@@ -19,3 +19,7 @@ list(FILTER KLYRA_WINE_HOST_SOURCES EXCLUDE REGEX "/example_host\\.c$")
 klyra_add_wine_host(klyra_wine_host host ${KLYRA_WINE_HOST_SOURCES})
 # The COM client groups: CoInitialize (ole32) and BSTRs (oleaut32).
 target_link_libraries(klyra_wine_host PRIVATE ole32 oleaut32)
+
+# The example host that README.md quotes: built with the same flags, run by
+# the suite against a test service.
+klyra_add_wine_host(klyra_example_host example_host ${KLYRA_WIN32_TEST_DIR}/example_host.c)

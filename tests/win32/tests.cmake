@@ -18,16 +18,17 @@ file(GLOB KLYRA_WINE_DRIVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/
 add_executable(klyra_win32_tests ${KLYRA_WINE_DRIVER_SOURCES})
 target_link_libraries(klyra_win32_tests PRIVATE klyra_test_support GTest::gtest_main)
 target_compile_definitions(klyra_win32_tests PRIVATE
+  KLYRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   KLYRA_WIN32_BUILD_DIR="${KLYRA_WIN32_BUILD_DIR}"
   KLYRA_WINE_PREFIX_ROOT="${KLYRA_WINE_PREFIX_ROOT}"
   KLYRA_WINE_RUN_SCRIPT="${KLYRA_WINE_RUN_SCRIPT}"
   KLYRA_MINGW_OBJDUMP="i686-w64-mingw32-objdump"
   KLYRA_WITH_COM=${KLYRA_WITH_COM})
 
-# Two prefixes, each created once by a fixture before its tests run in
+# Three prefixes, each created once by a fixture before its tests run in
 # parallel: one for the tests that leave the registry alone, one for the
-# tests that write user identities into it.
-foreach(prefix shared identity)
+# tests that write user identities into it, one for COM registration.
+foreach(prefix shared identity com)
   add_test(NAME win32.wine_prefix.${prefix}
     COMMAND bash ${KLYRA_WINE_RUN_SCRIPT} ${KLYRA_WINE_PREFIX_ROOT}/${prefix})
   set_tests_properties(win32.wine_prefix.${prefix} PROPERTIES
@@ -37,6 +38,9 @@ endforeach()
 gtest_discover_tests(klyra_win32_tests TEST_FILTER "WineIdentity.*"
   TEST_LIST KLYRA_WINE_IDENTITY_TESTS DISCOVERY_TIMEOUT 60
   PROPERTIES FIXTURES_REQUIRED klyra_wine_identity TIMEOUT 300)
-gtest_discover_tests(klyra_win32_tests TEST_FILTER "-WineIdentity.*"
+gtest_discover_tests(klyra_win32_tests TEST_FILTER "WineComRegistration.*"
+  TEST_LIST KLYRA_WINE_COM_TESTS DISCOVERY_TIMEOUT 60
+  PROPERTIES FIXTURES_REQUIRED klyra_wine_com TIMEOUT 300)
+gtest_discover_tests(klyra_win32_tests TEST_FILTER "-WineIdentity.*:WineComRegistration.*"
   TEST_LIST KLYRA_WINE_SHARED_TESTS DISCOVERY_TIMEOUT 60
   PROPERTIES FIXTURES_REQUIRED klyra_wine_shared TIMEOUT 300)
