@@ -116,6 +116,12 @@ TEST(SocketConnectionTest, TimeoutValueSwitchesTheShortReceiveTimeout) {
   }
 }
 
+TEST(SocketConnectionTest, TimeoutThatCannotBeSetIsReportedAndSkipped) {
+  ::testing::internal::CaptureStdout();
+  SocketConnection connection(platform::kInvalidSocket, nullptr, 500);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "setsockopt failed\n");
+}
+
 class SilentPeerTest : public ::testing::Test {
  protected:
   // Reads the first byte of an answer that comes after silenceMs.
