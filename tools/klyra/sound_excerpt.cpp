@@ -1,0 +1,30 @@
+#include "sound_excerpt.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace klyra::cli {
+namespace {
+
+constexpr uint64_t kLongestSongSeconds = std::numeric_limits<int32_t>::max() / 1000;
+
+}  // namespace
+
+ExcerptStatus ReadSoundExcerpt(SoundFile& file, Excerpt& out) {
+  const uint32_t rate = file.SampleRate();
+  if (file.Frames() / rate > kLongestSongSeconds) {
+    throw AudioFileError("audio file too long: more than " + std::to_string(kLongestSongSeconds) +
+                         " seconds");
+  }
+  const ExcerptStatus plan =
+      PlanExcerpt(file.Frames() * file.Channels(), file.Channels(), rate, out);
+  if (plan != ExcerptStatus::kOk) return plan;
+  file.SeekFrame(uint64_t{out.startSeconds} * rate);
+  const uint64_t wanted = uint64_t{out.excerptSeconds} * rate;
+  out.samples.clear();
+  out.samples.reserve(static_cast<size_t>(wanted));
+  if (file.ReadFirstChannel(wanted, out.samples) < wanted) return ExcerptStatus::kShortRead;
+  return ExcerptStatus::kOk;
+}
+
+}  // namespace klyra::cli
