@@ -5,7 +5,11 @@
 #include <cstdio>
 
 #include "fingerprint_command.h"
-#include "outcome.h"
+
+namespace {
+// Exit status of a command line the tool cannot run.
+constexpr int kUsageExit = 2;
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app("klyra: audio fingerprints and identification with the Klyra SDK", "klyra");
@@ -23,9 +27,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "klyra: %s\nUsage: klyra SUBCOMMAND [OPTIONS]; run 'klyra --help'\n",
                  e.what());
-    return klyra::cli::kUsageExit;
+    return kUsageExit;
   }
   if (fingerprint.Chosen()) return fingerprint.Run();
   std::fputs(app.help().c_str(), stderr);
-  return klyra::cli::kUsageExit;
+  return kUsageExit;
 }
