@@ -3,7 +3,6 @@
 // albums, tracks, verify, upload and progress callbacks, all through raw slots.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "client/process_values.h"
 #include "com_helpers.h"
 #include "net/service_settings.h"
-#include "net/url_encode.h"
+#include "support/com_answers.h"
 #include "support/loopback_server.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
@@ -22,38 +21,11 @@ namespace {
 
 constexpr int32_t kRate = 11025;
 
-std::string Envelope(const std::string& code, const std::string& inside = "") {
-  return "<QELVOSDK><RESULT><RESULTCODE><CODE>" + code + "</CODE></RESULTCODE>" + inside +
-         "</RESULT></QELVOSDK>";
-}
-
-std::string Ok(const std::string& body) { return LengthAnswer("HTTP/1.0 200 OK", body); }
-
-// Two songs; the first has an accented title (Windows-1252 bytes, which the
-// parser passes through) and no genre.
-const std::string kTwoSongs = Envelope(
-    "0",
-    "<RESULTLIST><SONG><TIT2>Caf\xe9 Noir</TIT2><TPE1>Les \x80uros</TPE1><SONGIDWCS>123-9"
-    "</SONGIDWCS><CONFIDENCE>87</CONFIDENCE></SONG><SONG><TIT2>Two</TIT2></SONG></RESULTLIST>");
-const std::string kOneAlbum =
-    Envelope("0",
-             "<RESULTLIST><ALBUM><ALBUMIDWCS>A-1</ALBUMIDWCS><ALBUMTITLE>\xc9t\xe9</ALBUMTITLE>"
-             "<TRACKNR>12</TRACKNR></ALBUM></RESULTLIST>");
-const std::string kTwoTracks = Envelope(
-    "0",
-    "<RESULTLIST><SONG><TIT2>First</TIT2><TRCK>1</TRCK><MEDIAINDEX>1</MEDIAINDEX></SONG>"
-    "<SONG><TIT2>Second</TIT2><TRCK>2</TRCK><MEDIAINDEX>1</MEDIAINDEX></SONG></RESULTLIST>");
-
 // ASCII view of a received text, for failure messages.
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
-std::vector<int16_t> Tone(double seconds) {
-  std::vector<int16_t> samples(static_cast<size_t>(seconds * kRate));
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<int16_t>(9000 * std::sin(2 * M_PI * 440.0 * i / kRate));
-  }
-  return samples;
-}
+// An ASCII text as 16-bit characters.
+std::u16string Widened(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 class ComEndToEndTest : public ::testing::Test {
  protected:
@@ -119,22 +91,17 @@ class ComEndToEndTest : public ::testing::Test {
 
   void* client_ = nullptr;
   std::unique_ptr<LoopbackServer> service_;
-  std::vector<int16_t> audio_ = Tone(5.0);  // files need at least 4 s
+  std::vector<int16_t> audio_ = Tone(5.0, kRate);  // files need at least 4 s
 };
 
 TEST_F(ComEndToEndTest, TheWholeRoadThroughTheInterfaces) {
-  Start({Script().Send(Ok(kTwoSongs)), Script().Send(Ok(kOneAlbum)), Script().Send(Ok(kTwoTracks)),
-         Script().Send(Ok(Envelope("0",
-                                   "<MATCHPOSITION>4321"
-                                   "</MATCHPOSITION>"))),
+  Start({Script().Send(Ok(kComTwoSongs)), Script().Send(Ok(kComOneAlbum)),
+         Script().Send(Ok(kComTwoTracks)), Script().Send(Ok(kComMatch)),
          Script().Send(Ok(Envelope("0")))});
   TempDir dir;
   const std::string path = dir.File("caf\xe9.wav");  // the 8-bit name the BSTR turns into
   WriteWav(path, WavFormat{1, 1, kRate, 16, 0}, audio_);
-  std::u16string widePath;
-  for (unsigned char c : dir.File("caf")) widePath.push_back(c);
-  widePath += u"\u00e9.wav";
-  TestBstr file(widePath);
+  TestBstr file(Widened(dir.File("caf")) + u"\u00e9.wav");
   ASSERT_EQ(Call(client_, KLYRA_COM_CLIENT_IDENTIFY_AUDIO_FILE, file.Get(), int32_t{1}), 0)
       << Narrow(Text(client_, KLYRA_COM_CLIENT_GET_ERROR_MESSAGE));
   ASSERT_EQ(Number(client_, KLYRA_COM_CLIENT_GET_RESULT_COUNT), 2);
@@ -184,24 +151,26 @@ TEST_F(ComEndToEndTest, TheWholeRoadThroughTheInterfaces) {
                  static_cast<int32_t>(audio_.size())),
             KLYRA_S_OK);
   EXPECT_EQ(Call(upload, KLYRA_COM_UPLOAD_UPLOAD), 0);
-  const std::string tag =
-      "<TIT2>\xc7"
-      "a va</TIT2>";
-  EXPECT_NE(Request(4).find(UrlEncode(tag.data(), tag.size())), std::string::npos);
-  const std::string id = "<Q7CID>cid-com</Q7CID>";
-  EXPECT_NE(Request(0).find(UrlEncode(id.data(), id.size())), std::string::npos);
+  EXPECT_NE(Request(4).find(UrlEncodeText(kComUploadTag)), std::string::npos);
+  EXPECT_NE(Request(0).find(UrlEncodeText("<Q7CID>cid-com</Q7CID>")), std::string::npos);
 }
 
 TEST_F(ComEndToEndTest, WithoutClientIdIdentifyGivesEightAndVerifyNine) {
-  Start({Script().Send(Ok(kTwoSongs))});
+  Start({Script().Send(Ok(kComTwoSongs))});
   ASSERT_EQ(IdentifySamples(), 0);
   ISong* kept = Result(0);
   AddRefSlot(kept);
   ASSERT_EQ(Call(client_, KLYRA_COM_CLIENT_REGISTER, KlyraBstr{}), KLYRA_S_OK);
-  EXPECT_EQ(IdentifySamples(), 8);  // the core's 9, mapped
-  const std::u16string message = Text(client_, KLYRA_COM_CLIENT_GET_ERROR_MESSAGE);
-  EXPECT_EQ(message.rfind(u"usage error in ", 0), 0u) << Narrow(message);
-  EXPECT_NE(message.find(u"client id"), std::u16string::npos);
+  TempDir dir;
+  WriteWav(dir.File("a.wav"), WavFormat{1, 1, kRate, 16, 0}, audio_);
+  TestBstr file(Widened(dir.File("a.wav")));
+  // The core's 9, mapped, with the messages of the file and the sample paths.
+  EXPECT_EQ(Call(client_, KLYRA_COM_CLIENT_IDENTIFY_AUDIO_FILE, file.Get(), int32_t{1}), 8);
+  EXPECT_EQ(Text(client_, KLYRA_COM_CLIENT_GET_ERROR_MESSAGE),
+            u"Register() method must be called (with a valid client ID) !");
+  EXPECT_EQ(IdentifySamples(), 8);
+  EXPECT_EQ(Text(client_, KLYRA_COM_CLIENT_GET_ERROR_MESSAGE),
+            u"usage error in IdentifyAudioInternal:client id not set");
   EXPECT_EQ(Number(client_, KLYRA_COM_CLIENT_GET_RESULT_COUNT), 2);  // records kept
   int32_t matched = 0, position = 0;
   EXPECT_EQ(Call(kept, KLYRA_COM_SONG_VERIFY, audio_.data(), static_cast<int32_t>(audio_.size()),
@@ -211,7 +180,7 @@ TEST_F(ComEndToEndTest, WithoutClientIdIdentifyGivesEightAndVerifyNine) {
 }
 
 TEST_F(ComEndToEndTest, ActionsAdmittedAndRefused) {
-  Start({Script().Send(Ok(kTwoSongs))});
+  Start({Script().Send(Ok(kComTwoSongs))});
   EXPECT_EQ(IdentifySamples(4097), 0);
   const int32_t count = Number(client_, KLYRA_COM_CLIENT_GET_RESULT_COUNT);
   EXPECT_EQ(count, 2);
@@ -247,8 +216,8 @@ TEST_F(ComEndToEndTest, CallbackStopsIdentificationAtEachStage) {
 }
 
 TEST_F(ComEndToEndTest, SongCallbackStopsTheAlbumQuery) {
-  Start({Script().Send(Ok(kTwoSongs)), Script().Send(Ok(kOneAlbum)), Script().Send(Ok(kOneAlbum)),
-         Script().Send(Ok(kOneAlbum))});
+  Start({Script().Send(Ok(kComTwoSongs)), Script().Send(Ok(kComOneAlbum)),
+         Script().Send(Ok(kComOneAlbum)), Script().Send(Ok(kComOneAlbum))});
   ASSERT_EQ(IdentifySamples(), 0);
   ISong* song = Result(0);
   RecordingCallback callback;

@@ -89,7 +89,7 @@ TEST_F(WineCom, EveryInterfaceThroughRawSlots) {
                            {"albums-stop-at-3.stages", "1,3"},
                            {"kept-song.title", "Caf\u00e9 Noir"},
                        });
-  EXPECT_EQ(server_->Connections(), 9u);
+  EXPECT_EQ(server_->Requests(9).size(), 9u);  // waits for the last ones to be read
   EXPECT_NE(Request(0).find(UrlEncodeText("<Q7CID>wine client &amp; &lt;7&gt;</Q7CID>")),
             std::string::npos);
   // The BSTR title reached the request in the ANSI code page (1252).
