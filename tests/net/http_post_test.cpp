@@ -151,6 +151,16 @@ TEST(HttpPostTest, AnswerEndingEarlyIsAReadErrorNeverAShortBody) {
   }
 }
 
+TEST(HttpPostTest, GarbageIsNeverTakenForABody) {
+  for (uint32_t seed = 1; seed <= 5; ++seed) {
+    const Exchange exchange = Post(test::Garbage(5000, seed));
+    EXPECT_EQ(exchange.body, "untouched") << seed;
+    EXPECT_TRUE(exchange.result == 1 ||
+                exchange.raised == "KRSerializationException:Socket read error")
+        << seed;
+  }
+}
+
 TEST(StatusLineTest, SplitsCodeAndReason) {
   const struct {
     std::string line;

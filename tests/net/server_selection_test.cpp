@@ -168,6 +168,15 @@ TEST_F(RedirectorTest, BrokenAnswersRaiseTheConnectionsReadError) {
   }
 }
 
+TEST_F(RedirectorTest, GarbageLeavesTheFieldsAlone) {
+  for (uint32_t seed = 1; seed <= 5; ++seed) {
+    Query(test::Garbage(5000, seed));
+    EXPECT_TRUE(result == 0 || raised == "KRSerializationException:Socket read error") << seed;
+    EXPECT_STREQ(host, "default.example");
+    EXPECT_EQ(port, 80);
+  }
+}
+
 TEST_F(RedirectorTest, HostMustFitTheCallersRoom) {
   // A song's host field has the room of its earlier host.
   for (size_t room : {size_t{5}, size_t{6}}) {
