@@ -1,14 +1,15 @@
 // klyra: the command-line host of the SDK. Subcommands: fingerprint (the
-// SDK's extractor on a WAV file). Exit status: the subcommand's, or 2 for a
-// usage error.
+// SDK's extractor on a WAV file) and the service commands identify, verify,
+// ping and upload. Exit status: the subcommand's, or 2 for a usage error.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
 #include "fingerprint_command.h"
+#include "host_commands.h"
+#include "outcome.h"
 
 namespace {
-// Exit status of a command line the tool cannot run.
-constexpr int kUsageExit = 2;
+using klyra::cli::kUsageExit;
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "klyra " KLYRA_VERSION);
   app.require_subcommand(1);
   klyra::cli::FingerprintCommand fingerprint(app);
+  klyra::cli::HostCommands hosts(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
     return kUsageExit;
   }
   if (fingerprint.Chosen()) return fingerprint.Run();
+  if (const auto status = hosts.RunChosen()) return *status;
   std::fputs(app.help().c_str(), stderr);
   return kUsageExit;
 }
