@@ -1,0 +1,124 @@
+#include "global_options.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+namespace klyra::cli {
+namespace {
+
+class GlobalOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv(kClientIdVariable);
+    AddGlobalOptions(app_, options_);
+  }
+  void TearDown() override { unsetenv(kClientIdVariable); }
+
+  // Parses arguments (without the program name); false on a usage error.
+  bool Parse(std::vector<std::string> arguments) {
+    std::vector<const char*> argv = {"klyra"};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    try {
+      app_.parse(static_cast<int>(argv.size()), argv.data());
+      return true;
+    } catch (const CLI::ParseError&) {
+      return false;
+    }
+  }
+
+  CLI::App app_{"test"};
+  GlobalOptions options_;
+};
+
+TEST_F(GlobalOptionsTest, DefaultsLeaveTheSdkSettingsInForce) {
+  ASSERT_TRUE(Parse({}));
+  const KlyraServiceSettings& s = ServiceChoice(options_).Settings();
+  EXPECT_EQ(s.redirectorHost1, nullptr);
+  EXPECT_EQ(s.redirectorHost2, nullptr);
+  EXPECT_EQ(s.serverHost, nullptr);
+  EXPECT_EQ(s.redirectorPort1, 0);
+  EXPECT_EQ(s.serverPort, 0);
+  EXPECT_EQ(s.redirectorWaitMs, 0);
+  EXPECT_FALSE(options_.json);
+  EXPECT_FALSE(options_.quiet);
+  EXPECT_FALSE(options_.userIdOverride.has_value());
+  EXPECT_EQ(options_.MaxWait().count(), static_cast<int64_t>(kDefaultMaxWaitSeconds * 1000));
+}
+
+TEST_F(GlobalOptionsTest, RedirectorsInOrderAndServer) {
+  ASSERT_TRUE(Parse({"--redirector", "one.example:8080", "--redirector", "two.example", "--server",
+                     "id.example:81"}));
+  const ServiceChoice choice(options_);
+  const KlyraServiceSettings& s = choice.Settings();
+  EXPECT_STREQ(s.redirectorHost1, "one.example");
+  EXPECT_EQ(s.redirectorPort1, 8080);
+  EXPECT_STREQ(s.redirectorHost2, "two.example");
+  EXPECT_EQ(s.redirectorPort2, 80);
+  EXPECT_STREQ(s.serverHost, "id.example");
+  EXPECT_EQ(s.serverPort, 81);
+}
+
+TEST_F(GlobalOptionsTest, OneRedirectorTakesBothPlaces) {
+  ASSERT_TRUE(Parse({"--redirector", "127.0.0.1:9000"}));
+  const ServiceChoice choice(options_);
+  EXPECT_STREQ(choice.Settings().redirectorHost2, "127.0.0.1");
+  EXPECT_EQ(choice.Settings().redirectorPort2, 9000);
+  EXPECT_EQ(choice.Settings().serverHost, nullptr);
+}
+
+TEST_F(GlobalOptionsTest, UsageErrors) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"--redirector", "host:0"}, {"--server", "host:99999"}, {"--redirector"},
+      {"--max-wait", "-1"},       {"--max-wait", "soon"},
+  };
+  for (const auto& arguments : refused) {
+    SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));
+    CLI::App app("test");
+    GlobalOptions options;
+    AddGlobalOptions(app, options);
+    std::vector<const char*> argv = {"klyra"};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    EXPECT_THROW(app.parse(static_cast<int>(argv.size()), argv.data()), CLI::ParseError);
+  }
+}
+
+TEST_F(GlobalOptionsTest, ClientIdFromOptionOrEnvironment) {
+  ASSERT_TRUE(Parse({}));
+  ASSERT_TRUE(UsageProblem(options_).has_value());
+  EXPECT_NE(UsageProblem(options_)->find(kClientIdVariable), std::string::npos);
+
+  setenv(kClientIdVariable, "from-env", 1);
+  GlobalOptions fromEnvironment;
+  CLI::App app("test");
+  AddGlobalOptions(app, fromEnvironment);
+  const char* argv[] = {"klyra"};
+  app.parse(1, argv);
+  EXPECT_EQ(fromEnvironment.clientId, "from-env");
+  EXPECT_FALSE(UsageProblem(fromEnvironment).has_value());
+
+  // The option wins over the environment.
+  ASSERT_TRUE(Parse({"--client-id", "from-option", "--user-id-override", "ABCDEFGHIJ"}));
+  EXPECT_EQ(options_.clientId, "from-option");
+  EXPECT_EQ(options_.userIdOverride.value_or(""), "ABCDEFGHIJ");
+}
+
+TEST_F(GlobalOptionsTest, AtMostTwoRedirectors) {
+  ASSERT_TRUE(
+      Parse({"--client-id", "c", "--redirector", "a", "--redirector", "b", "--redirector", "c"}));
+  ASSERT_TRUE(UsageProblem(options_).has_value());
+  EXPECT_NE(UsageProblem(options_)->find("two"), std::string::npos);
+}
+
+TEST_F(GlobalOptionsTest, MaxWaitInMilliseconds) {
+  ASSERT_TRUE(Parse({"--max-wait", "1.5", "--json", "--quiet"}));
+  EXPECT_EQ(options_.MaxWait().count(), 1500);
+  EXPECT_TRUE(options_.json);
+  EXPECT_TRUE(options_.quiet);
+}
+
+}  // namespace
+}  // namespace klyra::cli
