@@ -16,7 +16,7 @@ CLI::Validator HostAddressCheck() {
         const std::optional<std::string> problem = ParseHostAddress(text, kDefaultPort, ignored);
         return problem ? *problem : std::string();
       },
-      "HOST[:PORT]");
+      "");
 }
 
 HostAddress Parsed(const std::string& text) {
@@ -37,21 +37,25 @@ void AddGlobalOptions(CLI::App& command, GlobalOptions& options) {
                   "redirector to ask for the server (port 80 when not given); up to two, asked "
                   "in order")
       ->check(HostAddressCheck())
+      ->type_name("HOST[:PORT]")
       ->expected(1)
       ->take_all()
       ->group(kGroup);
   command.add_option("--server", options.server, "default identification server (port 80)")
       ->check(HostAddressCheck())
+      ->type_name("HOST[:PORT]")
       ->group(kGroup);
   command
       .add_option("--client-id", options.clientId,
                   std::string("client id registered with the service (default: $") +
                       kClientIdVariable + ")")
       ->envname(kClientIdVariable)
+      ->type_name("ID")
       ->group(kGroup);
   command
       .add_option("--user-id-override", options.userIdOverride,
                   "text whose first ten characters replace part of the user identity")
+      ->type_name("TEXT")
       ->group(kGroup);
   command.add_flag("--json", options.json, "print one JSON document on stdout")->group(kGroup);
   command.add_flag("--quiet", options.quiet, "no progress line and no SDK diagnostic lines")
@@ -61,6 +65,7 @@ void AddGlobalOptions(CLI::App& command, GlobalOptions& options) {
                   "seconds to wait for the service's answer before giving up with code 10; 0 "
                   "waits without bound")
       ->check(CLI::NonNegativeNumber)
+      ->type_name("SECONDS")
       ->default_val(kDefaultMaxWaitSeconds)
       ->group(kGroup);
 }

@@ -11,7 +11,9 @@ IdentifyCommand::IdentifyCommand(CLI::App& parent)
     : HostCommand(parent, "identify", "Identify an audio file and print its matches") {
   CLI::App& command = Command();
   command.add_option("FILE", file_, "audio file to identify")->required();
-  command.add_option("--action", action_, "action code sent with the request")->default_val(1);
+  command.add_option("--action", action_, "action code sent with the request")
+      ->type_name("N")
+      ->default_val(1);
   command.add_flag("--albums", detail_.albums, "also fetch each match's albums");
   command.add_flag("--tracks", detail_.tracks, "also fetch each album's tracks (implies --albums)");
   command.footer(kAudioFormatsHelp);

@@ -21,7 +21,8 @@ VerifyCommand::VerifyCommand(CLI::App& parent)
       .add_option("--song", songId_,
                   "song id of the match to verify against (default: the "
                   "first match)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("SONGID");
   command.footer(kAudioFormatsHelp);
 }
 
