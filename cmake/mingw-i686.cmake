@@ -19,7 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # SSE2 arithmetic instead of the x87 unit: single-precision values are then
 # rounded exactly as in the 64-bit Linux build, so fingerprints agree bit for
-# bit. Hosts built by other compilers may call in with a stack aligned to 4
-# bytes only; the library realigns it where SSE code needs 16.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+# bit. (For this target GCC assumes only the 4-byte stack alignment that
+# Windows guarantees and realigns where SSE code needs 16; the wine tests call
+# the DLL at every alignment.)
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

@@ -9,7 +9,7 @@ if [ $# -lt 1 ]; then
   echo "usage: $0 PREFIX [COMMAND ARGS...]" >&2
   exit 2
 fi
-prefix="$1"
+prefix="$(realpath -m "$1")"
 shift
 
 export WINEPREFIX="$prefix"

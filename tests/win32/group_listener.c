@@ -1,7 +1,8 @@
 /* Group "listener": a progress listener implemented in C (its own table,
  * thiscall) set through client slot 8 and song slot 12, answering 0 at each
  * stage in turn; then slot 8 with null, which brings back the DLL's own
- * listener. Prints the result, the stages asked and the error text per case.
+ * listener. Prints the result, the stages asked and the error text per case,
+ * and checks that the DLL works at every stack alignment a host may give it.
  * Args: session arguments. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -42,6 +43,41 @@ static int32_t identify(void* client, const int16_t* samples, int32_t count) {
                             0, 1);
 }
 
+typedef struct IdentifyCall {
+  void* client;
+  const int16_t* samples;
+  int32_t count;
+  int32_t result;
+} IdentifyCall;
+
+static void __attribute__((noinline)) call_identify(IdentifyCall* call) {
+  call->result = identify(call->client, call->samples, call->count);
+}
+
+/* This program keeps only the 4-byte stack alignment that Windows promises
+ * (see hosts.cmake), as hosts of other compilers do: moving the stack down
+ * by 0 to 3 words calls the DLL at each alignment modulo 16. */
+static void __attribute__((noinline)) call_at_stack_offset(int words, IdentifyCall* call) {
+  volatile char* pad = __builtin_alloca((size_t)(4 * words + 4));
+  pad[0] = 0;
+  call_identify(call);
+}
+
+/* The fingerprint (SSE code) is computed before stage 2, where the listener
+ * stops the identification, so no server is needed. */
+static void check_stack_alignments(void* client, const int16_t* samples, int32_t count) {
+  char name[64];
+  CListener listener;
+  for (int words = 0; words < 4; ++words) {
+    c_listener_init(&listener, KLYRA_STAGE_FINGERPRINTED);
+    raw_void_object(client, KLYRA_CLIENT_SET_LISTENER, &listener);
+    IdentifyCall call = {client, samples, count, -1};
+    call_at_stack_offset(words, &call);
+    snprintf(name, sizeof(name), "stack-offset-%d", 4 * words);
+    report_int(name, call.result, KLYRA_CANCELLED);
+  }
+}
+
 void group_listener(const KlyraApi* api, int argc, char** argv) {
   void* client = open_session(api, argc, argv);
   if (client == NULL) return;
@@ -56,6 +92,8 @@ void group_listener(const KlyraApi* api, int argc, char** argv) {
     report_case(kCases[i].name, result, &listener,
                 raw_text(client, KLYRA_CLIENT_GET_ERROR_MESSAGE));
   }
+
+  check_stack_alignments(client, samples, count);
 
   /* Null restores the default listener: the last one is not asked again. */
   c_listener_init(&listener, 1);

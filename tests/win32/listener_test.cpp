@@ -3,6 +3,8 @@
 // 0, and forget it when slot 8 is given null.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/operation_fixture.h"
 #include "wine_session.h"
 #include "wine_signal.h"
@@ -53,6 +55,12 @@ TEST_F(WineListener, CListenerIsAskedAndStopsEachStage) {
                              View(FingerprintOf(WineSamples(0, 2 * KLYRA_TEST_RATE)))));
   EXPECT_EQ(server_->Requests(5), (std::vector<std::string>{full, "", full, full, full}));
   EXPECT_EQ(server_->Connections(), 5u);
+  // The DLL was also called at each stack alignment a host may give it.
+  for (const char* name :
+       {"stack-offset-0", "stack-offset-4", "stack-offset-8", "stack-offset-12"}) {
+    EXPECT_NE(std::find(output.passed.begin(), output.passed.end(), name), output.passed.end())
+        << name;
+  }
 }
 
 }  // namespace
