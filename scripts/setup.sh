@@ -15,7 +15,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev libsndfile1-dev libboost-dev libsqlite3-dev
   libpq-dev postgresql
   # audio for tests, demo and benchmarks
-  sox libsox-fmt-all libchromaprint-tools fb-music-high planetblupi-music-ogg
+  sox libsox-fmt-all libchromaprint-tools time fb-music-high planetblupi-music-ogg
   extremetuxracer-data
   # Windows build and its test run
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386

@@ -163,6 +163,20 @@ TEST(SampleScalingTest, ScalesBy2ToTheMinus15) {
   ScaleSamples(in, 6, out);
   const float expected[] = {-1.0f, -1.0f / 32768, 0.0f, 1.0f / 32768, 0.5f, 32767.0f / 32768};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expected[i]);
+
+  // The first channel of 1, 2 and 3 channels, with tails of every length.
+  std::vector<int16_t> interleaved;
+  for (int i = 0; i < 3 * 11; ++i) interleaved.push_back(static_cast<int16_t>(i * 997 - 16000));
+  for (uint32_t channels = 1; channels <= 3; ++channels) {
+    for (size_t frames = 0; frames <= 11; ++frames) {
+      std::vector<float> first(frames + 1, -7.0f);
+      ScaleFirstChannel(interleaved.data(), frames, channels, first.data());
+      for (size_t f = 0; f < frames; ++f) {
+        ASSERT_EQ(first[f], interleaved[f * channels] * 3.0517578125e-05f) << channels << " " << f;
+      }
+      EXPECT_EQ(first[frames], -7.0f);
+    }
+  }
 }
 
 }  // namespace

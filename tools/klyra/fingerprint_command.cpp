@@ -32,13 +32,18 @@ class RowPrinter {
     if (format_ == "raw") {
       std::fwrite(bytes + printed_, 1, static_cast<size_t>(size) - printed_, stdout);
     } else if (format_ == "hex") {
+      static const char kDigits[] = "0123456789abcdef";
       const size_t row = FingerprintExtractor::kBytesPerRow;
-      char line[2 * FingerprintExtractor::kBytesPerRow + 2];
+      std::string text;
+      text.reserve((static_cast<size_t>(size) - printed_) / row * (2 * row + 1));
       for (size_t at = printed_; at + row <= static_cast<size_t>(size); at += row) {
-        for (size_t b = 0; b < row; ++b) std::snprintf(line + 2 * b, 3, "%02x", bytes[at + b]);
-        line[2 * row] = '\n';
-        std::fwrite(line, 1, 2 * row + 1, stdout);
+        for (size_t b = 0; b < row; ++b) {
+          text += kDigits[bytes[at + b] >> 4];
+          text += kDigits[bytes[at + b] & 0x0F];
+        }
+        text += '\n';
       }
+      std::fwrite(text.data(), 1, text.size(), stdout);
     } else {
       return;
     }
@@ -124,7 +129,7 @@ int FingerprintWhole(WavReader& reader, const WavFormatInfo& info, bool infoOnly
   for (uint64_t left = frames; left > 0;) {
     const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(left, kFramesPerBlock));
     const uint32_t got = reader.ReadSamples(block.data(), want * channels) / channels;
-    for (uint32_t f = 0; f < got; ++f) scaled[f] = block[size_t{f} * channels] * kSampleScale;
+    ScaleFirstChannel(block.data(), got, channels, scaled.data());
     extractor.AddSamples(scaled.data(), static_cast<int32_t>(got));
     printer.PrintNew(extractor);
     if (got < want) break;
