@@ -1,8 +1,7 @@
-/* A progress listener written in C: an object whose first word points at a
- * one-slot table, OnProgress(stage, proceed) with the thiscall convention, as
- * the DLL calls it. It records the stages asked, a run of stage 4 (asked at
- * every receive time-out) as one entry, and answers 0 from stage stop_at on
- * (0 never stops). The host owns it; the DLL only keeps its address. */
+/* A progress listener in C: first word -> a one-slot thiscall table,
+ * OnProgress(stage, proceed). Records the stages asked (a run of stage 4 as
+ * one entry) and answers 0 from stage stop_at on (0: never). Owned by the
+ * host; the DLL only keeps its address. */
 #ifndef KLYRA_TESTS_WIN32_C_LISTENER_H
 #define KLYRA_TESTS_WIN32_C_LISTENER_H
 

@@ -1,9 +1,7 @@
-/* Calls through the SDK's virtual tables from C, as a 32-bit Windows host
- * built with any compiler makes them: slot N of an object is entry N of the
- * table its first word points to, called with the i686 thiscall convention
- * (object in ECX, arguments on the stack, removed by the callee).
- * In: an object address from the DLL and a slot index; texts returned are the
- * DLL's own and live as long as the object (ToText results excepted). */
+/* C calls through the SDK's tables as any 32-bit Windows host makes them:
+ * slot N is entry N of the table the object's first word points at, called
+ * with thiscall (object in ECX, callee pops). In: an object from the DLL and
+ * a slot; texts returned are the DLL's, valid while the object lives. */
 #ifndef KLYRA_TESTS_WIN32_RAW_CALLS_H
 #define KLYRA_TESTS_WIN32_RAW_CALLS_H
 

@@ -1,8 +1,7 @@
-// Runs programs of the Windows cross build under wine, in a private 32-bit
-// prefix that scripts/wine-run.sh creates on first use. In: a prefix
-// directory, a program of the cross build and its arguments; out: the exit
-// code and everything the program wrote to standard output. A run that
-// outlasts its bound is killed and reported as failed.
+// Runs programs of the Windows cross build under wine in a private 32-bit
+// prefix (scripts/wine-run.sh makes it on first use). In: prefix, program and
+// arguments; out: exit code and standard output. A run that outlasts its
+// bound is killed and reported as failed.
 #pragma once
 
 #include <string>

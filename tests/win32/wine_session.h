@@ -1,8 +1,7 @@
-// Fixture of the wine groups that talk to servers: a scripted identification
-// server on 127.0.0.1 (tests/support/loopback_server.h) that the DLL inside
-// wine reaches as its default server, redirectors that refuse unless a test
-// starts one, and the expected bytes, computed with the native library from
-// the same signal the C hosts generate (wine_signal.h).
+// Fixture of the wine groups that talk to servers: a scripted server on
+// 127.0.0.1 that the DLL in wine uses as its default server (redirectors
+// refuse unless a test starts one), and expected bytes computed with the
+// native library from the signal the C hosts also generate (wine_signal.h).
 #pragma once
 
 #include <gtest/gtest.h>
