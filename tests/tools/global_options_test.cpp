@@ -36,7 +36,8 @@ class GlobalOptionsTest : public ::testing::Test {
 
 TEST_F(GlobalOptionsTest, DefaultsLeaveTheSdkSettingsInForce) {
   ASSERT_TRUE(Parse({}));
-  const KlyraServiceSettings& s = ServiceChoice(options_).Settings();
+  const ServiceChoice choice(options_);
+  const KlyraServiceSettings& s = choice.Settings();
   EXPECT_EQ(s.redirectorHost1, nullptr);
   EXPECT_EQ(s.redirectorHost2, nullptr);
   EXPECT_EQ(s.serverHost, nullptr);
