@@ -5,6 +5,8 @@
 // several threads. Failures raise StoreError.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,8 +42,13 @@ class CatalogueStore {
   // The album's songs in medium and track order.
   virtual std::vector<AlbumTrack> TracksOfAlbum(int64_t albumId) = 0;
 
-  // Calls visit once per stored recording, in insertion order.
-  virtual void ForEachRecording(const std::function<void(const RecordingFingerprints&)>& visit) = 0;
+  // Calls visit for at most limit recordings whose id is above after (0:
+  // from the first), in id order; returns the last visited id (after when
+  // none). Ids grow in commit order, so a reader that goes on from the last
+  // id it saw misses no recording, whoever stored it.
+  virtual int64_t ForEachRecordingAfter(
+      int64_t after, size_t limit,
+      const std::function<void(const RecordingFingerprints&)>& visit) = 0;
 
   virtual CatalogueStats Stats() = 0;
   virtual std::vector<SongListing> ListSongs() = 0;
@@ -51,5 +58,17 @@ class CatalogueStore {
 // WAL mode with full synchronisation so that an acknowledged write survives a
 // crash of the process.
 std::unique_ptr<CatalogueStore> OpenSqliteStore(const std::string& path);
+
+// The shared backend for several nodes: the PostgreSQL database that uri
+// names ("postgresql://..." or libpq's key=value form), its schema created or
+// migrated at open, at most connections connections held at once.
+std::unique_ptr<CatalogueStore> OpenPostgresStore(const std::string& uri, size_t connections = 16);
+
+// PostgreSQL for a "postgresql://" or "postgres://" URI, else the SQLite file
+// at that path.
+std::unique_ptr<CatalogueStore> OpenCatalogueStore(const std::string& location);
+
+// The location for messages: a URI's password replaced by "***".
+std::string ShownLocation(const std::string& location);
 
 }  // namespace klyra::server

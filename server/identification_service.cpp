@@ -198,13 +198,4 @@ void IdentificationService::Log(const std::string& line) const {
   if (log_) log_(line);
 }
 
-size_t LoadCatalogue(CatalogueStore& store, Matcher& matcher) {
-  size_t loaded = 0;
-  store.ForEachRecording([&](const RecordingFingerprints& recording) {
-    matcher.Add(recording);
-    ++loaded;
-  });
-  return loaded;
-}
-
 }  // namespace klyra::server

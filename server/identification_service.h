@@ -38,7 +38,4 @@ class IdentificationService {
   LogLine log_;
 };
 
-// Loads every recording of the store into the matcher; returns their number.
-size_t LoadCatalogue(CatalogueStore& store, Matcher& matcher);
-
 }  // namespace klyra::server

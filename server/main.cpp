@@ -1,19 +1,25 @@
-// klyra-server: serve the identification service and redirector, import
-// audio into the catalogue, and show the catalogue.
+// klyra-server: serve the identification service and redirector (or the
+// redirector alone in front of several servers), import audio into the
+// catalogue, and show the catalogue.
 #include <pthread.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
+#include "server/answer_document.h"
+#include "server/catalogue_follower.h"
 #include "server/catalogue_importer.h"
 #include "server/catalogue_store.h"
 #include "server/http_server.h"
 #include "server/identification_service.h"
 #include "server/matcher.h"
+#include "server/node_health.h"
 #include "server/redirector.h"
 
 namespace {
@@ -35,58 +41,150 @@ struct ServeOptions {
   std::string advertise;
   std::vector<std::string> redirectTo;
   unsigned threads = 0;
+  unsigned syncMs = 250;
+  unsigned healthMs = 500;
   bool quiet = false;
 };
 
-int Serve(const ServeOptions& options) {
-  // SIGINT and SIGTERM are taken by sigwait below, not by a worker thread.
+// Lines on stdout, one writer at a time; nothing when quiet.
+class LineLog {
+ public:
+  explicit LineLog(bool quiet) : quiet_(quiet) {}
+  void operator()(const std::string& line) {
+    if (quiet_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::cout << "klyra-server: " << line << std::endl;
+  }
+  std::function<void(const std::string&)> Sink() {
+    return [this](const std::string& line) { (*this)(line); };
+  }
+
+ private:
+  bool quiet_;
+  std::mutex mutex_;
+};
+
+// SIGINT and SIGTERM are taken by WaitForStop, not by a worker thread: call
+// before any thread starts.
+sigset_t BlockStopSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  return signals;
+}
 
-  const HostPort address = RequireHostPort(options.listen);
-  std::unique_ptr<CatalogueStore> store = OpenSqliteStore(options.db);
-  Matcher matcher;
-  const size_t loaded = LoadCatalogue(*store, matcher);
-
-  std::mutex logMutex;
-  const auto log = [&](const std::string& line) {
-    if (options.quiet) return;
-    std::lock_guard<std::mutex> lock(logMutex);
-    std::cout << "klyra-server: " << line << std::endl;
-  };
-  IdentificationService service(*store, matcher, log);
-
-  // The redirector is made once the port is known (--listen may give port 0);
-  // no request is served before Start.
-  std::unique_ptr<Redirector> redirector;
-  HttpHandlers handlers;
-  handlers.identify = [&](const std::string& body) { return service.AnswerForm(body); };
-  handlers.redirect = [&](const std::string& clientId) { return redirector->AnswerBody(clientId); };
-  HttpServer server(address.host, address.port, handlers);
-
-  std::vector<HostPort> targets;
-  for (const std::string& target : options.redirectTo) targets.push_back(RequireHostPort(target));
-  if (targets.empty()) {
-    targets.push_back(options.advertise.empty() ? HostPort{address.host, server.Port()}
-                                                : RequireHostPort(options.advertise));
-  }
-  redirector = std::make_unique<Redirector>(targets);
-
-  const unsigned threads = options.threads != 0
-                               ? options.threads
-                               : std::min(8u, std::max(2u, std::thread::hardware_concurrency()));
-  server.Start(static_cast<int>(threads));
-  std::cout << "klyra-server: " << loaded << " recordings (" << matcher.IndexEntries()
-            << " index entries) from " << options.db << ", listening on " << address.host << ":"
-            << server.Port() << ", redirecting to " << targets[0].host << ":" << targets[0].port
-            << std::endl;
-
+void WaitForStop(const sigset_t& signals, LineLog& log) {
   int received = 0;
   sigwait(&signals, &received);
   log("stopping on signal " + std::to_string(received));
+}
+
+unsigned WorkerThreads(unsigned requested) {
+  return requested != 0 ? requested
+                        : std::min(8u, std::max(2u, std::thread::hardware_concurrency()));
+}
+
+// The redirector over targets, health-checked every healthMs (0: never).
+struct Balancer {
+  std::unique_ptr<NodeHealth> health;
+  std::unique_ptr<Redirector> redirector;
+};
+
+Balancer MakeBalancer(const std::vector<HostPort>& targets, unsigned healthMs, LineLog& log) {
+  Balancer balancer;
+  Redirector::Usable usable;
+  if (healthMs > 0) {
+    HealthSettings settings;
+    settings.interval = std::chrono::milliseconds(healthMs);
+    balancer.health = std::make_unique<NodeHealth>(targets, settings, log.Sink());
+    usable = [health = balancer.health.get()](size_t index) { return health->Healthy(index); };
+  }
+  balancer.redirector = std::make_unique<Redirector>(targets, usable);
+  return balancer;
+}
+
+std::vector<HostPort> HostPorts(const std::vector<std::string>& texts) {
+  std::vector<HostPort> addresses;
+  for (const std::string& text : texts) addresses.push_back(RequireHostPort(text));
+  return addresses;
+}
+
+int Serve(const ServeOptions& options) {
+  const sigset_t signals = BlockStopSignals();
+  const HostPort address = RequireHostPort(options.listen);
+  LineLog log(options.quiet);
+  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(options.db);
+  Matcher matcher;
+  CatalogueFollower follower(*store, matcher, log.Sink());
+  const size_t loaded = follower.CatchUp();
+  IdentificationService service(*store, matcher, log.Sink());
+
+  // The redirector is made once the port is known (--listen may give port 0);
+  // no request is served before Start.
+  Balancer balancer;
+  HttpHandlers handlers;
+  handlers.identify = [&](const std::string& body) { return service.AnswerForm(body); };
+  handlers.redirect = [&](const std::string& clientId) {
+    return balancer.redirector->AnswerBody(clientId);
+  };
+  HttpServer server(address.host, address.port, handlers);
+
+  std::vector<HostPort> targets = HostPorts(options.redirectTo);
+  if (targets.empty()) {
+    // Only this server: nothing to check.
+    targets.push_back(options.advertise.empty() ? HostPort{address.host, server.Port()}
+                                                : RequireHostPort(options.advertise));
+    balancer = MakeBalancer(targets, 0, log);
+  } else {
+    balancer = MakeBalancer(targets, options.healthMs, log);
+  }
+
+  server.Start(static_cast<int>(WorkerThreads(options.threads)));
+  // Recordings that other nodes store reach this node's matcher by polling.
+  if (options.syncMs > 0) follower.Start(std::chrono::milliseconds(options.syncMs));
+  std::cout << "klyra-server: " << loaded << " recordings (" << matcher.IndexEntries()
+            << " index entries) from " << ShownLocation(options.db) << ", listening on "
+            << address.host << ":" << server.Port() << ", redirecting to " << targets[0].host << ":"
+            << targets[0].port << std::endl;
+
+  WaitForStop(signals, log);
+  follower.Stop();
+  server.Stop();
+  return 0;
+}
+
+struct RedirectOptions {
+  std::string listen = kDefaultListen;
+  std::vector<std::string> nodes;
+  unsigned threads = 2;
+  unsigned healthMs = 500;
+  bool quiet = false;
+};
+
+// The redirector alone, without a catalogue: the front of several nodes.
+int Redirect(const RedirectOptions& options) {
+  const sigset_t signals = BlockStopSignals();
+  const HostPort address = RequireHostPort(options.listen);
+  LineLog log(options.quiet);
+  const std::vector<HostPort> nodes = HostPorts(options.nodes);
+  const Balancer balancer = MakeBalancer(nodes, options.healthMs, log);
+
+  HttpHandlers handlers;
+  handlers.identify = [](const std::string&) {
+    return ErrorAnswer(ServiceCode::kBadRequest,
+                       "this is a redirector: ask it for a server, then POST to that server");
+  };
+  handlers.redirect = [&](const std::string& clientId) {
+    return balancer.redirector->AnswerBody(clientId);
+  };
+  HttpServer server(address.host, address.port, handlers);
+  server.Start(static_cast<int>(WorkerThreads(options.threads)));
+  std::cout << "klyra-server: redirector listening on " << address.host << ":" << server.Port()
+            << " for " << nodes.size() << " servers" << std::endl;
+
+  WaitForStop(signals, log);
   server.Stop();
   return 0;
 }
@@ -94,7 +192,7 @@ int Serve(const ServeOptions& options) {
 int Import(const std::string& db, const std::vector<std::string>& paths, bool tagsFromFileName,
            unsigned threads) {
   const std::vector<std::string> files = AudioFilesIn(paths);
-  std::unique_ptr<CatalogueStore> store = OpenSqliteStore(db);
+  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db);
   const ImportReport report = ImportFiles(*store, files, tagsFromFileName, threads, std::cerr);
   std::printf("imported %zu tracks (%.0f s of audio) in %.1f s, %zu failed\n", report.imported,
               report.audioSeconds, report.seconds, report.failed);
@@ -104,7 +202,7 @@ int Import(const std::string& db, const std::vector<std::string>& paths, bool ta
 std::string Shown(const std::optional<std::string>& text) { return text.value_or("-"); }
 
 int List(const std::string& db) {
-  std::unique_ptr<CatalogueStore> store = OpenSqliteStore(db);
+  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db);
   std::printf("%-8s %-32s %-24s %-24s %8s %s\n", "SONG", "TITLE", "ARTIST", "ALBUM", "LENGTH",
               "RECORDINGS");
   for (const SongListing& row : store->ListSongs()) {
@@ -118,7 +216,7 @@ int List(const std::string& db) {
 }
 
 int Stats(const std::string& db) {
-  std::unique_ptr<CatalogueStore> store = OpenSqliteStore(db);
+  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db);
   const CatalogueStats stats = store->Stats();
   std::printf(
       "songs:        %lld\nrecordings:   %lld\nalbums:       %lld\n"
@@ -137,7 +235,9 @@ int main(int argc, char** argv) {
 
   ServeOptions serve;
   CLI::App* serveCommand = app.add_subcommand("serve", "serve POST /klyra and the redirector");
-  serveCommand->add_option("--db", serve.db, "catalogue file")->capture_default_str();
+  serveCommand
+      ->add_option("--db", serve.db, "catalogue file or postgresql:// URI (shared by nodes)")
+      ->capture_default_str();
   serveCommand->add_option("--listen", serve.listen, "HOST:PORT to listen on (port 0: any)")
       ->capture_default_str();
   serveCommand->add_option("--advertise", serve.advertise,
@@ -145,27 +245,54 @@ int main(int argc, char** argv) {
   serveCommand->add_option("--redirect-to", serve.redirectTo,
                            "servers the redirector names, spread by client id (repeatable)");
   serveCommand->add_option("--threads", serve.threads, "worker threads (default: cores, 2 to 8)");
+  serveCommand
+      ->add_option("--sync-ms", serve.syncMs,
+                   "poll the catalogue for other nodes' recordings every this many ms (0: "
+                   "never)")
+      ->capture_default_str();
+  serveCommand
+      ->add_option("--health-ms", serve.healthMs,
+                   "health-check the --redirect-to servers every this many ms (0: never)")
+      ->capture_default_str();
   serveCommand->add_flag("--quiet", serve.quiet, "no line per request");
+
+  RedirectOptions redirect;
+  CLI::App* redirectCommand =
+      app.add_subcommand("redirect", "serve only the redirector, in front of several servers");
+  redirectCommand->add_option("--listen", redirect.listen, "HOST:PORT to listen on (port 0: any)")
+      ->capture_default_str();
+  redirectCommand->add_option("--node", redirect.nodes, "a server to hand out (repeatable)")
+      ->required();
+  redirectCommand
+      ->add_option("--health-ms", redirect.healthMs,
+                   "health-check every server this often, in ms (0: never)")
+      ->capture_default_str();
+  redirectCommand->add_option("--threads", redirect.threads, "worker threads")
+      ->capture_default_str();
+  redirectCommand->add_flag("--quiet", redirect.quiet, "no line per health change");
 
   std::string db = kDefaultDb;
   std::vector<std::string> paths;
   bool tagsFromFileName = false;
   unsigned threads = 0;
   CLI::App* importCommand = app.add_subcommand("import", "add audio files to the catalogue");
-  importCommand->add_option("--db", db, "catalogue file")->capture_default_str();
+  importCommand->add_option("--db", db, "catalogue file or postgresql:// URI")
+      ->capture_default_str();
   importCommand->add_option("paths", paths, "audio files or folders")->required();
   importCommand->add_flag("--tags-from-file-name", tagsFromFileName,
                           "take artist and title from \"Artist - Title.ext\"");
   importCommand->add_option("--threads", threads, "decoding threads (default: cores)");
 
   CLI::App* listCommand = app.add_subcommand("list", "list the catalogue's songs");
-  listCommand->add_option("--db", db, "catalogue file")->capture_default_str();
+  listCommand->add_option("--db", db, "catalogue file or postgresql:// URI")->capture_default_str();
   CLI::App* statsCommand = app.add_subcommand("stats", "show the catalogue's size");
-  statsCommand->add_option("--db", db, "catalogue file")->capture_default_str();
+  statsCommand->add_option("--db", db, "catalogue file or postgresql:// URI")
+      ->capture_default_str();
 
   CLI11_PARSE(app, argc, argv);
   try {
     if (*serveCommand) return Serve(serve);
+    if (*redirectCommand) return Redirect(redirect);
     if (*importCommand) return Import(db, paths, tagsFromFileName, threads);
     if (*listCommand) return List(db);
     if (*statsCommand) return Stats(db);

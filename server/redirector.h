@@ -1,10 +1,15 @@
 // The redirector's choice of identification server. In: the servers it hands
-// out (host and port) and a client id; out: the answer body "host\nport".
-// One client id always gets the same server, so its records keep talking to
-// the server that made them.
+// out (host and port), optionally whether each is usable now, and a client
+// id; out: the answer body "host\nport". Rendezvous hashing: each client id
+// ranks every server by a hash of the pair and gets the best-ranked usable
+// one. So a client id keeps its server, and its records the server that
+// made them; a failing server's clients spread evenly over the others and
+// return when it recovers; an added server takes about 1/n of the clients.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,13 +27,22 @@ std::optional<HostPort> ParseHostPort(std::string_view text);
 
 class Redirector {
  public:
-  // servers must not be empty.
-  explicit Redirector(std::vector<HostPort> servers);
+  // Whether servers[index] may be handed out now (NodeHealth::Healthy).
+  using Usable = std::function<bool(size_t index)>;
 
+  // servers must not be empty. Without usable every server is usable; when
+  // none is, the best-ranked of all is named (a client then fails with a
+  // network error rather than with an unusable answer).
+  explicit Redirector(std::vector<HostPort> servers, Usable usable = nullptr);
+
+  // The index of the server for clientId.
+  size_t Choose(std::string_view clientId) const;
   std::string AnswerBody(std::string_view clientId) const;
 
  private:
   std::vector<HostPort> servers_;
+  std::vector<std::string> keys_;  // "host:port" of each server, its hash identity
+  Usable usable_;
 };
 
 }  // namespace klyra::server

@@ -256,11 +256,17 @@ class SqliteStore : public CatalogueStore {
     return tracks;
   }
 
-  void ForEachRecording(const std::function<void(const RecordingFingerprints&)>& visit) override {
+  int64_t ForEachRecordingAfter(
+      int64_t after, size_t limit,
+      const std::function<void(const RecordingFingerprints&)>& visit) override {
     std::lock_guard<std::mutex> lock(mutex_);
+    // Writes are serialised (BEGIN IMMEDIATE), so rowids grow in commit order.
     Statement query(db_,
                     "SELECT r.id, r.song_id, r.ordinal, f.phase, f.frames FROM recordings r"
-                    " JOIN fingerprints f ON f.recording_id = r.id ORDER BY r.id, f.phase");
+                    " JOIN fingerprints f ON f.recording_id = r.id WHERE r.id IN"
+                    " (SELECT id FROM recordings WHERE id > ? ORDER BY id LIMIT ?)"
+                    " ORDER BY r.id, f.phase");
+    query.Bind(1, after).Bind(2, static_cast<int64_t>(limit));
     RecordingFingerprints current;
     while (query.Step()) {
       const int64_t recordingId = query.Int(0);
@@ -273,7 +279,9 @@ class SqliteStore : public CatalogueStore {
       current.ordinal = static_cast<int32_t>(query.Int(2));
       current.phases.push_back(query.Blob(4));
     }
-    if (!current.phases.empty()) visit(current);
+    if (current.phases.empty()) return after;
+    visit(current);
+    return current.recordingId;
   }
 
   CatalogueStats Stats() override {

@@ -1,0 +1,61 @@
+#include "server/catalogue_follower.h"
+
+namespace klyra::server {
+namespace {
+
+// Recordings added per round trip; a few MiB of fingerprints.
+constexpr size_t kBatch = 64;
+
+}  // namespace
+
+CatalogueFollower::CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log)
+    : store_(store), matcher_(matcher), log_(std::move(log)) {}
+
+CatalogueFollower::~CatalogueFollower() { Stop(); }
+
+size_t CatalogueFollower::CatchUp() {
+  std::lock_guard<std::mutex> lock(catchUp_);
+  size_t added = 0;
+  for (;;) {
+    const int64_t next =
+        store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
+          matcher_.Add(recording);
+          ++added;
+        });
+    if (next == last_) return added;
+    last_ = next;
+  }
+}
+
+void CatalogueFollower::Start(std::chrono::milliseconds interval) {
+  thread_ = std::thread([this, interval] { Poll(interval); });
+}
+
+void CatalogueFollower::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void CatalogueFollower::Poll(std::chrono::milliseconds interval) {
+  bool failing = false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!wake_.wait_for(lock, interval, [this] { return stopping_; })) {
+    lock.unlock();
+    try {
+      const size_t added = CatchUp();
+      if (failing && log_) log_("catalogue reachable again");
+      failing = false;
+      if (added > 0 && log_) log_("loaded " + std::to_string(added) + " new recordings");
+    } catch (const StoreError& error) {
+      if (!failing && log_) log_(std::string("catalogue poll failed: ") + error.what());
+      failing = true;
+    }
+    lock.lock();
+  }
+}
+
+}  // namespace klyra::server

@@ -1,0 +1,55 @@
+// Keeps one node's in-memory matcher in step with a catalogue that other
+// nodes write too. In: the store and the matcher (both must outlive the
+// follower) and a polling interval; out: every recording that any node
+// stores reaches the matcher within about one interval. It polls for
+// recordings numbered above the last one it loaded: ids grow in commit
+// order, so nothing is missed, and a poll after an outage catches up.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/catalogue_store.h"
+#include "server/matcher.h"
+
+namespace klyra::server {
+
+class CatalogueFollower {
+ public:
+  using LogLine = std::function<void(const std::string&)>;
+
+  CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr);
+  ~CatalogueFollower();
+  CatalogueFollower(const CatalogueFollower&) = delete;
+  CatalogueFollower& operator=(const CatalogueFollower&) = delete;
+
+  // Loads every recording stored since the last call (all of them at the
+  // first) and returns their number. Raises StoreError.
+  size_t CatchUp();
+
+  // Calls CatchUp every interval on a thread of its own until Stop. A failed
+  // poll is logged once per outage and retried at the next interval.
+  void Start(std::chrono::milliseconds interval);
+  void Stop();
+
+ private:
+  void Poll(std::chrono::milliseconds interval);
+
+  CatalogueStore& store_;
+  Matcher& matcher_;
+  LogLine log_;
+  int64_t last_ = 0;  // the last recording id loaded; only CatchUp touches it
+  std::mutex catchUp_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace klyra::server

@@ -1,0 +1,57 @@
+// Health checks of the identification servers a redirector hands out. In:
+// the servers and how often to check them; out: whether each passed its
+// last check. A check posts a Ping to /klyra and passes when an answer with
+// CODE 0 arrives within the time-out. A server counts as healthy until its
+// first check ends. Each server has a checking thread of its own, so one
+// that hangs delays no other; the threads end with the object.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/redirector.h"
+
+namespace klyra::server {
+
+struct HealthSettings {
+  std::chrono::milliseconds interval{500};
+  std::chrono::milliseconds timeout{1000};
+};
+
+// One check: true when server answers a Ping with CODE 0 within timeout.
+bool AnswersPing(const HostPort& server, std::chrono::milliseconds timeout);
+
+class NodeHealth {
+ public:
+  using LogLine = std::function<void(const std::string&)>;
+
+  NodeHealth(std::vector<HostPort> servers, HealthSettings settings, LogLine log = nullptr);
+  ~NodeHealth();
+  NodeHealth(const NodeHealth&) = delete;
+  NodeHealth& operator=(const NodeHealth&) = delete;
+
+  // server: an index into the servers given at construction.
+  bool Healthy(size_t server) const { return healthy_[server].load(); }
+
+ private:
+  void Check(size_t server);
+
+  const std::vector<HostPort> servers_;
+  const HealthSettings settings_;
+  LogLine log_;
+  std::unique_ptr<std::atomic<bool>[]> healthy_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace klyra::server
