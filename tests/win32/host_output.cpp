@@ -52,7 +52,9 @@ HostOutput RunGroup(const std::string& prefix, const std::string& group,
   words.insert(words.end(), arguments.begin(), arguments.end());
   const WineRun run = RunHost(prefix, "host.exe", words);
   const HostOutput parsed = ParseHostOutput(run.output, group);
-  EXPECT_EQ(run.exitCode, 0) << "host.exe " << group << " output:\n" << run.output;
+  EXPECT_EQ(run.exitCode, 0) << "host.exe " << group << " output:\n"
+                             << run.output << "\nstandard error:\n"
+                             << run.errors;
   EXPECT_TRUE(parsed.done) << "host.exe " << group << " stopped early:\n" << run.output;
   for (const std::string& failure : parsed.failed) ADD_FAILURE() << group << ": " << failure;
   EXPECT_FALSE(parsed.passed.empty() && parsed.values.empty())

@@ -10,8 +10,9 @@
 namespace klyra::test {
 
 struct WineRun {
-  int exitCode = -1;  // -1 when the run could not start or was killed
-  std::string output;
+  int exitCode = -1;   // -1 when the run could not start or was killed
+  std::string output;  // standard output
+  std::string errors;  // standard error (wine's own messages among them)
 };
 
 // The prefix shared by the suite's tests that leave the registry alone, and
