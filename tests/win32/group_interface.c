@@ -1,6 +1,7 @@
 /* Group "interface": what a host can check without a server. The export table
  * by name and by ordinal, the factory, every slot of a fresh client that needs
- * no server, reference counts, and the settings function's checks.
+ * no server, reference counts, the settings function's checks, and
+ * unloading and loading the DLL again.
  * Args: "with-com" when the DLL must also export the COM entry points. */
 #include <stdio.h>
 #include <string.h>
@@ -166,6 +167,24 @@ static void check_settings(const KlyraApi* api) {
   report_int("settings.host-127-accepted", api->set_settings(&settings), KLYRA_OK);
 }
 
+/* A host may unload the DLL and load it again; the new instance starts from
+ * its load-time state. Runs last: the group's module handle is released. */
+static void check_reload(const KlyraApi* api) {
+  HMODULE again = LoadLibraryA("SDKKlyra.dll");
+  report_check("module.loaded-once", again == api->module, "a second instance was loaded");
+  FreeLibrary(again);
+  FreeLibrary(api->module);
+  report_check("module.unloaded", GetModuleHandleA("SDKKlyra.dll") == NULL,
+               "still loaded after the last FreeLibrary");
+  KlyraApi reloaded;
+  if (!load_klyra(&reloaded)) return;
+  void* client = reloaded.factory();
+  report_check("module.reloaded-client", client != NULL, "no client after reloading");
+  if (client == NULL) return;
+  report_text("module.reloaded-version", raw_text(client, KLYRA_CLIENT_GET_VERSION), "2.4.3");
+  raw_void(client, KLYRA_CLIENT_RELEASE);
+}
+
 void group_interface(const KlyraApi* api, int argc, char** argv) {
   const int with_com = argc > 0 && strcmp(argv[0], "with-com") == 0;
   check_exports(api, with_com);
@@ -173,4 +192,5 @@ void group_interface(const KlyraApi* api, int argc, char** argv) {
   check_setters(api);
   check_reference_counts(api);
   check_settings(api);
+  check_reload(api);
 }
