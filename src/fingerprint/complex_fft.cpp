@@ -77,11 +77,6 @@ void Radix4Scalar(const float* xr, const float* xi, float* yr, float* yi, int32_
 template <typename V, int kWidth>
 KLYRA_INLINE void Radix4Strided(const float* xr, const float* xi, float* yr, float* yi, int32_t n,
                                 int32_t s, const Twiddles& w) {
-  auto load = [](const float* p) {
-    V v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-  };
   const int32_t m = n / 4;
   for (int32_t p = 0; p < m; ++p) {
     const V w1r = V{} + w.r1[p], w1i = V{} + w.i1[p], w2r = V{} + w.r2[p], w2i = V{} + w.i2[p],
@@ -90,7 +85,8 @@ KLYRA_INLINE void Radix4Strided(const float* xr, const float* xi, float* yr, flo
       Complex<V> in[4], out[4];
 #pragma GCC unroll 4
       for (int l = 0; l < 4; ++l) {
-        in[l] = {load(xr + q + s * (p + l * m)), load(xi + q + s * (p + l * m))};
+        in[l] = {simd::LoadAs<V>(xr + q + s * (p + l * m)),
+                 simd::LoadAs<V>(xi + q + s * (p + l * m))};
       }
       Butterfly4(in, w1r, w1i, w2r, w2i, w3r, w3i, out);
 #pragma GCC unroll 4

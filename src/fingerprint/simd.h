@@ -34,11 +34,15 @@ typedef float F8 __attribute__((vector_size(32)));
 // SSE2 registers otherwise.
 typedef double D4 __attribute__((vector_size(32)));
 
-KLYRA_INLINE F4 Load(const float* p) {
-  F4 v;
+// Any vector type V of floats.
+template <typename V>
+KLYRA_INLINE V LoadAs(const float* p) {
+  V v;
   std::memcpy(&v, p, sizeof(v));
   return v;
 }
+
+KLYRA_INLINE F4 Load(const float* p) { return LoadAs<F4>(p); }
 
 KLYRA_INLINE void Store(float* p, F4 v) { std::memcpy(p, &v, sizeof(v)); }
 
