@@ -35,6 +35,14 @@ HostPort RequireHostPort(const std::string& text) {
   return *parsed;
 }
 
+// --listen: HOST:PORT, where port 0 asks for any free port.
+HostPort RequireListenAddress(const std::string& text) {
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, ":0") == 0) {
+    return HostPort{text.substr(0, text.size() - 2), 0};
+  }
+  return RequireHostPort(text);
+}
+
 struct ServeOptions {
   std::string db = kDefaultDb;
   std::string listen = kDefaultListen;
@@ -113,7 +121,7 @@ std::vector<HostPort> HostPorts(const std::vector<std::string>& texts) {
 
 int Serve(const ServeOptions& options) {
   const sigset_t signals = BlockStopSignals();
-  const HostPort address = RequireHostPort(options.listen);
+  const HostPort address = RequireListenAddress(options.listen);
   LineLog log(options.quiet);
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(options.db);
   Matcher matcher;
@@ -166,7 +174,7 @@ struct RedirectOptions {
 // The redirector alone, without a catalogue: the front of several nodes.
 int Redirect(const RedirectOptions& options) {
   const sigset_t signals = BlockStopSignals();
-  const HostPort address = RequireHostPort(options.listen);
+  const HostPort address = RequireListenAddress(options.listen);
   LineLog log(options.quiet);
   const std::vector<HostPort> nodes = HostPorts(options.nodes);
   const Balancer balancer = MakeBalancer(nodes, options.healthMs, log);
