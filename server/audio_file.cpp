@@ -37,7 +37,7 @@ std::optional<int32_t> TrackNumber(const std::optional<std::string>& text) {
 
 AudioFileInfo DecodeAudioFile(const std::string& path,
                               const std::function<void(const AudioFileInfo&)>& onInfo,
-                              const std::function<void(const float*, size_t)>& onSamples) {
+                              const std::function<void(const float*, size_t)>& onFrames) {
   SF_INFO format{};
   std::unique_ptr<SNDFILE, FileCloser> file(sf_open(path.c_str(), SFM_READ, &format));
   if (!file) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
@@ -46,6 +46,7 @@ AudioFileInfo DecodeAudioFile(const std::string& path,
   }
   AudioFileInfo info;
   info.rate = static_cast<uint32_t>(format.samplerate);
+  info.channels = static_cast<uint32_t>(format.channels);
   info.frames = format.frames;
   info.tags.title = Tag(file.get(), SF_STR_TITLE);
   info.tags.artist = Tag(file.get(), SF_STR_ARTIST);
@@ -57,17 +58,10 @@ AudioFileInfo DecodeAudioFile(const std::string& path,
 
   const auto channels = static_cast<size_t>(format.channels);
   std::vector<float> interleaved(static_cast<size_t>(kBlockFrames) * channels);
-  std::vector<float> mono(static_cast<size_t>(kBlockFrames));
   for (;;) {
     const sf_count_t read = sf_readf_float(file.get(), interleaved.data(), kBlockFrames);
     if (read <= 0) break;
-    for (sf_count_t f = 0; f < read; ++f) {
-      float sum = 0.0f;
-      for (size_t c = 0; c < channels; ++c)
-        sum += interleaved[static_cast<size_t>(f) * channels + c];
-      mono[static_cast<size_t>(f)] = sum / static_cast<float>(channels);
-    }
-    onSamples(mono.data(), static_cast<size_t>(read));
+    onFrames(interleaved.data(), static_cast<size_t>(read));
   }
   if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
     throw std::runtime_error(path + ": " + sf_strerror(file.get()));

@@ -1,8 +1,8 @@
 // Decoding an audio file for the catalogue with libsndfile (WAV, FLAC, Ogg
 // Vorbis and Opus, MP3 and the other formats it reads). In: a path; out: the
-// rate, the string tags the file carries, and its audio mixed to mono floats
-// (full scale +-1.0) delivered block by block to a callback. Failures raise
-// std::runtime_error naming the file.
+// rate, the channel count, the string tags the file carries, and its audio as
+// interleaved floats (full scale +-1.0) delivered block by block to a
+// callback. Failures raise std::runtime_error naming the file.
 #pragma once
 
 #include <cstddef>
@@ -24,14 +24,16 @@ struct AudioTags {
 
 struct AudioFileInfo {
   uint32_t rate = 0;
+  uint32_t channels = 0;
   int64_t frames = 0;  // sample frames (one sample per channel each)
   AudioTags tags;
 };
 
 // Opens path, reports its info through onInfo before any audio, then streams
-// the mono mix. Returns the info.
+// the audio: onFrames(interleaved, frames) with frames * channels floats,
+// valid during the call. Returns the info.
 AudioFileInfo DecodeAudioFile(const std::string& path,
                               const std::function<void(const AudioFileInfo&)>& onInfo,
-                              const std::function<void(const float*, size_t)>& onSamples);
+                              const std::function<void(const float*, size_t)>& onFrames);
 
 }  // namespace klyra::server

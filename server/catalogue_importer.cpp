@@ -69,7 +69,13 @@ void TagsFromFileName(const std::string& path, SongRecord& song) {
 }
 
 NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName) {
-  std::optional<PhasedFingerprinter> fingerprinter;
+  // Clients send the first channel of a stereo file (the SDK's file
+  // identification) or a mono mix of their own; with instruments panned hard
+  // the two differ, so a stereo file is indexed as both views.
+  std::optional<PhasedFingerprinter> mix;
+  std::optional<PhasedFingerprinter> first;
+  std::vector<float> mono;
+  size_t channels = 1;
   const AudioFileInfo info = DecodeAudioFile(
       path,
       [&](const AudioFileInfo& opened) {
@@ -77,9 +83,22 @@ NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName) {
           throw std::runtime_error(path + ": sample rate " + std::to_string(opened.rate) +
                                    " Hz is not served by the fingerprint");
         }
-        fingerprinter.emplace(opened.rate);
+        channels = opened.channels;
+        mix.emplace(opened.rate);
+        if (channels > 1) first.emplace(opened.rate);
       },
-      [&](const float* samples, size_t count) { fingerprinter->Add(samples, count); });
+      [&](const float* interleaved, size_t frames) {
+        if (channels == 1) return mix->Add(interleaved, frames);
+        mono.resize(frames);
+        for (size_t f = 0; f < frames; ++f) {
+          float sum = 0.0f;
+          for (size_t c = 0; c < channels; ++c) sum += interleaved[f * channels + c];
+          mono[f] = sum / static_cast<float>(channels);
+        }
+        mix->Add(mono.data(), frames);
+        for (size_t f = 0; f < frames; ++f) mono[f] = interleaved[f * channels];
+        first->Add(mono.data(), frames);
+      });
 
   NewRecording recording;
   recording.source = path;
@@ -96,7 +115,11 @@ NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName) {
   recording.releaseDate = info.tags.date;
   recording.trackNumber = info.tags.trackNumber.value_or(-1);
   if (recording.album) recording.mediaIndex = 1;
-  recording.phases = fingerprinter->Phases();
+  recording.phases = mix->Phases();
+  if (first) {
+    for (std::vector<uint8_t>& phase : first->Phases())
+      recording.phases.push_back(std::move(phase));
+  }
   return recording;
 }
 

@@ -40,9 +40,11 @@ struct AlbumTrack {
   int32_t mediaIndex = -1;
 };
 
-// The fingerprint of one recording at one or more frame phases: phase p
-// starts p / phases.size() of a frame after the recording's first sample.
-// Each phase is whole frames of kFingerprintBands bytes.
+// The fingerprint of one recording: either a single phase-0 array (an
+// upload), or one or more views (mono mix, then the first channel of a stereo
+// file) of kPhases arrays each, where phase p starts p / kPhases of a frame
+// after the recording's first sample. Arrays are whole frames of
+// kFingerprintBands bytes.
 struct RecordingFingerprints {
   int64_t recordingId = 0;
   int64_t songId = 0;
@@ -79,6 +81,10 @@ struct SongListing {
 };
 
 constexpr int kFingerprintBands = 10;
+
+// Frame phases per view of a catalogue recording: phase p starts p / kPhases
+// of a frame after phase 0, so positions are counted in quarter frames.
+constexpr int kPhases = 4;
 
 // "42-1": the song's number, "-", the recording's number among the song's
 // recordings. Clients read the number before "-" as the song number.

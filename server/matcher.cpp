@@ -29,27 +29,40 @@ Matcher::Matcher(MatcherSettings settings)
     : settings_(settings), index_(std::make_unique<FingerprintIndex>()) {}
 
 void Matcher::Add(const RecordingFingerprints& recording) {
-  Recording stored{recording.recordingId, recording.songId, recording.ordinal, {}};
-  if (recording.phases.size() >= static_cast<size_t>(kPhases)) {
-    stored.phases.assign(recording.phases.begin(), recording.phases.begin() + kPhases);
-  } else if (!recording.phases.empty()) {
-    stored.phases.push_back(recording.phases[0]);
-    const FrameView first(recording.phases[0]);
+  // Each view (kPhases arrays) is searched on its own; a single array is
+  // phase 0 of the only view, the other phases interpolated.
+  std::vector<Recording> views;
+  if (recording.phases.size() < static_cast<size_t>(kPhases)) {
+    Recording view{recording.recordingId, recording.songId, recording.ordinal, {}};
+    const std::vector<uint8_t> none;
+    const std::vector<uint8_t>& first = recording.phases.empty() ? none : recording.phases[0];
+    view.phases.push_back(first);
     for (int phase = 1; phase < kPhases; ++phase) {
-      stored.phases.push_back(InterpolatePhase(first, static_cast<double>(phase) / kPhases));
+      view.phases.push_back(
+          InterpolatePhase(FrameView(first), static_cast<double>(phase) / kPhases));
     }
+    views.push_back(std::move(view));
   } else {
-    stored.phases.resize(kPhases);
+    for (size_t v = 0; v + kPhases <= recording.phases.size(); v += kPhases) {
+      const auto begin = recording.phases.begin() + static_cast<std::ptrdiff_t>(v);
+      views.push_back(Recording{recording.recordingId, recording.songId, recording.ordinal,
+                                std::vector<std::vector<uint8_t>>(begin, begin + kPhases)});
+    }
   }
-  std::vector<std::vector<uint32_t>> hashes;
-  for (const std::vector<uint8_t>& phase : stored.phases) {
-    hashes.push_back(SubFingerprintHashes(FrameView(phase)));
+  std::vector<std::vector<std::vector<uint32_t>>> hashes;
+  for (const Recording& view : views) {
+    hashes.emplace_back();
+    for (const std::vector<uint8_t>& phase : view.phases) {
+      hashes.back().push_back(SubFingerprintHashes(FrameView(phase)));
+    }
   }
 
   std::unique_lock<std::shared_mutex> lock(mutex_);
-  const auto number = static_cast<uint32_t>(recordings_.size());
-  recordings_.push_back(std::move(stored));
-  for (int phase = 0; phase < kPhases; ++phase) index_->Add(number, phase, hashes[phase]);
+  for (size_t v = 0; v < views.size(); ++v) {
+    const auto number = static_cast<uint32_t>(recordings_.size());
+    recordings_.push_back(std::move(views[v]));
+    for (int phase = 0; phase < kPhases; ++phase) index_->Add(number, phase, hashes[v][phase]);
+  }
 }
 
 std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
@@ -99,7 +112,7 @@ std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
   return candidates;
 }
 
-MatchResult Matcher::Verified(const FrameView& query, const Candidate& candidate) const {
+MatchResult Matcher::Verified(const QueryShape& query, const Candidate& candidate) const {
   const Recording& recording = recordings_[candidate.recording];
   PhasedFrames phases;
   for (int p = 0; p < kPhases; ++p) phases[p] = FrameView(recording.phases[p]);
@@ -125,12 +138,23 @@ std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxRes
   std::vector<MatchResult> matches;
   if (query.Frames() < kMinQueryFrames || maxResults == 0) return matches;
   std::shared_lock<std::shared_mutex> lock(mutex_);
+  const QueryShape shape(query);
   for (const Candidate& candidate : Vote(query, VoteFilter{})) {
-    MatchResult match = Verified(query, candidate);
+    MatchResult match = Verified(shape, candidate);
     if (Accepts(match)) matches.push_back(match);
   }
+  // Best first, then one result per recording (its views may both match).
   std::sort(matches.begin(), matches.end(),
             [](const MatchResult& a, const MatchResult& b) { return a.score > b.score; });
+  std::vector<MatchResult> distinct;
+  for (const MatchResult& match : matches) {
+    if (std::none_of(distinct.begin(), distinct.end(), [&](const MatchResult& kept) {
+          return kept.recordingId == match.recordingId;
+        })) {
+      distinct.push_back(match);
+    }
+  }
+  matches.swap(distinct);
   if (matches.size() > maxResults) matches.resize(maxResults);
   return matches;
 }
@@ -140,14 +164,15 @@ std::optional<MatchResult> Matcher::Verify(const FrameView& query, int64_t songI
   if (query.Frames() < kMinQueryFrames) return std::nullopt;
   std::shared_lock<std::shared_mutex> lock(mutex_);
   std::optional<MatchResult> best;
+  const QueryShape shape(query);
   for (const Candidate& candidate : Vote(query, VoteFilter{songId, ordinal})) {
-    const MatchResult match = Verified(query, candidate);
+    const MatchResult match = Verified(shape, candidate);
     if (!best || match.score > best->score) best = match;
   }
   return best;
 }
 
-size_t Matcher::Recordings() const {
+size_t Matcher::Views() const {
   std::shared_lock<std::shared_mutex> lock(mutex_);
   return recordings_.size();
 }

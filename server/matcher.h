@@ -26,8 +26,8 @@ struct MatcherSettings {
   // Buckets longer than this (hashes of silence or steady tones) are skipped
   // at query time: they cost time and carry little information.
   size_t maxBucket = 4096;
-  // Recordings verified per query, best voted first.
-  size_t candidates = 8;
+  // Recording views verified per query, best voted first.
+  size_t candidates = 12;
   // Smoothed votes a candidate needs before it is verified.
   uint32_t minVotes = 2;
   // Shape correlation from which a candidate is a match.
@@ -61,10 +61,12 @@ class Matcher {
                                     std::optional<int32_t> ordinal) const;
 
   bool Accepts(const MatchResult& match) const { return match.score >= settings_.acceptScore; }
-  size_t Recordings() const;
+  // Views held (a stereo file counts twice).
+  size_t Views() const;
   size_t IndexEntries() const;
 
  private:
+  // One view of a recording (a stereo file has two), searched on its own.
   struct Recording {
     int64_t recordingId;
     int64_t songId;
@@ -88,7 +90,7 @@ class Matcher {
 
   // The best-voted recordings, one candidate each, most votes first.
   std::vector<Candidate> Vote(const FrameView& query, const VoteFilter& filter) const;
-  MatchResult Verified(const FrameView& query, const Candidate& candidate) const;
+  MatchResult Verified(const QueryShape& query, const Candidate& candidate) const;
 
   MatcherSettings settings_;
   mutable std::shared_mutex mutex_;

@@ -1,33 +1,44 @@
 // Verification of a candidate alignment on spectral shape. In: the query rows
-// and a reference recording stored at kPhases frame phases; out: the Pearson
-// correlation of the neighbouring-band differences (bands 250-2828 Hz), each
-// difference's mean over the window removed, so that gain, a fixed
-// equaliser and the loudness envelope do not count: only shape does.
+// and a reference recording view stored at kPhases frame phases; out: the
+// Pearson correlation of the neighbouring-band differences (bands 250-2828
+// Hz), summed over three frames against frame-to-frame noise, each
+// difference's mean over the window removed: gain, a fixed equaliser and
+// the loudness envelope do not count, only the shape does.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "server/fingerprint_frames.h"
 
 namespace klyra::server {
 
-// Frame phases per reference recording: phase p starts p / kPhases of a frame
-// after phase 0, so positions are counted in quarter frames.
-constexpr int kPhases = 4;
-
 using PhasedFrames = std::array<FrameView, kPhases>;
 
-// Query frame t lies at reference quarter-frame round(start4 + t * 4 * (1 + speed)):
+// Query frame t lies at reference quarter-frame start4 + t * 4 * (1 + speed):
 // a query played faster than the recording by 1% has speed 0.01.
 struct Alignment {
   int64_t start4 = 0;
   double speed = 0.0;
 };
 
-// The correlation (-1 to 1) over every stride-th query frame that falls
-// inside the reference; 0 when fewer than half of those frames do.
-double ShapeCorrelation(const FrameView& query, const PhasedFrames& reference,
+// The query's smoothed shape features, computed once per query.
+class QueryShape {
+ public:
+  static constexpr int kDifferences = 6;
+  explicit QueryShape(const FrameView& query);
+  size_t Frames() const { return frames_; }
+  const int16_t* At(size_t t) const { return &features_[t * kDifferences]; }
+
+ private:
+  size_t frames_;
+  std::vector<int16_t> features_;
+};
+
+// The correlation (-1 to 1) over every stride-th query frame whose
+// reference frame lies inside the recording; 0 when fewer than half do.
+double ShapeCorrelation(const QueryShape& query, const PhasedFrames& reference,
                         const Alignment& alignment, int stride);
 
 struct ScoredAlignment {
@@ -35,11 +46,11 @@ struct ScoredAlignment {
   double score = 0.0;
 };
 
-// The best alignment near a coarse one: the start within +-kSearchQuarterFrames
-// of coarseStart4 and the speed within +-kMaxSpeed, searched coarse (every
-// third frame) then refined on every frame. coarseStart4 places the query's
-// middle frame, which offset voting finds even when the speed is off.
-ScoredAlignment BestAlignment(const FrameView& query, const PhasedFrames& reference,
+// The best alignment near a voted one: the start within two frames of the
+// place that coarseMiddle4 gives for the query's middle frame (offset voting
+// finds the middle even when the speed is off), the speed within 2%; searched
+// coarse on every third frame, then refined on every frame.
+ScoredAlignment BestAlignment(const QueryShape& query, const PhasedFrames& reference,
                               int64_t coarseMiddle4);
 
 }  // namespace klyra::server

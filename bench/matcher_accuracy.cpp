@@ -1,0 +1,314 @@
+// Accuracy and latency of the server's matcher on real music. Builds a
+// catalogue from audio files, queries 10-second excerpts (the client's
+// standard excerpt and random offsets) under each degradation, and excerpts
+// of tracks outside the catalogue; then the same with the queried track left
+// out, and optionally with synthetic recordings added up to a large catalogue.
+// Prints top-1 accuracy, false matches and latency percentiles per row.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <random>
+
+#include "degradations.h"
+#include "fingerprint/fingerprint_extractor.h"
+#include "server/catalogue_importer.h"
+#include "server/matcher.h"
+#include "synthetic_catalogue.h"
+
+namespace {
+
+using namespace klyra;
+using namespace klyra::bench;
+
+constexpr uint32_t kExcerptSeconds = 10;
+// The client's standard excerpt: from 65 s in songs of at least 86 s.
+constexpr uint32_t kStandardOffsetSeconds = 65;
+constexpr uint32_t kStandardMinimumSeconds = 86;
+// A match counts as placed right within this distance of the true offset.
+constexpr int32_t kPositionToleranceMs = 150;
+
+struct Track {
+  std::string path;
+  server::RecordingFingerprints fingerprints;
+};
+
+struct Outcome {
+  size_t degradation;
+  bool known;
+  int64_t truth;               // song id, or -1 for a track outside the catalogue
+  int64_t found = -1;          // best verified candidate, -1 for none
+  double score = -2.0;         // its shape score
+  bool placed = false;         // its position within tolerance of the truth
+  double leftOutScore = -2.0;  // best score with the track left out of the catalogue
+  double ms = 0.0;
+};
+
+std::vector<uint8_t> Fingerprint(const Excerpt& excerpt) {
+  FingerprintExtractor extractor(excerpt.rate);
+  std::vector<float> samples(excerpt.samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = excerpt.samples[i] * 3.0517578125e-05f;
+  extractor.AddSamples(samples.data(), static_cast<int32_t>(samples.size()));
+  int32_t size = 0;
+  const uint8_t* bytes = extractor.GetFingerprint(size);
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+std::vector<uint32_t> Offsets(uint32_t seconds, size_t count, std::mt19937& random) {
+  std::vector<uint32_t> offsets;
+  if (seconds < kExcerptSeconds) return offsets;
+  offsets.push_back(seconds >= kStandardMinimumSeconds ? kStandardOffsetSeconds * 1000 : 0);
+  std::uniform_int_distribution<uint32_t> pick(0, (seconds - kExcerptSeconds) * 1000);
+  while (offsets.size() < count) offsets.push_back(pick(random));
+  return offsets;
+}
+
+std::vector<Track> Fingerprinted(const std::vector<std::string>& files, int64_t firstId) {
+  std::vector<std::future<server::NewRecording>> jobs;
+  for (const std::string& file : files) {
+    jobs.push_back(
+        std::async(std::launch::async, [file] { return server::FingerprintFile(file, true); }));
+  }
+  std::vector<Track> tracks;
+  for (size_t i = 0; i < files.size(); ++i) {
+    server::NewRecording recording = jobs[i].get();
+    const int64_t id = firstId + static_cast<int64_t>(i);
+    tracks.push_back(
+        Track{files[i], server::RecordingFingerprints{id, id, 1, std::move(recording.phases)}});
+  }
+  return tracks;
+}
+
+struct Best {
+  int64_t song = -1;
+  double score = -2.0;
+  int32_t positionMs = -1;
+};
+
+Best Query(const server::Matcher& matcher, const server::FrameView& query, double* ms) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<server::MatchResult> matches = matcher.Identify(query, 1);
+  if (ms != nullptr) {
+    *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+              .count();
+  }
+  if (matches.empty()) return Best{};
+  return Best{matches[0].songId, matches[0].score, matches[0].positionMs};
+}
+
+struct Run {
+  const server::Matcher* matcher;
+  // Matchers each without one catalogue track (by song id), or empty.
+  const std::map<int64_t, std::unique_ptr<server::Matcher>>* leftOut;
+  std::vector<Outcome> outcomes;
+};
+
+void QueryTrack(Run& run, const std::string& path, int64_t truth, size_t offsetsPerTrack,
+                std::mt19937& random, const std::string& scratch) {
+  const Excerpt whole = LoadFirstChannel(path);
+  const auto seconds = static_cast<uint32_t>(whole.samples.size() / whole.rate);
+  const std::vector<Degradation> degradations = StandardDegradations();
+  for (const uint32_t offsetMs : Offsets(seconds, offsetsPerTrack, random)) {
+    const size_t first = static_cast<size_t>(offsetMs) * whole.rate / 1000;
+    const Excerpt clean{
+        std::vector<int16_t>(whole.samples.begin() + static_cast<std::ptrdiff_t>(first),
+                             whole.samples.begin() +
+                                 static_cast<std::ptrdiff_t>(first + kExcerptSeconds * whole.rate)),
+        whole.rate};
+    for (size_t d = 0; d < degradations.size(); ++d) {
+      const std::vector<uint8_t> rows =
+          Fingerprint(Degrade(clean, degradations[d], random, scratch));
+      const server::FrameView query(rows);
+      Outcome outcome{d, truth >= 0, truth};
+      const Best best = Query(*run.matcher, query, &outcome.ms);
+      outcome.found = best.song;
+      outcome.score = best.score;
+      outcome.placed =
+          std::abs(best.positionMs - static_cast<int32_t>(offsetMs)) <= kPositionToleranceMs;
+      if (truth >= 0 && run.leftOut != nullptr && run.leftOut->count(truth) != 0) {
+        outcome.leftOutScore = Query(*run.leftOut->at(truth), query, nullptr).score;
+      }
+      run.outcomes.push_back(outcome);
+    }
+  }
+}
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1,
+                         static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+void PrintTable(const std::string& title, const std::vector<Outcome>& outcomes, double threshold,
+                bool withLeftOut) {
+  const std::vector<Degradation> degradations = StandardDegradations();
+  std::printf("\n%s (accept score %.2f)\n\n", title.c_str(), threshold);
+  std::printf(
+      "| degradation | queries | top-1 correct | placed within %d ms | wrong song | false matches, "
+      "unknown tracks |%s\n",
+      kPositionToleranceMs, withLeftOut ? " false matches, track left out |" : "");
+  std::printf("|---|---|---|---|---|---|%s\n", withLeftOut ? "---|" : "");
+  std::vector<double> latencies;
+  for (size_t d = 0; d < degradations.size(); ++d) {
+    size_t known = 0, correct = 0, placed = 0, wrong = 0, unknown = 0, falseUnknown = 0,
+           leftOut = 0, falseLeftOut = 0;
+    for (const Outcome& o : outcomes) {
+      if (o.degradation != d) continue;
+      latencies.push_back(o.ms);
+      const bool answered = o.found >= 0 && o.score >= threshold;
+      if (o.known) {
+        ++known;
+        if (answered && o.found == o.truth) {
+          ++correct;
+          placed += o.placed ? 1 : 0;
+        } else if (answered) {
+          ++wrong;
+        }
+        if (o.leftOutScore > -2.0 || withLeftOut) {
+          ++leftOut;
+          falseLeftOut += o.leftOutScore >= threshold ? 1 : 0;
+        }
+      } else {
+        ++unknown;
+        falseUnknown += answered ? 1 : 0;
+      }
+    }
+    const auto percent = [](size_t part, size_t whole) {
+      return whole == 0 ? 0.0 : 100.0 * part / whole;
+    };
+    std::printf("| %s | %zu | %.1f%% | %.1f%% | %.1f%% | %.1f%% (%zu/%zu) |",
+                degradations[d].name.c_str(), known, percent(correct, known),
+                percent(placed, correct), percent(wrong, known), percent(falseUnknown, unknown),
+                falseUnknown, unknown);
+    if (withLeftOut)
+      std::printf(" %.1f%% (%zu/%zu) |", percent(falseLeftOut, leftOut), falseLeftOut, leftOut);
+    std::printf("\n");
+  }
+  std::printf(
+      "\nquery latency over %zu queries: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+      latencies.size(), Percentile(latencies, 0.5), Percentile(latencies, 0.9),
+      Percentile(latencies, 0.99), Percentile(latencies, 1.0));
+}
+
+// Accuracy and false matches over every row for a range of accept scores.
+void PrintSweep(const std::vector<Outcome>& outcomes) {
+  std::printf(
+      "\n| accept score | top-1 correct, all rows | worst row | false matches, unknown | false "
+      "matches, left out |\n|---|---|---|---|---|\n");
+  const size_t rows = StandardDegradations().size();
+  for (double threshold = 0.30; threshold < 0.81; threshold += 0.05) {
+    std::vector<size_t> known(rows), correct(rows);
+    size_t unknown = 0, falseUnknown = 0, leftOut = 0, falseLeftOut = 0;
+    for (const Outcome& o : outcomes) {
+      const bool answered = o.found >= 0 && o.score >= threshold;
+      if (o.known) {
+        ++known[o.degradation];
+        correct[o.degradation] += answered && o.found == o.truth ? 1 : 0;
+        ++leftOut;
+        falseLeftOut += o.leftOutScore >= threshold ? 1 : 0;
+      } else {
+        ++unknown;
+        falseUnknown += answered ? 1 : 0;
+      }
+    }
+    size_t allKnown = 0, allCorrect = 0;
+    double worst = 100.0;
+    for (size_t d = 0; d < rows; ++d) {
+      allKnown += known[d];
+      allCorrect += correct[d];
+      if (known[d] > 0) worst = std::min(worst, 100.0 * correct[d] / known[d]);
+    }
+    std::printf("| %.2f | %.1f%% | %.1f%% | %.2f%% | %.2f%% |\n", threshold,
+                allKnown ? 100.0 * allCorrect / allKnown : 0.0, worst,
+                unknown ? 100.0 * falseUnknown / unknown : 0.0,
+                leftOut ? 100.0 * falseLeftOut / leftOut : 0.0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"matcher accuracy and latency on real music"};
+  std::vector<std::string> cataloguePaths, unknownPaths;
+  size_t offsets = 10, synthetic = 0, syntheticOffsets = 3, syntheticFrames = 6000;
+  uint32_t seed = 1;
+  app.add_option("--catalogue", cataloguePaths, "audio files or folders of the catalogue")
+      ->required();
+  app.add_option("--unknown", unknownPaths, "audio files or folders not in the catalogue");
+  app.add_option("--offsets", offsets, "excerpts per track (the standard one, then random)");
+  app.add_option("--synthetic", synthetic,
+                 "synthetic recordings added for the large-catalogue run");
+  app.add_option("--synthetic-offsets", syntheticOffsets, "excerpts per track in that run");
+  app.add_option("--synthetic-frames", syntheticFrames,
+                 "frames per synthetic recording (30 ms each)");
+  app.add_option("--seed", seed, "random seed");
+  CLI11_PARSE(app, argc, argv);
+
+  const std::string scratch =
+      std::filesystem::temp_directory_path() / ("klyra-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(scratch);
+  std::mt19937 random(seed);
+
+  const std::vector<Track> catalogue = Fingerprinted(server::AudioFilesIn(cataloguePaths), 1);
+  const std::vector<std::string> unknown =
+      unknownPaths.empty() ? std::vector<std::string>{} : server::AudioFilesIn(unknownPaths);
+
+  // Every verified candidate is reported (accept score below any score), so
+  // that the tables can be drawn for any accept score afterwards.
+  server::MatcherSettings settings;
+  const double accept = settings.acceptScore;
+  settings.acceptScore = -1.0;
+  server::Matcher full(settings);
+  std::map<int64_t, std::unique_ptr<server::Matcher>> leftOut;
+  double audioSeconds = 0;
+  for (const Track& track : catalogue) {
+    full.Add(track.fingerprints);
+    audioSeconds += track.fingerprints.phases[0].size() / 10 * 0.03;
+    auto without = std::make_unique<server::Matcher>(settings);
+    for (const Track& other : catalogue) {
+      if (&other != &track) without->Add(other.fingerprints);
+    }
+    leftOut[track.fingerprints.songId] = std::move(without);
+  }
+  std::printf("catalogue: %zu tracks, %.0f s of audio, %zu index entries; %zu unknown tracks\n",
+              catalogue.size(), audioSeconds, full.IndexEntries(), unknown.size());
+
+  Run run{&full, &leftOut, {}};
+  for (const Track& track : catalogue)
+    QueryTrack(run, track.path, track.fingerprints.songId, offsets, random, scratch);
+  for (const std::string& path : unknown) QueryTrack(run, path, -1, offsets, random, scratch);
+  PrintTable("catalogue of " + std::to_string(catalogue.size()) + " tracks", run.outcomes, accept,
+             true);
+  PrintSweep(run.outcomes);
+
+  if (synthetic > 0) {
+    std::vector<server::RecordingFingerprints> material;
+    for (const Track& track : catalogue) material.push_back(track.fingerprints);
+    const auto started = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < synthetic; ++i) {
+      const int64_t id = 1000000 + static_cast<int64_t>(i);
+      full.Add(SyntheticRecording(material, syntheticFrames, id,
+                                  seed * 7919u + static_cast<uint32_t>(i)));
+    }
+    std::printf("\nadded %zu synthetic recordings of %zu frames in %.1f s: %zu index entries\n",
+                synthetic, syntheticFrames,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                full.IndexEntries());
+    Run large{&full, nullptr, {}};
+    for (const Track& track : catalogue) {
+      QueryTrack(large, track.path, track.fingerprints.songId, syntheticOffsets, random, scratch);
+    }
+    for (const std::string& path : unknown)
+      QueryTrack(large, path, -1, syntheticOffsets, random, scratch);
+    PrintTable("catalogue of " + std::to_string(catalogue.size() + synthetic) + " recordings",
+               large.outcomes, accept, false);
+  }
+  std::filesystem::remove_all(scratch);
+  return 0;
+}
