@@ -58,8 +58,7 @@ void ReplaceNumber(int32_t& field, int32_t value) {
 const ServiceSettings& CurrentSettings() { return Settings(); }
 
 bool ApplySettings(const KlyraServiceSettings& update) {
-  if (!Fits(update.redirectorHost1) || !Fits(update.redirectorHost2) ||
-      !Fits(update.serverHost)) {
+  if (!Fits(update.redirectorHost1) || !Fits(update.redirectorHost2) || !Fits(update.serverHost)) {
     return false;
   }
   ServiceSettings& s = Settings();
