@@ -1,0 +1,131 @@
+#include "server_fixture.h"
+
+#include <boost/asio.hpp>
+#include <cmath>
+#include <random>
+
+#include "fingerprint/fingerprint_extractor.h"
+#include "net/url_encode.h"
+#include "server/redirector.h"
+
+namespace klyra::test {
+
+std::vector<int16_t> SynthMusic(uint32_t rate, double seconds, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> pitch(55, 84);
+  std::uniform_real_distribution<double> length(0.12, 0.45);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  const size_t total = static_cast<size_t>(seconds * rate);
+  std::vector<int16_t> samples(total);
+  double noteFrequency = 440.0, bassFrequency = 110.0, phase = 0.0, bassPhase = 0.0;
+  size_t noteStart = 0, noteEnd = 0;
+  for (size_t i = 0; i < total; ++i) {
+    if (i >= noteEnd) {
+      noteStart = i;
+      noteEnd = i + static_cast<size_t>(length(random) * rate);
+      noteFrequency = 440.0 * std::pow(2.0, (pitch(random) - 69) / 12.0);
+      if (random() % 3 == 0) bassFrequency = noteFrequency / 4.0;
+    }
+    const double t = static_cast<double>(i - noteStart) / rate;
+    const double envelope = std::exp(-3.0 * t);
+    phase += 2.0 * M_PI * noteFrequency / rate;
+    bassPhase += 2.0 * M_PI * bassFrequency / rate;
+    double value = envelope * (0.5 * std::sin(phase) + 0.25 * std::sin(2 * phase) +
+                               0.12 * std::sin(3 * phase)) +
+                   0.3 * std::sin(bassPhase);
+    if (t < 0.02) value += 0.3 * noise(random) * (1.0 - t / 0.02);  // a hit at every note
+    samples[i] = static_cast<int16_t>(std::lround(std::clamp(value * 12000.0, -32768.0, 32767.0)));
+  }
+  return samples;
+}
+
+std::vector<int16_t> Excerpt(const std::vector<int16_t>& song, size_t first, size_t count,
+                             double snrDb, uint32_t seed) {
+  std::vector<int16_t> excerpt(song.begin() + static_cast<std::ptrdiff_t>(first),
+                               song.begin() + static_cast<std::ptrdiff_t>(first + count));
+  double power = 0.0;
+  for (const int16_t s : excerpt) power += static_cast<double>(s) * s;
+  const double sigma = std::sqrt(power / static_cast<double>(count) / std::pow(10.0, snrDb / 10.0));
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, sigma);
+  for (int16_t& s : excerpt) {
+    s = static_cast<int16_t>(std::lround(std::clamp(s + noise(random), -32768.0, 32767.0)));
+  }
+  return excerpt;
+}
+
+std::vector<uint8_t> FingerprintOf(const std::vector<int16_t>& samples, uint32_t rate) {
+  FingerprintExtractor extractor(rate);
+  std::vector<float> floats(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) floats[i] = samples[i] * 3.0517578125e-05f;
+  extractor.AddSamples(floats.data(), static_cast<int32_t>(floats.size()));
+  int32_t size = 0;
+  const uint8_t* bytes = extractor.GetFingerprint(size);
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+std::string FormBody(const std::string& document) {
+  return "request=" + UrlEncode(document.data(), document.size());
+}
+
+std::string Exchange(uint16_t port, const std::string& bytes) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  asio::write(socket, asio::buffer(bytes));
+  std::string answer;
+  char buffer[4096];
+  boost::system::error_code error;
+  for (;;) {
+    const size_t read = socket.read_some(asio::buffer(buffer), error);
+    answer.append(buffer, read);
+    if (error) break;
+  }
+  return answer;
+}
+
+std::string BodyOf(const std::string& answer) {
+  const size_t end = answer.find("\r\n\r\n");
+  if (end == std::string::npos) return "";
+  const size_t length = answer.find("Content-Length: ");
+  if (length == std::string::npos || length > end) return "";
+  const size_t bytes = std::stoul(answer.substr(length + 16));
+  return answer.substr(end + 4, bytes);
+}
+
+std::string PostDocument(uint16_t port, const std::string& document) {
+  const std::string body = FormBody(document);
+  return BodyOf(
+      Exchange(port,
+               "POST /klyra HTTP/1.0\r\nContent-Type:application/x-www-form-urlencoded\r\n"
+               "Content-Length:" +
+                   std::to_string(body.size()) + "\r\n\r\n" + body));
+}
+
+std::string ElementText(const std::string& document, const std::string& name) {
+  const std::string open = "<" + name + ">";
+  const size_t start = document.find(open);
+  if (start == std::string::npos) return "";
+  const size_t end = document.find("</" + name + ">", start);
+  return document.substr(start + open.size(), end - start - open.size());
+}
+
+ServedCatalogue::ServedCatalogue()
+    : store_(server::OpenSqliteStore(dir_.File("catalogue.db"))),
+      service_(std::make_unique<server::IdentificationService>(*store_, matcher_)) {
+  server::HttpHandlers handlers;
+  handlers.identify = [this](const std::string& body) { return service_->AnswerForm(body); };
+  handlers.redirect = [this](const std::string& clientId) {
+    return server::Redirector({{"127.0.0.1", Port()}}).AnswerBody(clientId);
+  };
+  server::HttpLimits limits;
+  limits.bodyBytes = 4 * 1024 * 1024;
+  limits.timeoutSeconds = 5;
+  http_ = std::make_unique<server::HttpServer>("127.0.0.1", 0, handlers, limits);
+  http_->Start(2);
+}
+
+ServedCatalogue::~ServedCatalogue() { http_->Stop(); }
+
+}  // namespace klyra::test

@@ -1,0 +1,67 @@
+// Shared pieces of the server tests. In: seeds, sample rates and request
+// bytes; out: synthesized music (16-bit mono), fingerprints made by the SDK's
+// extractor, a service with an SQLite catalogue in a temporary folder behind
+// an HTTP server on a free loopback port, and raw loopback exchanges.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/catalogue_store.h"
+#include "server/http_server.h"
+#include "server/identification_service.h"
+#include "server/matcher.h"
+#include "support/temp_dir.h"
+
+namespace klyra::test {
+
+// seconds of a melody with bass and percussion, distinct for every seed.
+std::vector<int16_t> SynthMusic(uint32_t rate, double seconds, uint32_t seed);
+
+// count samples from first, with white noise at snrDb below their power.
+std::vector<int16_t> Excerpt(const std::vector<int16_t>& song, size_t first, size_t count,
+                             double snrDb, uint32_t seed);
+
+// The SDK's fingerprint of the samples (16-bit values times 2^-15).
+std::vector<uint8_t> FingerprintOf(const std::vector<int16_t>& samples, uint32_t rate);
+
+// The SDK's form body: "request=" and the URL-encoded document.
+std::string FormBody(const std::string& document);
+
+// Sends bytes to 127.0.0.1:port and returns everything the server sends
+// back until it closes (at most a few seconds).
+std::string Exchange(uint16_t port, const std::string& bytes);
+
+// The body of an HTTP answer, by its Content-Length.
+std::string BodyOf(const std::string& answer);
+
+// An SDK-style POST /klyra of document; returns the answer body.
+std::string PostDocument(uint16_t port, const std::string& document);
+
+// The text of the first element called name in an answer document ("" when
+// there is none).
+std::string ElementText(const std::string& document, const std::string& name);
+
+// A service over an SQLite catalogue in a fresh folder, served on a free
+// loopback port, redirecting to itself.
+class ServedCatalogue {
+ public:
+  ServedCatalogue();
+  ~ServedCatalogue();
+
+  uint16_t Port() const { return http_->Port(); }
+  server::CatalogueStore& Store() { return *store_; }
+  server::IdentificationService& Service() { return *service_; }
+  std::string DbPath() const { return dir_.File("catalogue.db"); }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<server::CatalogueStore> store_;
+  server::Matcher matcher_;
+  std::unique_ptr<server::IdentificationService> service_;
+  std::unique_ptr<server::HttpServer> http_;
+};
+
+}  // namespace klyra::test

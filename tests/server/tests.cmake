@@ -1,0 +1,14 @@
+# The reference server's tests: its library against raw HTTP and documents,
+# the SDK against it over loopback, and the server program killed and
+# restarted. Built only where the server is (native builds with hosts).
+if(TARGET klyra_server_core)
+  file(GLOB KLYRA_SERVER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  add_executable(klyra_server_tests ${KLYRA_SERVER_TEST_SOURCES}
+    ${CMAKE_CURRENT_LIST_DIR}/server_fixture.cpp)
+  target_link_libraries(klyra_server_tests PRIVATE klyra_test_support klyra_server_core
+    GTest::gtest_main)
+  target_compile_definitions(klyra_server_tests PRIVATE
+    KLYRA_SERVER_PROGRAM="$<TARGET_FILE:klyra-server>")
+  add_dependencies(klyra_server_tests klyra-server)
+  gtest_discover_tests(klyra_server_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()
