@@ -14,17 +14,27 @@ CatalogueFollower::CatalogueFollower(CatalogueStore& store, Matcher& matcher, Lo
 CatalogueFollower::~CatalogueFollower() { Stop(); }
 
 size_t CatalogueFollower::CatchUp() {
-  std::lock_guard<std::mutex> lock(catchUp_);
   size_t added = 0;
   for (;;) {
-    const int64_t next =
-        store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
-          matcher_.Add(recording);
-          ++added;
-        });
-    if (next == last_) return added;
-    last_ = next;
+    // Locked per batch: an upload's Index waits for one batch at most.
+    std::lock_guard<std::mutex> lock(loading_);
+    const int64_t before = last_;
+    store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
+      if (indexed_.erase(recording.recordingId) == 0) {
+        matcher_.Add(recording);
+        ++added;
+      }
+      last_ = recording.recordingId;
+    });
+    if (last_ == before) return added;
   }
+}
+
+void CatalogueFollower::Index(const RecordingFingerprints& recording) {
+  std::lock_guard<std::mutex> lock(loading_);
+  if (recording.recordingId <= last_) return;
+  indexed_.insert(recording.recordingId);
+  matcher_.Add(recording);
 }
 
 void CatalogueFollower::Start(std::chrono::milliseconds interval) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -30,8 +31,12 @@ class CatalogueFollower {
   CatalogueFollower& operator=(const CatalogueFollower&) = delete;
 
   // Loads every recording stored since the last call (all of them at the
-  // first) and returns their number. Raises StoreError.
+  // first) and returns how many it added. Raises StoreError.
   size_t CatchUp();
+
+  // Adds a recording that this node stored itself, at once, unless a poll
+  // has loaded it already; the poll that meets it later skips it.
+  void Index(const RecordingFingerprints& recording);
 
   // Calls CatchUp every interval on a thread of its own until Stop. A failed
   // poll is logged once per outage and retried at the next interval.
@@ -44,8 +49,11 @@ class CatalogueFollower {
   CatalogueStore& store_;
   Matcher& matcher_;
   LogLine log_;
-  int64_t last_ = 0;  // the last recording id loaded; only CatchUp touches it
-  std::mutex catchUp_;
+  // Guarded by loading_: the last recording id a poll has met, and the ids
+  // above it that Index added already.
+  std::mutex loading_;
+  int64_t last_ = 0;
+  std::set<int64_t> indexed_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

@@ -44,8 +44,11 @@ SongIdParts RequireSongId(const std::string& text, const char* element) {
 
 }  // namespace
 
-IdentificationService::IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log)
-    : store_(store), matcher_(matcher), log_(std::move(log)) {}
+IdentificationService::IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log,
+                                             Indexer index)
+    : store_(store), matcher_(matcher), log_(std::move(log)), index_(std::move(index)) {
+  if (!index_) index_ = [this](const RecordingFingerprints& recording) { matcher_.Add(recording); };
+}
 
 std::string IdentificationService::AnswerForm(const std::string& body) {
   const std::optional<std::string> document = FormFieldValue(body, "request");
@@ -156,7 +159,7 @@ std::string IdentificationService::Upload(const ServiceRequest& request) {
   // Stored first, then indexed: the answer goes out only after both, so an
   // acknowledged upload is durable and searchable.
   const RecordingFingerprints stored = store_.AddRecording(recording);
-  matcher_.Add(stored);
+  index_(stored);
 
   SongAnswer answer;
   answer.song = store_.FindSong(stored.songId).value_or(recording.song);

@@ -16,8 +16,13 @@ namespace klyra::server {
 class IdentificationService {
  public:
   using LogLine = std::function<void(const std::string&)>;
+  // Makes a recording that this service stored searchable before the answer
+  // leaves. Default: Matcher::Add. A node that also loads other nodes'
+  // recordings passes CatalogueFollower::Index, which adds each one once.
+  using Indexer = std::function<void(const RecordingFingerprints&)>;
 
-  IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr);
+  IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr,
+                        Indexer index = nullptr);
 
   // The answer to a form-encoded POST body.
   std::string AnswerForm(const std::string& body);
@@ -36,6 +41,7 @@ class IdentificationService {
   CatalogueStore& store_;
   Matcher& matcher_;
   LogLine log_;
+  Indexer index_;
 };
 
 }  // namespace klyra::server

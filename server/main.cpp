@@ -127,7 +127,13 @@ int Serve(const ServeOptions& options) {
   Matcher matcher;
   CatalogueFollower follower(*store, matcher, log.Sink());
   const size_t loaded = follower.CatchUp();
-  IdentificationService service(*store, matcher, log.Sink());
+  // With polling, this node's own uploads go through the follower, which
+  // then skips them when a poll meets them.
+  IdentificationService::Indexer index;
+  if (options.syncMs > 0) {
+    index = [&follower](const RecordingFingerprints& recording) { follower.Index(recording); };
+  }
+  IdentificationService service(*store, matcher, log.Sink(), index);
 
   // The redirector is made once the port is known (--listen may give port 0);
   // no request is served before Start.
