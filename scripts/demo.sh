@@ -1,29 +1,59 @@
 #!/usr/bin/env bash
-# The demo behind `make demo`: a few seconds of generated tones, the klyra
-# tool's view of them (format, excerpt) and the first rows of their
-# fingerprint. Usage: bash scripts/demo.sh BUILD_DIR
+# The demo behind `make demo`: imports the free music of Debian's
+# planetblupi-music-ogg into a fresh catalogue, starts klyra-server on
+# 127.0.0.1, makes a degraded 10-second excerpt of one track (pink noise
+# mixed in, then re-encoded to Ogg Vorbis with sox), identifies it with
+# `klyra identify` through the server's redirector, prints the match and
+# stops the server. Usage: bash scripts/demo.sh BUILD_DIR
 set -euo pipefail
 
 build="${1:?usage: demo.sh BUILD_DIR}"
+server="$build/server/klyra-server"
 klyra="$build/klyra"
-[ -x "$klyra" ] || { echo "demo: $klyra not found; run make build first" >&2; exit 1; }
+music=/usr/share/planetblupi/music
+track="$music/music005.ogg"
+for program in "$server" "$klyra"; do
+  [ -x "$program" ] || { echo "demo: $program not found; run make build first" >&2; exit 1; }
+done
 
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-sample="$tmp/tones.wav"
-# Six seconds of 44.1 kHz stereo: a rising chord, a little noise on the right.
-sox -q -n -r 44100 -c 2 -b 16 "$sample" synth 6 sine 220-440 sine 660 remix 1 2 gain -6
-sox -q -n -r 44100 -c 2 -b 16 "$tmp/noise.wav" synth 6 whitenoise gain -30
-sox -q -m "$sample" "$tmp/noise.wav" "$tmp/mixed.wav"
-mv "$tmp/mixed.wav" "$sample"
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
-echo "== klyra fingerprint --info (generated tones, 6 s)"
-"$klyra" fingerprint --info "$sample"
+echo "== klyra-server import: $music"
+"$server" import --db "$work/catalogue.db" "$music" 2>"$work/import.log" || { cat "$work/import.log" >&2; exit 1; }
+"$server" stats --db "$work/catalogue.db"
 echo
-echo "== klyra fingerprint: first rows (one 30 ms frame per line, ten bands low to high)"
-rows="$("$klyra" fingerprint "$sample")"
-printf '%s\n' "$rows" | sed -n '1,8p'
-echo "   ... $(printf '%s\n' "$rows" | wc -l) rows in all"
+
+echo "== klyra-server serve on 127.0.0.1 (any free port)"
+"$server" serve --db "$work/catalogue.db" --listen 127.0.0.1:0 >"$work/server.log" 2>&1 &
+pid=$!
+port=""
+for _ in $(seq 1 200); do
+  port="$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")"
+  [ -n "$port" ] && break
+  kill -0 "$pid" 2>/dev/null || { cat "$work/server.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "demo: the server did not start" >&2; exit 1; }
+head -n 1 "$work/server.log"
 echo
-echo "Identification is not part of this demo yet: it comes with the reference server"
-echo "(klyra-server), which the identify, verify, ping and upload subcommands talk to."
+
+echo "== degraded excerpt: 10 s of $(basename "$track") from 1:35.5, pink noise, Ogg Vorbis q1"
+sox -q "$track" "$work/clean.wav" trim 95.5 10
+sox -q -n -r 44100 -c 2 "$work/noise.wav" synth 10 pinknoise vol 0.05
+sox -q -m "$work/clean.wav" "$work/noise.wav" -C 1 "$work/excerpt.ogg"
+rms() { sox "$1" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+awk -v s="$(rms "$work/clean.wav")" -v n="$(rms "$work/noise.wav")" \
+  'BEGIN { printf "signal-to-noise ratio: %.1f dB\n", 20 * log(s / n) / log(10) }'
+echo
+
+echo "== klyra identify excerpt.ogg --redirector 127.0.0.1:$port --client-id demo-client"
+"$klyra" identify "$work/excerpt.ogg" --redirector "127.0.0.1:$port" --client-id demo-client --quiet
+echo
+echo "== server log"
+tail -n +2 "$work/server.log"
