@@ -31,6 +31,7 @@ bool IsAudioFile(const fs::path& path) {
 
 // The outcome of one file, handed from a worker to the storing thread.
 struct Outcome {
+  size_t index = 0;
   std::string path;
   std::optional<NewRecording> recording;
   std::string error;
@@ -136,7 +137,7 @@ ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& 
   for (unsigned w = 0; w < threads; ++w) {
     workers.emplace_back([&] {
       for (size_t i = next++; i < files.size(); i = next++) {
-        Outcome outcome{files[i], std::nullopt, ""};
+        Outcome outcome{i, files[i], std::nullopt, ""};
         try {
           outcome.recording = FingerprintFile(files[i], tagsFromFileName);
         } catch (const std::exception& error) {
@@ -152,13 +153,20 @@ ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& 
   ImportReport report;
   ProgressBar bar(files.size(), "tracks", log);
   bar.Update(0);
+  // Stored in file order whatever order the workers finish in, so that the
+  // same files always get the same song numbers.
   for (size_t done = 0; done < files.size(); ++done) {
     Outcome outcome;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return !outcomes.empty(); });
-      outcome = std::move(outcomes.front());
-      outcomes.pop_front();
+      const auto next = [&] {
+        return std::find_if(outcomes.begin(), outcomes.end(),
+                            [&](const Outcome& o) { return o.index == done; });
+      };
+      ready.wait(lock, [&] { return next() != outcomes.end(); });
+      const auto found = next();
+      outcome = std::move(*found);
+      outcomes.erase(found);
     }
     if (outcome.recording) {
       try {
