@@ -21,23 +21,23 @@
 /* Result codes of every operation that can fail. */
 enum KlyraResultCode {
   KLYRA_OK = 0,
-  KLYRA_FAILURE = 1,        /* general failure (audio, missing length) */
-  KLYRA_PARSE_ERROR = 5,    /* the answer cannot be parsed */
-  KLYRA_HTTP_ERROR = 6,     /* HTTP status other than 200 */
-  KLYRA_SERVER_ERROR = 7,   /* the service reported an error */
-  KLYRA_NETWORK_ERROR = 8,  /* connection failed or broke */
-  KLYRA_USAGE_ERROR = 9,    /* wrong use of the interface */
-  KLYRA_TIMEOUT = 10,       /* the listener stopped waiting for the answer */
-  KLYRA_CANCELLED = 11      /* the listener stopped the operation */
+  KLYRA_FAILURE = 1,       /* general failure (audio, missing length) */
+  KLYRA_PARSE_ERROR = 5,   /* the answer cannot be parsed */
+  KLYRA_HTTP_ERROR = 6,    /* HTTP status other than 200 */
+  KLYRA_SERVER_ERROR = 7,  /* the service reported an error */
+  KLYRA_NETWORK_ERROR = 8, /* connection failed or broke */
+  KLYRA_USAGE_ERROR = 9,   /* wrong use of the interface */
+  KLYRA_TIMEOUT = 10,      /* the listener stopped waiting for the answer */
+  KLYRA_CANCELLED = 11     /* the listener stopped the operation */
 };
 
 /* Stages reported to a ProgressListener. */
 enum KlyraProgressStage {
-  KLYRA_STAGE_BEGIN = 1,        /* work begins */
+  KLYRA_STAGE_BEGIN = 1, /* work begins */
   KLYRA_STAGE_FINGERPRINTED = 2,
   KLYRA_STAGE_CONNECTED = 3,
-  KLYRA_STAGE_WAITING = 4,      /* asked at every receive time-out */
-  KLYRA_STAGE_ANSWERED = 5      /* answer received, before parsing */
+  KLYRA_STAGE_WAITING = 4, /* asked at every receive time-out */
+  KLYRA_STAGE_ANSWERED = 5 /* answer received, before parsing */
 };
 
 /* Process-wide service settings (extension, ordinal 6 on Windows). A null host
@@ -49,9 +49,9 @@ typedef struct KlyraServiceSettings {
   int32_t redirectorPort1;
   const char* redirectorHost2;
   int32_t redirectorPort2;
-  const char* serverHost;    /* default identification server */
+  const char* serverHost; /* default identification server */
   int32_t serverPort;
-  int32_t redirectorWaitMs;  /* bound on the wait for a silent redirector */
+  int32_t redirectorWaitMs; /* bound on the wait for a silent redirector */
 } KlyraServiceSettings;
 
 /* Slot indices of the tables, for hosts that call through raw vtables. */

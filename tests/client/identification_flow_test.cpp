@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "client/audio_fingerprint.h"
-#include "support/operation_fixture.h"
 #include "protocol/base64.h"
+#include "support/operation_fixture.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 
