@@ -248,6 +248,12 @@ int main(int argc, char** argv) {
   app.add_option("--synthetic-frames", syntheticFrames,
                  "frames per synthetic recording (30 ms each)");
   app.add_option("--seed", seed, "random seed");
+  // The matcher's search settings, for measuring their trade-offs.
+  server::MatcherSettings settings;
+  app.add_option("--flip-bits", settings.flipBits, "weakest hash bits flipped per query frame");
+  app.add_option("--max-bucket", settings.maxBucket, "longest index bucket searched");
+  app.add_option("--candidates", settings.candidates, "candidates aligned per query");
+  app.add_option("--refined", settings.refined, "best aligned candidates refined");
   CLI11_PARSE(app, argc, argv);
 
   const std::string scratch =
@@ -261,7 +267,6 @@ int main(int argc, char** argv) {
 
   // Every verified candidate is reported (accept score below any score), so
   // that the tables can be drawn for any accept score afterwards.
-  server::MatcherSettings settings;
   const double accept = settings.acceptScore;
   settings.acceptScore = -1.0;
   server::Matcher full(settings);

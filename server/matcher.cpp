@@ -69,7 +69,9 @@ std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
                                               const VoteFilter& filter) const {
   thread_local VoteCounter counter;
   thread_local std::vector<uint32_t> probes;
+  thread_local std::vector<uint64_t> keys;
   counter.Clear();
+  keys.clear();
   const bool filtered = filter.songId.has_value();
   for (size_t t = 0; t + kHashSpan <= query.Frames(); ++t) {
     SubFingerprintProbes(query, t, settings_.flipBits, probes);
@@ -80,10 +82,11 @@ std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
         if (filtered && !filter.Admits(recordings_[entry.recording])) continue;
         const int64_t offset =
             static_cast<int64_t>(entry.position4 / kPhases) - static_cast<int64_t>(t);
-        counter.Vote(VoteKey(entry.recording, offset));
+        keys.push_back(VoteKey(entry.recording, offset));
       }
     }
   }
+  counter.VoteAll(keys);
 
   std::vector<VoteCounter::Tally> peaks = counter.Tallies();
   const size_t examined = std::min(peaks.size(), kPeaksExamined);
@@ -112,49 +115,66 @@ std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
   return candidates;
 }
 
-MatchResult Matcher::Verified(const QueryShape& query, const Candidate& candidate) const {
-  const Recording& recording = recordings_[candidate.recording];
-  PhasedFrames phases;
-  for (int p = 0; p < kPhases; ++p) phases[p] = FrameView(recording.phases[p]);
+std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter) const {
+  struct Aligned {
+    uint32_t recording;
+    PhasedFrames phases;
+    ScoredAlignment best;
+  };
+  const QueryShape shape(query);
   // The votes place the query's middle frame at reference frame middle +
   // offset, at an unknown phase: start the search from that frame's centre.
   const auto middle = static_cast<int64_t>(query.Frames() / 2);
-  const int64_t middle4 = (middle + candidate.offset) * kPhases + kPhases / 2;
-  const ScoredAlignment best = BestAlignment(query, phases, middle4);
-
-  MatchResult match;
-  match.recordingId = recording.recordingId;
-  match.songId = recording.songId;
-  match.ordinal = recording.ordinal;
-  match.score = best.score;
-  match.confidence = static_cast<int32_t>(std::lround(std::clamp(best.score, 0.0, 1.0) * 100.0));
-  match.positionMs =
-      static_cast<int32_t>(std::max<int64_t>(0, best.alignment.start4) * kFrameMs / kPhases);
-  match.speed = best.alignment.speed;
-  return match;
+  std::vector<Aligned> aligned;
+  for (const Candidate& candidate : Vote(query, filter)) {
+    Aligned entry{candidate.recording, {}, {}};
+    const Recording& recording = recordings_[candidate.recording];
+    for (int p = 0; p < kPhases; ++p) entry.phases[p] = FrameView(recording.phases[p]);
+    const int64_t middle4 = (middle + candidate.offset) * kPhases + kPhases / 2;
+    entry.best = CoarseAlignment(shape, entry.phases, middle4);
+    aligned.push_back(entry);
+  }
+  // Refining costs three times a coarse search; the true alignment is among
+  // the best coarse scores.
+  const size_t refined = std::min(aligned.size(), settings_.refined);
+  std::partial_sort(aligned.begin(), aligned.begin() + static_cast<std::ptrdiff_t>(refined),
+                    aligned.end(),
+                    [](const Aligned& a, const Aligned& b) { return a.best.score > b.best.score; });
+  std::vector<MatchResult> matches;
+  for (size_t i = 0; i < refined; ++i) {
+    const Recording& recording = recordings_[aligned[i].recording];
+    const ScoredAlignment best =
+        RefinedAlignment(shape, aligned[i].phases, aligned[i].best.alignment);
+    MatchResult match;
+    match.recordingId = recording.recordingId;
+    match.songId = recording.songId;
+    match.ordinal = recording.ordinal;
+    match.score = best.score;
+    match.confidence = static_cast<int32_t>(std::lround(std::clamp(best.score, 0.0, 1.0) * 100.0));
+    match.positionMs =
+        static_cast<int32_t>(std::max<int64_t>(0, best.alignment.start4) * kFrameMs / kPhases);
+    match.speed = best.alignment.speed;
+    matches.push_back(match);
+  }
+  std::sort(matches.begin(), matches.end(),
+            [](const MatchResult& a, const MatchResult& b) { return a.score > b.score; });
+  return matches;
 }
 
 std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxResults) const {
   std::vector<MatchResult> matches;
   if (query.Frames() < kMinQueryFrames || maxResults == 0) return matches;
   std::shared_lock<std::shared_mutex> lock(mutex_);
-  const QueryShape shape(query);
-  for (const Candidate& candidate : Vote(query, VoteFilter{})) {
-    MatchResult match = Verified(shape, candidate);
-    if (Accepts(match)) matches.push_back(match);
-  }
-  // Best first, then one result per recording (its views may both match).
-  std::sort(matches.begin(), matches.end(),
-            [](const MatchResult& a, const MatchResult& b) { return a.score > b.score; });
-  std::vector<MatchResult> distinct;
-  for (const MatchResult& match : matches) {
-    if (std::none_of(distinct.begin(), distinct.end(), [&](const MatchResult& kept) {
+  // Best first, accepted only, one result per recording (its views may both
+  // match).
+  for (const MatchResult& match : Verified(query, VoteFilter{})) {
+    if (Accepts(match) &&
+        std::none_of(matches.begin(), matches.end(), [&](const MatchResult& kept) {
           return kept.recordingId == match.recordingId;
         })) {
-      distinct.push_back(match);
+      matches.push_back(match);
     }
   }
-  matches.swap(distinct);
   if (matches.size() > maxResults) matches.resize(maxResults);
   return matches;
 }
@@ -163,13 +183,9 @@ std::optional<MatchResult> Matcher::Verify(const FrameView& query, int64_t songI
                                            std::optional<int32_t> ordinal) const {
   if (query.Frames() < kMinQueryFrames) return std::nullopt;
   std::shared_lock<std::shared_mutex> lock(mutex_);
-  std::optional<MatchResult> best;
-  const QueryShape shape(query);
-  for (const Candidate& candidate : Vote(query, VoteFilter{songId, ordinal})) {
-    const MatchResult match = Verified(shape, candidate);
-    if (!best || match.score > best->score) best = match;
-  }
-  return best;
+  const std::vector<MatchResult> matches = Verified(query, VoteFilter{songId, ordinal});
+  if (matches.empty()) return std::nullopt;
+  return matches.front();
 }
 
 size_t Matcher::Views() const {

@@ -17,6 +17,7 @@
 #include "server/catalogue_records.h"
 #include "server/fingerprint_frames.h"
 #include "server/fingerprint_index.h"
+#include "server/shape_score.h"
 
 namespace klyra::server {
 
@@ -26,8 +27,10 @@ struct MatcherSettings {
   // Buckets longer than this (hashes of silence or steady tones) are skipped
   // at query time: they cost time and carry little information.
   size_t maxBucket = 4096;
-  // Recording views verified per query, best voted first.
+  // Recording views verified coarsely per query, best voted first.
   size_t candidates = 12;
+  // Of those, the best coarse scores refined on every frame.
+  size_t refined = 3;
   // Smoothed votes a candidate needs before it is verified.
   uint32_t minVotes = 2;
   // Shape correlation from which a candidate is a match.
@@ -90,7 +93,9 @@ class Matcher {
 
   // The best-voted recordings, one candidate each, most votes first.
   std::vector<Candidate> Vote(const FrameView& query, const VoteFilter& filter) const;
-  MatchResult Verified(const QueryShape& query, const Candidate& candidate) const;
+  // The voted candidates aligned coarsely, the best of them refined; one
+  // result per candidate refined, best first.
+  std::vector<MatchResult> Verified(const FrameView& query, const VoteFilter& filter) const;
 
   MatcherSettings settings_;
   mutable std::shared_mutex mutex_;

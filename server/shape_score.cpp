@@ -86,8 +86,8 @@ double ShapeCorrelation(const QueryShape& query, const PhasedFrames& reference,
   return covariance / std::sqrt(varianceQ * varianceR);
 }
 
-ScoredAlignment BestAlignment(const QueryShape& query, const PhasedFrames& reference,
-                              int64_t coarseMiddle4) {
+ScoredAlignment CoarseAlignment(const QueryShape& query, const PhasedFrames& reference,
+                                int64_t coarseMiddle4) {
   const double middle = static_cast<double>(query.Frames() / 2) * kPhases;
   ScoredAlignment best;
   best.score = -2.0;
@@ -101,9 +101,14 @@ ScoredAlignment BestAlignment(const QueryShape& query, const PhasedFrames& refer
       if (score > best.score) best = {alignment, score};
     }
   }
-  // Refine: speed in steps of a quarter of the coarse step, start by one
-  // quarter frame, keeping the query's middle in place while the speed moves.
-  const Alignment coarse = best.alignment;
+  return best;
+}
+
+ScoredAlignment RefinedAlignment(const QueryShape& query, const PhasedFrames& reference,
+                                 const Alignment& coarse) {
+  // Keep the query's middle in place while the speed moves.
+  const double middle = static_cast<double>(query.Frames() / 2) * kPhases;
+  ScoredAlignment best;
   best.score = -2.0;
   for (int s = -2; s <= 2; ++s) {
     const double speed = coarse.speed + s * kCoarseSpeedStep / 4;

@@ -46,11 +46,16 @@ struct ScoredAlignment {
   double score = 0.0;
 };
 
-// The best alignment near a voted one: the start within two frames of the
-// place that coarseMiddle4 gives for the query's middle frame (offset voting
-// finds the middle even when the speed is off), the speed within 2%; searched
-// coarse on every third frame, then refined on every frame.
-ScoredAlignment BestAlignment(const QueryShape& query, const PhasedFrames& reference,
-                              int64_t coarseMiddle4);
+// The best alignment near a voted one, searched coarse on every third frame:
+// the start within two frames of the place that coarseMiddle4 gives for the
+// query's middle frame (offset voting finds the middle even when the speed
+// is off), the speed within 2%.
+ScoredAlignment CoarseAlignment(const QueryShape& query, const PhasedFrames& reference,
+                                int64_t coarseMiddle4);
+
+// The coarse alignment refined on every frame: speed in quarter steps, start
+// by one quarter frame.
+ScoredAlignment RefinedAlignment(const QueryShape& query, const PhasedFrames& reference,
+                                 const Alignment& coarse);
 
 }  // namespace klyra::server

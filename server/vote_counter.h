@@ -28,6 +28,19 @@ class VoteCounter {
     ++slot.count;
   }
 
+  // Every key of a batch, in order, loading each slot a few votes ahead:
+  // votes land all over a table larger than the caches, and a vote that
+  // waits for its slot costs more than the rest of the query.
+  void VoteAll(const std::vector<uint64_t>& keys) {
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i + kAhead < keys.size()) {
+        __builtin_prefetch(&slots_[Mix(keys[i + kAhead]) & (slots_.size() - 1)], 1);
+      }
+      Vote(keys[i]);
+    }
+  }
+
   uint32_t Count(uint64_t key) const {
     size_t i = Mix(key) & (slots_.size() - 1);
     while (slots_[i].count != 0) {
