@@ -1,9 +1,7 @@
-// Keeps one node's in-memory matcher in step with a catalogue that other
-// nodes write too. In: the store and the matcher (both must outlive the
-// follower) and a polling interval; out: every recording that any node
-// stores reaches the matcher within about one interval. It polls for
-// recordings numbered above the last one it loaded: ids grow in commit
-// order, so nothing is missed, and a poll after an outage catches up.
+// Keeps a node's in-memory matcher in step with a catalogue that other nodes
+// write too. In: the store and matcher (both outlive the follower) and a
+// polling interval; out: every recording any node stores reaches the matcher
+// within about one interval.
 #pragma once
 
 #include <chrono>
@@ -21,6 +19,8 @@
 
 namespace klyra::server {
 
+// Polls for recordings numbered above the last one loaded: ids grow in
+// commit order, so none is missed, and the poll after an outage catches up.
 class CatalogueFollower {
  public:
   using LogLine = std::function<void(const std::string&)>;

@@ -1,9 +1,7 @@
-// Health checks of the identification servers a redirector hands out. In:
-// the servers and how often to check them; out: whether each passed its
-// last check. A check posts a Ping to /klyra and passes when an answer with
-// CODE 0 arrives within the time-out. A server counts as healthy until its
-// first check ends. Each server has a checking thread of its own, so one
-// that hangs delays no other; the threads end with the object.
+// Health checks of the servers a redirector hands out. In: the servers and
+// how often to check; out: whether each passed its last check (a Ping to
+// /klyra answered with CODE 0 within the time-out; healthy until the first
+// check ends). One checking thread per server; they end with the object.
 #pragma once
 
 #include <atomic>

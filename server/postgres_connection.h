@@ -1,8 +1,7 @@
 // One libpq connection and the statements run on it. In: a connection URI
-// ("postgresql://...") and SQL with $1.. parameters; out: result rows in
-// binary form, read as integers, texts or bytes.
-// Failures raise StoreError; Broken() then tells a lost connection from a
-// refused statement. Not thread-safe: one user at a time (see PgPool).
+// and SQL with $1.. parameters; out: result rows in binary form (integers,
+// texts, bytes). Failures raise StoreError; Broken() then tells a lost
+// connection from a refused statement. One user at a time (see PgPool).
 #pragma once
 
 #include <libpq-fe.h>

@@ -1,8 +1,7 @@
-// The connections of one node to its PostgreSQL catalogue. In: a connection
-// URI and the most connections to hold (opened when first needed); out: a
-// connection lent to one read, or to one write inside its own transaction.
-// A connection lost with the server (a restart) is reopened at its next use.
-// Thread-safe; callers wait while every connection is lent out.
+// A node's connections to its PostgreSQL catalogue. In: a URI and the most
+// connections to hold (opened when first needed); out: a connection lent to
+// one read, or to one write in its own transaction; a connection lost with
+// the server is reopened at its next use. Thread-safe; callers wait for one.
 #pragma once
 
 #include <condition_variable>

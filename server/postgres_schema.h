@@ -1,8 +1,7 @@
 // The catalogue's tables in PostgreSQL and their versions. In: a connection
-// to the catalogue database; out: its schema at the version this program
-// knows. Migrations run in order, all pending ones in the caller's one
-// transaction under an advisory lock, so nodes starting together neither
-// race nor see half a schema; the table schema_versions lists what ran.
+// inside a transaction; out: the schema at this program's version, pending
+// migrations applied in order under an advisory lock (nodes may start
+// together); the table schema_versions lists what ran.
 #pragma once
 
 #include "server/postgres_connection.h"

@@ -1,10 +1,7 @@
-// The redirector's choice of identification server. In: the servers it hands
-// out (host and port), optionally whether each is usable now, and a client
-// id; out: the answer body "host\nport". Rendezvous hashing: each client id
-// ranks every server by a hash of the pair and gets the best-ranked usable
-// one. So a client id keeps its server, and its records the server that
-// made them; a failing server's clients spread evenly over the others and
-// return when it recovers; an added server takes about 1/n of the clients.
+// The redirector's choice of identification server. In: the servers (host
+// and port), optionally whether each is usable now, and a client id; out:
+// the answer body "host\nport", the same for a client while its server is
+// usable.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +22,11 @@ struct HostPort {
 // "HOST:PORT" (the port 1 to 65535); nothing for other texts.
 std::optional<HostPort> ParseHostPort(std::string_view text);
 
+// Rendezvous hashing: each client id ranks every server by a hash of the
+// pair and gets the best-ranked usable one. So a client keeps its server,
+// and its records the server that made them; a failing server's clients
+// spread evenly over the others and return when it recovers; an added
+// server takes about 1/n of the clients.
 class Redirector {
  public:
   // Whether servers[index] may be handed out now (NodeHealth::Healthy).

@@ -1,9 +1,7 @@
-// A program run in the background by a test. In: its arguments (the first is
-// the program's path), the file that takes its stdout and stderr, and
-// optionally a user to run it as (tests run as root start PostgreSQL as
-// postgres); out: its pid, signals, its end. The child dies with the thread
-// that started it (PR_SET_PDEATHSIG), so a test killed by its time-out leaves
-// no process behind; the destructor kills and reaps it.
+// A program run in the background by a test. In: its arguments, the file
+// for its stdout and stderr, optionally a user to run it as (root tests run
+// PostgreSQL as postgres); out: its pid, signals, its end. The child dies
+// with the thread that started it, so no test leaves a process behind.
 #pragma once
 
 #include <sys/types.h>

@@ -1,9 +1,7 @@
 // A private PostgreSQL cluster for one test. In: nothing; out: URIs of
-// databases on it. initdb runs in a fresh temporary directory and the
-// server listens only on a Unix socket there (no TCP port), as the postgres
-// user when the test runs as root (PostgreSQL refuses root). The server is a
-// child of the test (see BackgroundProcess), stopped and removed with the
-// object.
+// databases on it. initdb in a fresh temporary directory, the server on a
+// Unix socket there only, run as postgres when the test runs as root (it
+// refuses root); a child of the test, stopped and removed with the object.
 #pragma once
 
 #include <memory>
