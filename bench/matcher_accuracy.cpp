@@ -252,7 +252,10 @@ int main(int argc, char** argv) {
   server::MatcherSettings settings;
   app.add_option("--flip-bits", settings.flipBits, "weakest hash bits flipped per query frame");
   app.add_option("--max-bucket", settings.maxBucket, "longest index bucket searched");
+  app.add_option("--max-votes", settings.maxVotes, "index entries a query may vote from");
   app.add_option("--candidates", settings.candidates, "candidates aligned per query");
+  app.add_option("--peaks-per-recording", settings.peaksPerRecording,
+                 "vote peaks of one recording view among the candidates");
   app.add_option("--refined", settings.refined, "best aligned candidates refined");
   CLI11_PARSE(app, argc, argv);
 

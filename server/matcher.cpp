@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
-#include <unordered_map>
 
 #include "server/phase_interpolation.h"
 #include "server/vote_counter.h"
@@ -18,6 +18,13 @@ constexpr size_t kMinQueryFrames = 33;
 constexpr size_t kPeaksExamined = 64;
 constexpr int kSmoothingFrames = 2;
 constexpr int64_t kOffsetBias = int64_t{1} << 31;
+
+// One index bucket a query frame looks up.
+struct Probe {
+  uint32_t frame;
+  uint32_t hash;
+  uint32_t length;
+};
 
 uint64_t VoteKey(uint32_t recording, int64_t offset) {
   return (static_cast<uint64_t>(recording) << 32) | static_cast<uint64_t>(offset + kOffsetBias);
@@ -69,21 +76,33 @@ std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
                                               const VoteFilter& filter) const {
   thread_local VoteCounter counter;
   thread_local std::vector<uint32_t> probes;
+  thread_local std::vector<Probe> looked;
   thread_local std::vector<uint64_t> keys;
   counter.Clear();
+  looked.clear();
   keys.clear();
-  const bool filtered = filter.songId.has_value();
   for (size_t t = 0; t + kHashSpan <= query.Frames(); ++t) {
     SubFingerprintProbes(query, t, settings_.flipBits, probes);
     for (const uint32_t hash : probes) {
-      const std::vector<IndexEntry>& bucket = index_->Bucket(hash);
-      if (bucket.size() > settings_.maxBucket) continue;
-      for (const IndexEntry& entry : bucket) {
-        if (filtered && !filter.Admits(recordings_[entry.recording])) continue;
-        const int64_t offset =
-            static_cast<int64_t>(entry.position4 / kPhases) - static_cast<int64_t>(t);
-        keys.push_back(VoteKey(entry.recording, offset));
-      }
+      const size_t length = index_->Bucket(hash).size();
+      if (length != 0 && length <= settings_.maxBucket)
+        looked.push_back(Probe{static_cast<uint32_t>(t), hash, static_cast<uint32_t>(length)});
+    }
+  }
+  // The shortest buckets are the most telling; past the budget the longest
+  // are left out, so that a query's cost stays bounded as the catalogue grows.
+  std::sort(looked.begin(), looked.end(),
+            [](const Probe& a, const Probe& b) { return a.length < b.length; });
+  const bool filtered = filter.songId.has_value();
+  size_t budget = settings_.maxVotes;
+  for (const Probe& probe : looked) {
+    if (probe.length > budget) break;
+    budget -= probe.length;
+    for (const IndexEntry& entry : index_->Bucket(probe.hash)) {
+      if (filtered && !filter.Admits(recordings_[entry.recording])) continue;
+      const int64_t offset =
+          static_cast<int64_t>(entry.position4 / kPhases) - static_cast<int64_t>(probe.frame);
+      keys.push_back(VoteKey(entry.recording, offset));
     }
   }
   counter.VoteAll(keys);
@@ -93,7 +112,7 @@ std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
   std::partial_sort(
       peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(examined), peaks.end(),
       [](const VoteCounter::Tally& a, const VoteCounter::Tally& b) { return a.count > b.count; });
-  std::unordered_map<uint32_t, Candidate> best;
+  std::vector<Candidate> smoothed;
   for (size_t i = 0; i < examined; ++i) {
     const auto recording = static_cast<uint32_t>(peaks[i].key >> 32);
     const int64_t offset = static_cast<int64_t>(peaks[i].key & 0xffffffffu) - kOffsetBias;
@@ -101,16 +120,26 @@ std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
     for (int d = -kSmoothingFrames; d <= kSmoothingFrames; ++d) {
       votes += counter.Count(VoteKey(recording, offset + d));
     }
-    Candidate& current = best[recording];
-    if (votes > current.votes) current = Candidate{recording, static_cast<int32_t>(offset), votes};
+    if (votes >= settings_.minVotes)
+      smoothed.push_back(Candidate{recording, static_cast<int32_t>(offset), votes});
   }
-  std::vector<Candidate> candidates;
-  for (const auto& [recording, candidate] : best) {
-    if (candidate.votes >= settings_.minVotes) candidates.push_back(candidate);
-  }
-  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    return a.votes != b.votes ? a.votes > b.votes : a.recording < b.recording;
+  std::sort(smoothed.begin(), smoothed.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.votes != b.votes) return a.votes > b.votes;
+    return a.recording != b.recording ? a.recording < b.recording : a.offset < b.offset;
   });
+  // Music repeats: the true place may be a recording's second or third peak.
+  // Peaks closer than the smoothing window are the same place.
+  std::vector<Candidate> candidates;
+  for (const Candidate& peak : smoothed) {
+    size_t sameRecording = 0;
+    bool samePlace = false;
+    for (const Candidate& kept : candidates) {
+      if (kept.recording != peak.recording) continue;
+      ++sameRecording;
+      samePlace = samePlace || std::abs(kept.offset - peak.offset) <= 2 * kSmoothingFrames;
+    }
+    if (!samePlace && sameRecording < settings_.peaksPerRecording) candidates.push_back(peak);
+  }
   if (candidates.size() > settings_.candidates) candidates.resize(settings_.candidates);
   return candidates;
 }

@@ -27,10 +27,14 @@ struct MatcherSettings {
   // Buckets longer than this (hashes of silence or steady tones) are skipped
   // at query time: they cost time and carry little information.
   size_t maxBucket = 4096;
+  // Index entries a query may vote from; the shortest buckets go first.
+  size_t maxVotes = 500000;
   // Recording views verified coarsely per query, best voted first.
   size_t candidates = 12;
   // Of those, the best coarse scores refined on every frame.
   size_t refined = 3;
+  // Vote peaks of one recording view (different places in it) among them.
+  size_t peaksPerRecording = 3;
   // Smoothed votes a candidate needs before it is verified.
   uint32_t minVotes = 2;
   // Shape correlation from which a candidate is a match.
