@@ -82,6 +82,9 @@ void PgConnection::Reopen() {
   // Notices (for example "relation already exists, skipping") are not errors.
   PQsetNoticeProcessor(
       connection_, [](void*, const char*) {}, nullptr);
+  // A node cut off inside a write would hold the recording counter's lock
+  // and stop every other node's uploads: the server ends such a session.
+  Execute("SET idle_in_transaction_session_timeout = '30s'");
 }
 
 PgResult PgConnection::Exec(const char* sql, const PgParams& params) {

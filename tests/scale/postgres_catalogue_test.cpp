@@ -121,6 +121,12 @@ TEST_F(PostgresCatalogueTest, SchemaIsCreatedOnceAndANewerOneRefused) {
   }
 }
 
+TEST_F(PostgresCatalogueTest, SessionCutOffInsideAWriteIsEndedByTheServer) {
+  // Else a vanished node would hold the recording counter's lock for good.
+  server::PgConnection connection(cluster_.Uri("catalogue"));
+  EXPECT_EQ(connection.Exec("SHOW idle_in_transaction_session_timeout").Text(0, 0), "30s");
+}
+
 TEST_F(PostgresCatalogueTest, StoreReportsAnOutageAndResumesAfterTheRestart) {
   const std::unique_ptr<CatalogueStore> store = Open();
   const server::RecordingFingerprints before = store->AddRecording(Recording("before"));
