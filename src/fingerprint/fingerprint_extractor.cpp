@@ -5,7 +5,7 @@
 
 #include "fingerprint/band_energies.h"
 #include "fingerprint/dc_blocker.h"
-#include "fingerprint/frame_spectrum.h"
+#include "fingerprint/frame_power.h"
 #include "fingerprint/hamming_window.h"
 #include "fingerprint/log_quantiser.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fingerprint/fingerprint_extractor.h"
-#include "fingerprint/frame_spectrum.h"
+#include "fingerprint/frame_power.h"
 #include "fingerprint/hamming_window.h"
 
 namespace klyra {

@@ -6,9 +6,9 @@
 
 #include "fingerprint/complex_fft.h"
 #include "fingerprint/dc_blocker.h"
-#include "fingerprint/frame_spectrum.h"
+#include "fingerprint/frame_power.h"
 #include "fingerprint/hamming_window.h"
-#include "support/reference_spectrum.h"
+#include "support/reference_power.h"
 #include "support/test_signal.h"
 
 namespace klyra {
