@@ -3,8 +3,9 @@
 namespace klyra::server {
 namespace {
 
-// Recordings added per round trip; a few MiB of fingerprints.
-constexpr size_t kBatch = 64;
+// Recordings read per round trip, all held in memory at once: about 10 MiB
+// of fingerprints for songs of four minutes, 250 MiB for half-hour ones.
+constexpr size_t kBatch = 16;
 
 }  // namespace
 
