@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "audio/excerpt.h"
+
 namespace klyra::bench {
 namespace {
 
@@ -128,6 +130,18 @@ Excerpt Degrade(const Excerpt& clean, const Degradation& degradation, std::mt199
       return Sox(clean, scratch, "", "out.wav", "speed " + std::to_string(degradation.amount));
   }
   return clean;
+}
+
+std::vector<uint32_t> ExcerptOffsetsMs(uint32_t seconds, uint32_t rate, size_t count,
+                                       std::mt19937& random) {
+  std::vector<uint32_t> offsets;
+  if (seconds < kExcerptSeconds) return offsets;
+  klyra::Excerpt plan;
+  klyra::PlanExcerpt(uint64_t{seconds} * rate, 1, rate, plan);
+  offsets.push_back(plan.startSeconds * 1000);
+  std::uniform_int_distribution<uint32_t> pick(0, (seconds - kExcerptSeconds) * 1000);
+  while (offsets.size() < count) offsets.push_back(pick(random));
+  return offsets;
 }
 
 }  // namespace klyra::bench

@@ -29,6 +29,15 @@ std::vector<Degradation> StandardDegradations();
 // a stereo file hands it over.
 Excerpt LoadFirstChannel(const std::string& path);
 
+// Length of every query excerpt, as the client sends at most.
+constexpr uint32_t kExcerptSeconds = 10;
+
+// Excerpt starts in milliseconds for a track of seconds at rate: first the
+// client's standard excerpt (the start its excerpt rule picks), then random
+// ones, count in all; none for a track shorter than one excerpt.
+std::vector<uint32_t> ExcerptOffsetsMs(uint32_t seconds, uint32_t rate, size_t count,
+                                       std::mt19937& random);
+
 // scratch: an existing folder for sox's files.
 Excerpt Degrade(const Excerpt& clean, const Degradation& degradation, std::mt19937& random,
                 const std::string& scratch);

@@ -27,10 +27,6 @@ namespace {
 
 using namespace klyra;
 
-constexpr uint32_t kExcerptSeconds = 10;
-// The SDK's excerpt of a file: from 65 s in songs of at least 86 s.
-constexpr uint32_t kStandardOffsetSeconds = 65;
-constexpr uint32_t kStandardMinimumSeconds = 86;
 constexpr int32_t kAction = 1;
 
 struct Options {
@@ -102,26 +98,16 @@ std::string Title(const std::string& path) {
   return song.title.value_or("-");
 }
 
-// Excerpt starts: the SDK's standard one, then random ones.
-std::vector<uint32_t> OffsetsMs(uint32_t seconds, size_t count, std::mt19937& random) {
-  std::vector<uint32_t> offsets;
-  if (seconds < kExcerptSeconds) return offsets;
-  offsets.push_back(seconds >= kStandardMinimumSeconds ? kStandardOffsetSeconds * 1000 : 0);
-  std::uniform_int_distribution<uint32_t> pick(0, (seconds - kExcerptSeconds) * 1000);
-  while (offsets.size() < count) offsets.push_back(pick(random));
-  return offsets;
-}
-
 // The requests of one track: excerpts as the SDK would send them.
 std::vector<std::string> TrackRequests(const std::string& path, size_t excerpts, uint32_t seed) {
   std::mt19937 random(seed);
   const bench::Excerpt whole = bench::LoadFirstChannel(path);
   const auto seconds = static_cast<uint32_t>(whole.samples.size() / whole.rate);
   std::vector<std::string> documents;
-  for (const uint32_t offsetMs : OffsetsMs(seconds, excerpts, random)) {
+  for (const uint32_t offsetMs : bench::ExcerptOffsetsMs(seconds, whole.rate, excerpts, random)) {
     const size_t first = static_cast<size_t>(offsetMs) * whole.rate / 1000;
     AudioFingerprint fingerprint(whole.samples.data() + first,
-                                 static_cast<int32_t>(kExcerptSeconds * whole.rate),
+                                 static_cast<int32_t>(bench::kExcerptSeconds * whole.rate),
                                  static_cast<int32_t>(whole.rate));
     documents.push_back(BuildKlyraRequest("klyra load benchmark", "load", kAction,
                                           static_cast<int32_t>(seconds * 1000),

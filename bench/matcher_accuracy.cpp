@@ -17,6 +17,7 @@
 
 #include "degradations.h"
 #include "fingerprint/fingerprint_extractor.h"
+#include "fingerprint/sample_scaling.h"
 #include "server/catalogue_importer.h"
 #include "server/matcher.h"
 #include "synthetic_catalogue.h"
@@ -26,10 +27,6 @@ namespace {
 using namespace klyra;
 using namespace klyra::bench;
 
-constexpr uint32_t kExcerptSeconds = 10;
-// The client's standard excerpt: from 65 s in songs of at least 86 s.
-constexpr uint32_t kStandardOffsetSeconds = 65;
-constexpr uint32_t kStandardMinimumSeconds = 86;
 // A match counts as placed right within this distance of the true offset.
 constexpr int32_t kPositionToleranceMs = 150;
 
@@ -52,20 +49,11 @@ struct Outcome {
 std::vector<uint8_t> Fingerprint(const Excerpt& excerpt) {
   FingerprintExtractor extractor(excerpt.rate);
   std::vector<float> samples(excerpt.samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = excerpt.samples[i] * 3.0517578125e-05f;
+  ScaleSamples(excerpt.samples.data(), samples.size(), samples.data());
   extractor.AddSamples(samples.data(), static_cast<int32_t>(samples.size()));
   int32_t size = 0;
   const uint8_t* bytes = extractor.GetFingerprint(size);
   return std::vector<uint8_t>(bytes, bytes + size);
-}
-
-std::vector<uint32_t> Offsets(uint32_t seconds, size_t count, std::mt19937& random) {
-  std::vector<uint32_t> offsets;
-  if (seconds < kExcerptSeconds) return offsets;
-  offsets.push_back(seconds >= kStandardMinimumSeconds ? kStandardOffsetSeconds * 1000 : 0);
-  std::uniform_int_distribution<uint32_t> pick(0, (seconds - kExcerptSeconds) * 1000);
-  while (offsets.size() < count) offsets.push_back(pick(random));
-  return offsets;
 }
 
 std::vector<Track> Fingerprinted(const std::vector<std::string>& files, int64_t firstId) {
@@ -113,7 +101,7 @@ void QueryTrack(Run& run, const std::string& path, int64_t truth, size_t offsets
   const Excerpt whole = LoadFirstChannel(path);
   const auto seconds = static_cast<uint32_t>(whole.samples.size() / whole.rate);
   const std::vector<Degradation> degradations = StandardDegradations();
-  for (const uint32_t offsetMs : Offsets(seconds, offsetsPerTrack, random)) {
+  for (const uint32_t offsetMs : ExcerptOffsetsMs(seconds, whole.rate, offsetsPerTrack, random)) {
     const size_t first = static_cast<size_t>(offsetMs) * whole.rate / 1000;
     const Excerpt clean{
         std::vector<int16_t>(whole.samples.begin() + static_cast<std::ptrdiff_t>(first),
