@@ -19,7 +19,7 @@
 #include "fingerprint/fingerprint_extractor.h"
 #include "fingerprint/sample_scaling.h"
 #include "server/catalogue_importer.h"
-#include "server/matcher.h"
+#include "server/match/matcher.h"
 #include "synthetic_catalogue.h"
 
 namespace {

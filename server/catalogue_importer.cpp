@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "server/audio_file.h"
-#include "server/phased_fingerprinter.h"
+#include "server/match/phased_fingerprinter.h"
 #include "server/progress_bar.h"
 
 namespace klyra::server {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_store.h"
 
 namespace klyra::server {
 

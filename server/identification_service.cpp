@@ -4,8 +4,8 @@
 #include <chrono>
 #include <new>
 
-#include "server/answer_document.h"
 #include "server/form_field.h"
+#include "server/service_answer.h"
 
 namespace klyra::server {
 namespace {

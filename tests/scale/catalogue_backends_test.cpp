@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "postgres_cluster.h"
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_store.h"
 #include "support/temp_dir.h"
 
 namespace klyra::test {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_store.h"
 #include "server/http_server.h"
 #include "server/identification_service.h"
-#include "server/matcher.h"
+#include "server/match/matcher.h"
 #include "support/temp_dir.h"
 
 namespace klyra::test {

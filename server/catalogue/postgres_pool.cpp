@@ -1,4 +1,4 @@
-#include "server/postgres_pool.h"
+#include "server/catalogue/postgres_pool.h"
 
 #include <stdexcept>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "server/catalogue_store.h"
-#include "server/postgres_connection.h"
+#include "server/catalogue/catalogue_store.h"
+#include "server/catalogue/postgres_connection.h"
 
 namespace klyra::server {
 

@@ -1,4 +1,4 @@
-#include "server/phase_interpolation.h"
+#include "server/match/phase_interpolation.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "server/catalogue_records.h"
+#include "server/catalogue/catalogue_records.h"
 
 #include <limits>
 

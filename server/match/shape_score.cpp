@@ -1,4 +1,4 @@
-#include "server/shape_score.h"
+#include "server/match/shape_score.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "server/answer_document.h"
+#include "server/service_answer.h"
 
 #include "protocol/xml_escape.h"
 

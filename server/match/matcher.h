@@ -14,10 +14,10 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "server/catalogue_records.h"
-#include "server/fingerprint_frames.h"
-#include "server/fingerprint_index.h"
-#include "server/shape_score.h"
+#include "server/catalogue/catalogue_records.h"
+#include "server/match/fingerprint_frames.h"
+#include "server/match/fingerprint_index.h"
+#include "server/match/shape_score.h"
 
 namespace klyra::server {
 

@@ -1,7 +1,7 @@
 // The matcher's search settings on synthesized songs: with few refined
 // alignments and a small vote budget the right song and place are still
 // found; without any budget nothing is, however clean the query.
-#include "server/matcher.h"
+#include "server/match/matcher.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "server/catalogue_records.h"
+#include "server/catalogue/catalogue_records.h"
 
 namespace klyra::server {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/catalogue_records.h"
+#include "server/catalogue/catalogue_records.h"
 
 namespace klyra::server {
 

@@ -1,4 +1,4 @@
-#include "server/sub_fingerprint.h"
+#include "server/match/sub_fingerprint.h"
 
 #include <algorithm>
 #include <array>

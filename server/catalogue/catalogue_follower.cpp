@@ -1,4 +1,4 @@
-#include "server/catalogue_follower.h"
+#include "server/catalogue/catalogue_follower.h"
 
 namespace klyra::server {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/fingerprint_frames.h"
+#include "server/match/fingerprint_frames.h"
 
 namespace klyra::server {
 

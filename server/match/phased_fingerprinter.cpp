@@ -1,4 +1,4 @@
-#include "server/phased_fingerprinter.h"
+#include "server/match/phased_fingerprinter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "server/catalogue_store.h"
-#include "server/matcher.h"
+#include "server/catalogue/catalogue_store.h"
+#include "server/match/matcher.h"
 
 namespace klyra::server {
 

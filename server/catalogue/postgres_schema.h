@@ -4,7 +4,7 @@
 // together); the table schema_versions lists what ran.
 #pragma once
 
-#include "server/postgres_connection.h"
+#include "server/catalogue/postgres_connection.h"
 
 namespace klyra::server {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/shape_score.h"
-#include "server/sub_fingerprint.h"
+#include "server/match/shape_score.h"
+#include "server/match/sub_fingerprint.h"
 
 namespace klyra::server {
 

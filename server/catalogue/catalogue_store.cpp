@@ -1,4 +1,4 @@
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_store.h"
 
 namespace klyra::server {
 namespace {

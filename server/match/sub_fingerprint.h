@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/fingerprint_frames.h"
+#include "server/match/fingerprint_frames.h"
 
 namespace klyra::server {
 

@@ -1,8 +1,8 @@
-#include "server/postgres_schema.h"
+#include "server/catalogue/postgres_schema.h"
 
 #include <string>
 
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_store.h"
 
 namespace klyra::server {
 namespace {

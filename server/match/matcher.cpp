@@ -1,12 +1,12 @@
-#include "server/matcher.h"
+#include "server/match/matcher.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 
-#include "server/phase_interpolation.h"
-#include "server/vote_counter.h"
+#include "server/match/phase_interpolation.h"
+#include "server/match/vote_counter.h"
 
 namespace klyra::server {
 namespace {

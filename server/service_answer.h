@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/catalogue_records.h"
+#include "server/catalogue/catalogue_records.h"
 #include "server/service_codes.h"
 
 namespace klyra::server {

@@ -1,6 +1,6 @@
-#include "server/postgres_connection.h"
+#include "server/catalogue/postgres_connection.h"
 
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_store.h"
 
 namespace klyra::server {
 namespace {

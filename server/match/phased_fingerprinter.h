@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fingerprint/fingerprint_extractor.h"
-#include "server/shape_score.h"
+#include "server/match/shape_score.h"
 
 namespace klyra::server {
 

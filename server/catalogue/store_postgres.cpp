@@ -5,9 +5,9 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "server/catalogue_store.h"
-#include "server/postgres_pool.h"
-#include "server/postgres_schema.h"
+#include "server/catalogue/catalogue_store.h"
+#include "server/catalogue/postgres_pool.h"
+#include "server/catalogue/postgres_schema.h"
 
 namespace klyra::server {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_store.h"
 
 namespace klyra::server {
 namespace {
