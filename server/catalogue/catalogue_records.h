@@ -1,12 +1,15 @@
 // Plain records of the catalogue, shared by the stores, the service and the
-// command-line listings. In: nothing; out: values only, no ownership ties.
-// Texts are UTF-8 or 8-bit as they came in; absent texts are empty optionals.
+// command-line listings; a recording's fingerprints are the matcher's record. In: nothing; out:
+// values only, no ownership ties. Texts are UTF-8 or 8-bit as they came in; absent texts are empty
+// optionals.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "server/match/recording_fingerprints.h"
 
 namespace klyra::server {
 
@@ -40,18 +43,6 @@ struct AlbumTrack {
   int32_t mediaIndex = -1;
 };
 
-// The fingerprint of one recording: either a single phase-0 array (an
-// upload), or one or more views (mono mix, then the first channel of a stereo
-// file) of kPhases arrays each, where phase p starts p / kPhases of a frame
-// after the recording's first sample. Arrays are whole frames of
-// kFingerprintBands bytes.
-struct RecordingFingerprints {
-  int64_t recordingId = 0;
-  int64_t songId = 0;
-  int32_t ordinal = 1;  // the recording's number among its song's recordings
-  std::vector<std::vector<uint8_t>> phases;
-};
-
 // What one import or upload adds: tags, the album placement and the
 // fingerprints of the recording.
 struct NewRecording {
@@ -79,12 +70,6 @@ struct SongListing {
   int32_t recordings = 0;
   std::optional<std::string> album;
 };
-
-constexpr int kFingerprintBands = 10;
-
-// Frame phases per view of a catalogue recording: phase p starts p / kPhases
-// of a frame after phase 0, so positions are counted in quarter frames.
-constexpr int kPhases = 4;
 
 // "42-1": the song's number, "-", the recording's number among the song's
 // recordings. Clients read the number before "-" as the song number.

@@ -1,15 +1,21 @@
-// A read-only view of fingerprint rows. In: an address and a byte count of
-// whole rows of kFingerprintBands bytes (lowest band first), which must stay
-// valid while the view is used; out: the value of band b in frame t.
+// Fingerprint frames: their size, length and phases, and a read-only view of
+// rows. In: an address and a byte count of whole rows of kFingerprintBands
+// bytes (lowest band first), which must stay valid while the view is used;
+// out: the value of band b in frame t.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "server/catalogue/catalogue_records.h"
-
 namespace klyra::server {
+
+// Bytes per fingerprint frame: one per band.
+constexpr int kFingerprintBands = 10;
+
+// Frame phases per view of a catalogue recording: phase p starts p / kPhases
+// of a frame after phase 0, so positions are counted in quarter frames.
+constexpr int kPhases = 4;
 
 class FrameView {
  public:

@@ -14,9 +14,9 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "server/catalogue/catalogue_records.h"
 #include "server/match/fingerprint_frames.h"
 #include "server/match/fingerprint_index.h"
+#include "server/match/recording_fingerprints.h"
 #include "server/match/shape_score.h"
 
 namespace klyra::server {

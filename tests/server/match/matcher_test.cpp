@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server_fixture.h"
+#include "synthesized_music.h"
 
 namespace klyra::test {
 namespace {
