@@ -93,7 +93,7 @@ void AddSynthetic(Stores& stores, const std::vector<server::RecordingFingerprint
 }
 
 std::string Title(const std::string& path) {
-  server::SongRecord song;
+  server::CatalogueSong song;
   server::TagsFromFileName(path, song);
   return song.title.value_or("-");
 }

@@ -58,7 +58,7 @@ std::vector<std::string> AudioFilesIn(const std::vector<std::string>& paths) {
   return files;
 }
 
-void TagsFromFileName(const std::string& path, SongRecord& song) {
+void TagsFromFileName(const std::string& path, CatalogueSong& song) {
   const std::string stem = fs::path(path).stem().string();
   const size_t dash = stem.find(" - ");
   if (dash != std::string::npos && dash > 0 && dash + 3 < stem.size()) {

@@ -19,7 +19,7 @@ std::vector<std::string> AudioFilesIn(const std::vector<std::string>& paths);
 
 // Title and artist from a file name "Artist - Title.ext", or the stem alone
 // as title.
-void TagsFromFileName(const std::string& path, SongRecord& song);
+void TagsFromFileName(const std::string& path, CatalogueSong& song);
 
 // Decodes and fingerprints one file. Raises std::runtime_error for files that
 // cannot be decoded or whose rate the extractor does not serve.

@@ -15,7 +15,7 @@ namespace klyra::server {
 // of an identification (confidence and position, -1 when not given) or of an
 // album's track listing (trackNumber and mediaIndex, -1 when not given).
 struct SongAnswer {
-  SongRecord song;
+  CatalogueSong song;
   std::string songIdText;
   int32_t confidence = -1;
   int32_t positionMs = -1;

@@ -13,7 +13,7 @@
 
 namespace klyra::server {
 
-struct SongRecord {
+struct CatalogueSong {
   int64_t id = 0;
   std::optional<std::string> title;
   std::optional<std::string> artist;
@@ -38,7 +38,7 @@ struct AlbumRecord {
 
 // One song on an album, with its place there.
 struct AlbumTrack {
-  SongRecord song;
+  CatalogueSong song;
   int32_t trackNumber = -1;
   int32_t mediaIndex = -1;
 };
@@ -46,7 +46,7 @@ struct AlbumTrack {
 // What one import or upload adds: tags, the album placement and the
 // fingerprints of the recording.
 struct NewRecording {
-  SongRecord song;  // id ignored
+  CatalogueSong song;  // id ignored
   std::optional<std::string> album;
   std::optional<std::string> albumArtist;
   std::optional<std::string> releaseDate;
@@ -66,7 +66,7 @@ struct CatalogueStats {
 
 // A row of the song listing.
 struct SongListing {
-  SongRecord song;
+  CatalogueSong song;
   int32_t recordings = 0;
   std::optional<std::string> album;
 };

@@ -33,7 +33,7 @@ class CatalogueStore {
   // and places the song on it. Returns the stored recording.
   virtual RecordingFingerprints AddRecording(const NewRecording& recording) = 0;
 
-  virtual std::optional<SongRecord> FindSong(int64_t songId) = 0;
+  virtual std::optional<CatalogueSong> FindSong(int64_t songId) = 0;
   // The number of recordings of a song (0 for an unknown song).
   virtual int32_t RecordingCount(int64_t songId) = 0;
   // The albums holding the song, each with the song's track number and medium.

@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kSongColumns = "s.id, s.title, s.artist, s.genre, s.isrc, s.duration_ms";
 
-SongRecord ReadSong(const PgResult& rows, int row, int first) {
-  SongRecord song;
+CatalogueSong ReadSong(const PgResult& rows, int row, int first) {
+  CatalogueSong song;
   song.id = rows.Int(row, first);
   song.title = rows.Text(row, first + 1);
   song.artist = rows.Text(row, first + 2);
@@ -48,13 +48,13 @@ std::string Select(const char* columns, const char* rest) {
 // from memory for good. Bounded: emptied when full.
 class SongCache {
  public:
-  std::optional<SongRecord> Find(int64_t songId) {
+  std::optional<CatalogueSong> Find(int64_t songId) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = songs_.find(songId);
     if (found == songs_.end()) return std::nullopt;
     return found->second;
   }
-  void Keep(const SongRecord& song) {
+  void Keep(const CatalogueSong& song) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (songs_.size() >= kMaxSongs) songs_.clear();
     songs_.emplace(song.id, song);
@@ -63,7 +63,7 @@ class SongCache {
  private:
   static constexpr size_t kMaxSongs = size_t{1} << 18;
   std::mutex mutex_;
-  std::unordered_map<int64_t, SongRecord> songs_;
+  std::unordered_map<int64_t, CatalogueSong> songs_;
 };
 
 class PostgresStore : public CatalogueStore {
@@ -100,14 +100,14 @@ class PostgresStore : public CatalogueStore {
     });
   }
 
-  std::optional<SongRecord> FindSong(int64_t songId) override {
-    if (std::optional<SongRecord> cached = songs_.Find(songId)) return cached;
+  std::optional<CatalogueSong> FindSong(int64_t songId) override {
+    if (std::optional<CatalogueSong> cached = songs_.Find(songId)) return cached;
     const PgResult rows = pool_.Read([&](PgConnection& connection) {
       return connection.Exec(Select(kSongColumns, " FROM songs s WHERE s.id = $1").c_str(),
                              PgParams().Add(songId));
     });
     if (rows.Rows() == 0) return std::nullopt;
-    SongRecord song = ReadSong(rows, 0, 0);
+    CatalogueSong song = ReadSong(rows, 0, 0);
     songs_.Keep(song);
     return song;
   }
@@ -229,7 +229,7 @@ class PostgresStore : public CatalogueStore {
   }
 
   // The song the recording joins: same title and artist, or a new one.
-  static int64_t SongFor(PgConnection& connection, const SongRecord& song) {
+  static int64_t SongFor(PgConnection& connection, const CatalogueSong& song) {
     if (song.title) {
       const PgResult found = connection.Exec(
           "SELECT id FROM songs WHERE title = $1 AND artist IS NOT DISTINCT FROM $2::bytea"

@@ -129,8 +129,8 @@ class Transaction {
 
 constexpr const char* kSongColumns = "s.id, s.title, s.artist, s.genre, s.isrc, s.duration_ms";
 
-SongRecord ReadSong(const Statement& row, int first) {
-  SongRecord song;
+CatalogueSong ReadSong(const Statement& row, int first) {
+  CatalogueSong song;
   song.id = row.Int(first);
   song.title = row.Text(first + 1);
   song.artist = row.Text(first + 2);
@@ -200,7 +200,7 @@ class SqliteStore : public CatalogueStore {
     return RecordingFingerprints{recordingId, songId, ordinal, recording.phases};
   }
 
-  std::optional<SongRecord> FindSong(int64_t songId) override {
+  std::optional<CatalogueSong> FindSong(int64_t songId) override {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement query(
         db_, (std::string("SELECT ") + kSongColumns + " FROM songs s WHERE s.id = ?").c_str());
@@ -314,7 +314,7 @@ class SqliteStore : public CatalogueStore {
 
  private:
   // The song the recording joins: same title and artist, or a new one.
-  int64_t SongFor(const SongRecord& song) {
+  int64_t SongFor(const CatalogueSong& song) {
     if (song.title) {
       Statement find(db_,
                      "SELECT id FROM songs WHERE title = ? AND artist IS ? ORDER BY id LIMIT 1");
