@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "server/catalogue/catalogue_rows.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/catalogue/postgres_pool.h"
 #include "server/catalogue/postgres_schema.h"
@@ -12,36 +13,26 @@
 namespace klyra::server {
 namespace {
 
-constexpr const char* kSongColumns = "s.id, s.title, s.artist, s.genre, s.isrc, s.duration_ms";
+// One row of a result, read through CatalogueRow.
+class PgRow final : public CatalogueRow {
+ public:
+  PgRow(const PgResult& rows, int row) : rows_(rows), row_(row) {}
+  int64_t Int(int column) const override { return rows_.Int(row_, column); }
+  std::optional<std::string> Text(int column) const override { return rows_.Text(row_, column); }
+  std::vector<uint8_t> Bytes(int column) const override { return rows_.Bytes(row_, column); }
 
-CatalogueSong ReadSong(const PgResult& rows, int row, int first) {
-  CatalogueSong song;
-  song.id = rows.Int(row, first);
-  song.title = rows.Text(row, first + 1);
-  song.artist = rows.Text(row, first + 2);
-  song.genre = rows.Text(row, first + 3);
-  song.isrc = rows.Text(row, first + 4);
-  song.durationMs = static_cast<int32_t>(rows.Int(row, first + 5));
-  return song;
-}
+ private:
+  const PgResult& rows_;
+  int row_;
+};
 
-constexpr const char* kAlbumColumns =
-    "a.id, a.title, a.artist, a.ean, a.street_date, a.country, a.album_type";
-
-AlbumRecord ReadAlbum(const PgResult& rows, int row) {
-  AlbumRecord album;
-  album.id = rows.Int(row, 0);
-  album.title = rows.Text(row, 1);
-  album.artist = rows.Text(row, 2);
-  album.ean = rows.Text(row, 3);
-  album.streetDate = rows.Text(row, 4);
-  album.country = rows.Text(row, 5);
-  album.albumType = rows.Text(row, 6);
-  return album;
-}
-
-std::string Select(const char* columns, const char* rest) {
-  return std::string("SELECT ") + columns + rest;
+// Every row of a result read into a record.
+template <typename Record>
+std::vector<Record> ReadRows(const PgResult& rows, Record (*read)(const CatalogueRow&)) {
+  std::vector<Record> records;
+  records.reserve(static_cast<size_t>(rows.Rows()));
+  for (int row = 0; row < rows.Rows(); ++row) records.push_back(read(PgRow(rows, row)));
+  return records;
 }
 
 // Songs are never changed once stored, so a song read once can be served
@@ -103,11 +94,10 @@ class PostgresStore : public CatalogueStore {
   std::optional<CatalogueSong> FindSong(int64_t songId) override {
     if (std::optional<CatalogueSong> cached = songs_.Find(songId)) return cached;
     const PgResult rows = pool_.Read([&](PgConnection& connection) {
-      return connection.Exec(Select(kSongColumns, " FROM songs s WHERE s.id = $1").c_str(),
-                             PgParams().Add(songId));
+      return connection.Exec(SongQuery(kPostgresMarks).c_str(), PgParams().Add(songId));
     });
     if (rows.Rows() == 0) return std::nullopt;
-    CatalogueSong song = ReadSong(rows, 0, 0);
+    CatalogueSong song = ReadSong(PgRow(rows, 0));
     songs_.Keep(song);
     return song;
   }
@@ -119,76 +109,36 @@ class PostgresStore : public CatalogueStore {
 
   std::vector<AlbumRecord> AlbumsOfSong(int64_t songId) override {
     const PgResult rows = pool_.Read([&](PgConnection& connection) {
-      return connection.Exec(Select(kAlbumColumns,
-                                    ", t.media_index, t.track_number FROM albums a"
-                                    " JOIN album_tracks t ON t.album_id = a.id"
-                                    " WHERE t.song_id = $1 ORDER BY a.id")
-                                 .c_str(),
-                             PgParams().Add(songId));
+      return connection.Exec(AlbumsOfSongQuery(kPostgresMarks).c_str(), PgParams().Add(songId));
     });
-    std::vector<AlbumRecord> albums;
-    for (int row = 0; row < rows.Rows(); ++row) {
-      AlbumRecord album = ReadAlbum(rows, row);
-      album.mediaIndex = static_cast<int32_t>(rows.Int(row, 7));
-      album.trackNumber = static_cast<int32_t>(rows.Int(row, 8));
-      albums.push_back(std::move(album));
-    }
-    return albums;
+    return ReadRows(rows, &ReadAlbumOfSong);
   }
 
   std::optional<AlbumRecord> FindAlbum(int64_t albumId) override {
     const PgResult rows = pool_.Read([&](PgConnection& connection) {
-      return connection.Exec(Select(kAlbumColumns, " FROM albums a WHERE a.id = $1").c_str(),
-                             PgParams().Add(albumId));
+      return connection.Exec(AlbumQuery(kPostgresMarks).c_str(), PgParams().Add(albumId));
     });
     if (rows.Rows() == 0) return std::nullopt;
-    return ReadAlbum(rows, 0);
+    return ReadAlbum(PgRow(rows, 0));
   }
 
   std::vector<AlbumTrack> TracksOfAlbum(int64_t albumId) override {
     const PgResult rows = pool_.Read([&](PgConnection& connection) {
-      return connection.Exec(Select(kSongColumns,
-                                    ", t.track_number, t.media_index FROM songs s"
-                                    " JOIN album_tracks t ON t.song_id = s.id"
-                                    " WHERE t.album_id = $1"
-                                    " ORDER BY t.media_index, t.track_number, s.id")
-                                 .c_str(),
-                             PgParams().Add(albumId));
+      return connection.Exec(TracksOfAlbumQuery(kPostgresMarks).c_str(), PgParams().Add(albumId));
     });
-    std::vector<AlbumTrack> tracks;
-    for (int row = 0; row < rows.Rows(); ++row) {
-      tracks.push_back(AlbumTrack{ReadSong(rows, row, 0), static_cast<int32_t>(rows.Int(row, 6)),
-                                  static_cast<int32_t>(rows.Int(row, 7))});
-    }
-    return tracks;
+    return ReadRows(rows, &ReadAlbumTrack);
   }
 
   int64_t ForEachRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const RecordingFingerprints&)>& visit) override {
     const PgResult rows = pool_.Read([&](PgConnection& connection) {
-      return connection.Exec(
-          "SELECT r.id, r.song_id, r.ordinal, f.frames FROM recordings r"
-          " JOIN fingerprints f ON f.recording_id = r.id"
-          " WHERE r.id IN (SELECT id FROM recordings WHERE id > $1 ORDER BY id LIMIT $2)"
-          " ORDER BY r.id, f.phase",
-          PgParams().Add(after).Add(static_cast<int64_t>(limit)));
+      return connection.Exec(RecordingsAfterQuery(kPostgresMarks).c_str(),
+                             PgParams().Add(after).Add(static_cast<int64_t>(limit)));
     });
-    RecordingFingerprints current;
-    for (int row = 0; row < rows.Rows(); ++row) {
-      const int64_t recordingId = rows.Int(row, 0);
-      if (recordingId != current.recordingId && !current.phases.empty()) {
-        visit(current);
-        current.phases.clear();
-      }
-      current.recordingId = recordingId;
-      current.songId = rows.Int(row, 1);
-      current.ordinal = static_cast<int32_t>(rows.Int(row, 2));
-      current.phases.push_back(rows.Bytes(row, 3));
-    }
-    if (current.phases.empty()) return after;
-    visit(current);
-    return current.recordingId;
+    RecordingCollector recordings(visit);
+    for (int row = 0; row < rows.Rows(); ++row) recordings.Add(PgRow(rows, row));
+    return recordings.Finish(after);
   }
 
   CatalogueStats Stats() override {
@@ -204,21 +154,9 @@ class PostgresStore : public CatalogueStore {
   }
 
   std::vector<SongListing> ListSongs() override {
-    const PgResult rows = pool_.Read([](PgConnection& connection) {
-      return connection.Exec(
-          Select(kSongColumns,
-                 ", (SELECT COUNT(*) FROM recordings r WHERE r.song_id = s.id),"
-                 " (SELECT a.title FROM albums a JOIN album_tracks t ON t.album_id = a.id"
-                 " WHERE t.song_id = s.id ORDER BY a.id LIMIT 1)"
-                 " FROM songs s ORDER BY s.id")
-              .c_str());
-    });
-    std::vector<SongListing> songs;
-    for (int row = 0; row < rows.Rows(); ++row) {
-      songs.push_back(SongListing{ReadSong(rows, row, 0), static_cast<int32_t>(rows.Int(row, 6)),
-                                  rows.Text(row, 7)});
-    }
-    return songs;
+    const PgResult rows = pool_.Read(
+        [](PgConnection& connection) { return connection.Exec(SongListingQuery().c_str()); });
+    return ReadRows(rows, &ReadSongListing);
   }
 
  private:

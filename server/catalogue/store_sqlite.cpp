@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "server/catalogue/catalogue_rows.h"
 #include "server/catalogue/catalogue_store.h"
 
 namespace klyra::server {
@@ -32,12 +33,14 @@ CREATE TABLE IF NOT EXISTS album_tracks(
 CREATE INDEX IF NOT EXISTS album_tracks_by_song ON album_tracks(song_id);
 )sql";
 
-// A prepared statement, finalised on destruction. Bind indexes count from 1,
-// column indexes from 0, as SQLite counts them.
-class Statement {
+// A prepared statement, finalised on destruction, and its current row. Bind
+// indexes count from 1, column indexes from 0, as SQLite counts them.
+class Statement final : public CatalogueRow {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) Fail("prepare");
+  Statement(sqlite3* db, const std::string& sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) {
+      Fail("prepare");
+    }
   }
   ~Statement() { sqlite3_finalize(statement_); }
   Statement(const Statement&) = delete;
@@ -77,14 +80,14 @@ class Statement {
     sqlite3_clear_bindings(statement_);
   }
 
-  int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
-  std::optional<std::string> Text(int column) const {
+  int64_t Int(int column) const override { return sqlite3_column_int64(statement_, column); }
+  std::optional<std::string> Text(int column) const override {
     const unsigned char* text = sqlite3_column_text(statement_, column);
     if (text == nullptr) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(text),
                        static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
   }
-  std::vector<uint8_t> Blob(int column) const {
+  std::vector<uint8_t> Bytes(int column) const override {
     const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement_, column));
     return std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(statement_, column));
   }
@@ -126,34 +129,6 @@ class Transaction {
   sqlite3* db_;
   bool committed_ = false;
 };
-
-constexpr const char* kSongColumns = "s.id, s.title, s.artist, s.genre, s.isrc, s.duration_ms";
-
-CatalogueSong ReadSong(const Statement& row, int first) {
-  CatalogueSong song;
-  song.id = row.Int(first);
-  song.title = row.Text(first + 1);
-  song.artist = row.Text(first + 2);
-  song.genre = row.Text(first + 3);
-  song.isrc = row.Text(first + 4);
-  song.durationMs = static_cast<int32_t>(row.Int(first + 5));
-  return song;
-}
-
-constexpr const char* kAlbumColumns =
-    "a.id, a.title, a.artist, a.ean, a.street_date, a.country, a.album_type";
-
-AlbumRecord ReadAlbum(const Statement& row) {
-  AlbumRecord album;
-  album.id = row.Int(0);
-  album.title = row.Text(1);
-  album.artist = row.Text(2);
-  album.ean = row.Text(3);
-  album.streetDate = row.Text(4);
-  album.country = row.Text(5);
-  album.albumType = row.Text(6);
-  return album;
-}
 
 class SqliteStore : public CatalogueStore {
  public:
@@ -202,10 +177,9 @@ class SqliteStore : public CatalogueStore {
 
   std::optional<CatalogueSong> FindSong(int64_t songId) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(
-        db_, (std::string("SELECT ") + kSongColumns + " FROM songs s WHERE s.id = ?").c_str());
+    Statement query(db_, SongQuery(kSqliteMarks));
     if (!query.Bind(1, songId).Step()) return std::nullopt;
-    return ReadSong(query, 0);
+    return ReadSong(query);
   }
 
   int32_t RecordingCount(int64_t songId) override {
@@ -217,42 +191,26 @@ class SqliteStore : public CatalogueStore {
 
   std::vector<AlbumRecord> AlbumsOfSong(int64_t songId) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_, (std::string("SELECT ") + kAlbumColumns +
-                          ", t.media_index, t.track_number FROM albums a JOIN album_tracks t"
-                          " ON t.album_id = a.id WHERE t.song_id = ? ORDER BY a.id")
-                             .c_str());
+    Statement query(db_, AlbumsOfSongQuery(kSqliteMarks));
     query.Bind(1, songId);
     std::vector<AlbumRecord> albums;
-    while (query.Step()) {
-      AlbumRecord album = ReadAlbum(query);
-      album.mediaIndex = static_cast<int32_t>(query.Int(7));
-      album.trackNumber = static_cast<int32_t>(query.Int(8));
-      albums.push_back(std::move(album));
-    }
+    while (query.Step()) albums.push_back(ReadAlbumOfSong(query));
     return albums;
   }
 
   std::optional<AlbumRecord> FindAlbum(int64_t albumId) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(
-        db_, (std::string("SELECT ") + kAlbumColumns + " FROM albums a WHERE a.id = ?").c_str());
+    Statement query(db_, AlbumQuery(kSqliteMarks));
     if (!query.Bind(1, albumId).Step()) return std::nullopt;
     return ReadAlbum(query);
   }
 
   std::vector<AlbumTrack> TracksOfAlbum(int64_t albumId) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_, (std::string("SELECT ") + kSongColumns +
-                          ", t.track_number, t.media_index FROM songs s JOIN album_tracks t"
-                          " ON t.song_id = s.id WHERE t.album_id = ?"
-                          " ORDER BY t.media_index, t.track_number, s.id")
-                             .c_str());
+    Statement query(db_, TracksOfAlbumQuery(kSqliteMarks));
     query.Bind(1, albumId);
     std::vector<AlbumTrack> tracks;
-    while (query.Step()) {
-      tracks.push_back(AlbumTrack{ReadSong(query, 0), static_cast<int32_t>(query.Int(6)),
-                                  static_cast<int32_t>(query.Int(7))});
-    }
+    while (query.Step()) tracks.push_back(ReadAlbumTrack(query));
     return tracks;
   }
 
@@ -261,27 +219,11 @@ class SqliteStore : public CatalogueStore {
       const std::function<void(const RecordingFingerprints&)>& visit) override {
     std::lock_guard<std::mutex> lock(mutex_);
     // Writes are serialised (BEGIN IMMEDIATE), so rowids grow in commit order.
-    Statement query(db_,
-                    "SELECT r.id, r.song_id, r.ordinal, f.phase, f.frames FROM recordings r"
-                    " JOIN fingerprints f ON f.recording_id = r.id WHERE r.id IN"
-                    " (SELECT id FROM recordings WHERE id > ? ORDER BY id LIMIT ?)"
-                    " ORDER BY r.id, f.phase");
+    Statement query(db_, RecordingsAfterQuery(kSqliteMarks));
     query.Bind(1, after).Bind(2, static_cast<int64_t>(limit));
-    RecordingFingerprints current;
-    while (query.Step()) {
-      const int64_t recordingId = query.Int(0);
-      if (recordingId != current.recordingId && !current.phases.empty()) {
-        visit(current);
-        current.phases.clear();
-      }
-      current.recordingId = recordingId;
-      current.songId = query.Int(1);
-      current.ordinal = static_cast<int32_t>(query.Int(2));
-      current.phases.push_back(query.Blob(4));
-    }
-    if (current.phases.empty()) return after;
-    visit(current);
-    return current.recordingId;
+    RecordingCollector recordings(visit);
+    while (query.Step()) recordings.Add(query);
+    return recordings.Finish(after);
   }
 
   CatalogueStats Stats() override {
@@ -298,17 +240,9 @@ class SqliteStore : public CatalogueStore {
 
   std::vector<SongListing> ListSongs() override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_, (std::string("SELECT ") + kSongColumns +
-                          ", (SELECT COUNT(*) FROM recordings r WHERE r.song_id = s.id),"
-                          " (SELECT a.title FROM albums a JOIN album_tracks t ON t.album_id = a.id"
-                          " WHERE t.song_id = s.id ORDER BY a.id LIMIT 1)"
-                          " FROM songs s ORDER BY s.id")
-                             .c_str());
+    Statement query(db_, SongListingQuery());
     std::vector<SongListing> songs;
-    while (query.Step()) {
-      songs.push_back(
-          SongListing{ReadSong(query, 0), static_cast<int32_t>(query.Int(6)), query.Text(7)});
-    }
+    while (query.Step()) songs.push_back(ReadSongListing(query));
     return songs;
   }
 
