@@ -13,10 +13,6 @@
 
 namespace klyra::server {
 
-// The audio files among paths, folders walked recursively, sorted per folder.
-// Paths that do not exist raise std::runtime_error.
-std::vector<std::string> AudioFilesIn(const std::vector<std::string>& paths);
-
 // Title and artist from a file name "Artist - Title.ext", or the stem alone
 // as title.
 void TagsFromFileName(const std::string& path, CatalogueSong& song);

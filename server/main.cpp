@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "server/audio_file.h"
 #include "server/catalogue/catalogue_follower.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/catalogue_importer.h"
