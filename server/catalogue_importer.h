@@ -1,7 +1,7 @@
-// Importing audio files into the catalogue. In: files and folders (walked
-// recursively for audio files); out: one recording per file in the store and
-// the matcher when given, with tags from the file or its name, fingerprinted
-// at kPhases frame phases. Files are decoded in parallel, stored one by one.
+// Importing audio files into the catalogue. In: audio files (AudioFilesIn of
+// audio_file.h finds them in folders); out: one recording per file in the
+// store, with tags from the file or its name, fingerprinted at kPhases frame
+// phases. Files are decoded in parallel, stored one by one.
 #pragma once
 
 #include <cstddef>
