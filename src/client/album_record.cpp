@@ -2,7 +2,7 @@
 
 #include "client/record_text.h"
 #include "client/song_record.h"
-#include "protocol/track_query.h"
+#include "client/track_query.h"
 
 namespace klyra {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "SDKKlyra.h"
-#include "client/error_text.h"
-#include "client/owned_text.h"
+#include "base/error_text.h"
+#include "base/owned_text.h"
 #include "protocol/answer_element.h"
 
 namespace klyra {

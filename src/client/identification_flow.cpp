@@ -2,12 +2,12 @@
 
 #include "client/audio_fingerprint.h"
 #include "client/operation_guard.h"
-#include "client/progress.h"
+#include "base/progress.h"
 #include "client/song_record.h"
 #include "identity/user_identity.h"
 #include "net/server_selection.h"
 #include "protocol/request_documents.h"
-#include "protocol/service_call.h"
+#include "client/service_call.h"
 
 namespace klyra {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <exception>
 
-#include "client/error_text.h"
-#include "client/exceptions.h"
-#include "client/result_code.h"
+#include "base/error_text.h"
+#include "base/exceptions.h"
+#include "base/result_code.h"
 #include "platform/console.h"
 
 namespace klyra {

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "client/number_text.h"
-#include "client/progress.h"
+#include "base/number_text.h"
+#include "base/progress.h"
 #include "client/record_text.h"
-#include "protocol/album_query.h"
-#include "protocol/verify.h"
+#include "client/album_query.h"
+#include "client/verify.h"
 
 namespace klyra {
 

@@ -3,11 +3,11 @@
 #include <new>
 
 #include "client/audio_fingerprint.h"
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "client/operation_guard.h"
 #include "identity/user_identity.h"
 #include "protocol/request_documents.h"
-#include "protocol/service_call.h"
+#include "client/service_call.h"
 
 namespace klyra {
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "SDKKlyraCom.h"
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 
 namespace klyra::com {
 

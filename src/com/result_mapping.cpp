@@ -1,6 +1,6 @@
 #include "com/result_mapping.h"
 
-#include "client/result_code.h"
+#include "base/result_code.h"
 
 namespace klyra::com {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "fingerprint/band_energies.h"
+#include "fingerprint/band_filter_bank.h"
 #include "fingerprint/dc_blocker.h"
-#include "fingerprint/frame_power.h"
+#include "fingerprint/frame_spectrum.h"
 #include "fingerprint/hamming_window.h"
 #include "fingerprint/log_quantiser.h"
 

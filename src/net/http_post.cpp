@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "client/result_code.h"
+#include "base/result_code.h"
 #include "net/http_limits.h"
 #include "net/length_field.h"
 #include "net/status_line.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/error_text.h"
+#include "base/error_text.h"
 #include "net/line_reader.h"
 #include "net/socket_connection.h"
 #include "net/url_encode.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "client/number_text.h"
+#include "base/number_text.h"
 #include "net/http_limits.h"
 
 namespace klyra {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "client/number_text.h"
+#include "base/number_text.h"
 
 namespace klyra {
 namespace {

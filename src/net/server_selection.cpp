@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "client/exceptions.h"
-#include "client/process_values.h"
-#include "client/progress.h"
+#include "base/exceptions.h"
+#include "base/process_values.h"
+#include "base/progress.h"
 #include "net/connect.h"
 #include "net/deadline_listener.h"
 #include "net/redirector_answer.h"

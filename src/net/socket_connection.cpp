@@ -1,6 +1,6 @@
 #include "net/socket_connection.h"
 
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "platform/console.h"
 
 namespace klyra {

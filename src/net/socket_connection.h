@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "client/progress.h"
+#include "base/progress.h"
 #include "platform/socket.h"
 
 namespace klyra {

@@ -1,6 +1,6 @@
 #include "net/status_line.h"
 
-#include "client/number_text.h"
+#include "base/number_text.h"
 
 namespace klyra {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/audio_fingerprint.h"
-#include "client/process_values.h"
+#include "base/process_values.h"
 #include "protocol/base64.h"
 #include "support/operation_fixture.h"
 

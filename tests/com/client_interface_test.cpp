@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/progress.h"
+#include "base/progress.h"
 #include "com/progress_adapter.h"
 #include "com_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "net/socket_connection.h"
 #include "support/socket_pair.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "client/album_record.h"
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "client/song_record.h"
 #include "protocol/answer_document.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 
 namespace klyra::test {
 

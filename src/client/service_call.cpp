@@ -1,8 +1,8 @@
-#include "protocol/service_call.h"
+#include "client/service_call.h"
 
-#include "client/exceptions.h"
-#include "client/process_values.h"
-#include "client/result_code.h"
+#include "base/exceptions.h"
+#include "base/process_values.h"
+#include "base/result_code.h"
 #include "net/http_post.h"
 #include "net/socket_connection.h"
 

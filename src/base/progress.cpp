@@ -1,4 +1,4 @@
-#include "client/progress.h"
+#include "base/progress.h"
 
 namespace klyra {
 namespace {

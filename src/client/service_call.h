@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "client/error_text.h"
-#include "client/progress.h"
+#include "base/error_text.h"
+#include "base/progress.h"
 #include "client/record_list.h"
 #include "net/connect.h"
 #include "protocol/answer_document.h"

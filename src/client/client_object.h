@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SDKKlyra.h"
-#include "client/error_text.h"
+#include "base/error_text.h"
 #include "net/service_settings.h"
 
 namespace klyra {

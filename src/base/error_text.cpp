@@ -1,4 +1,4 @@
-#include "client/error_text.h"
+#include "base/error_text.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "client/identification_client.h"
+#include "client/client_object.h"
 
 #include <cstring>
 #include <new>
@@ -7,13 +7,13 @@
 #include "audio/wav_reader.h"
 #include "client/identification_flow.h"
 #include "client/operation_guard.h"
-#include "client/process_values.h"
-#include "client/progress.h"
-#include "client/result_code.h"
+#include "base/process_values.h"
+#include "base/progress.h"
+#include "base/result_code.h"
 #include "client/song_record.h"
 #include "client/upload_job.h"
 #include "net/server_selection.h"
-#include "protocol/ping.h"
+#include "client/ping.h"
 
 namespace klyra {
 

@@ -1,4 +1,4 @@
-#include "fingerprint/band_energies.h"
+#include "fingerprint/band_filter_bank.h"
 
 #include <algorithm>
 #include <cmath>

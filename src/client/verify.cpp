@@ -1,12 +1,12 @@
-#include "protocol/verify.h"
+#include "client/verify.h"
 
 #include "client/audio_fingerprint.h"
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "client/operation_guard.h"
 #include "identity/user_identity.h"
 #include "net/server_selection.h"
 #include "protocol/request_documents.h"
-#include "protocol/service_call.h"
+#include "client/service_call.h"
 
 namespace klyra {
 

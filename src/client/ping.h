@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "client/error_text.h"
+#include "base/error_text.h"
 
 namespace klyra {
 

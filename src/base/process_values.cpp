@@ -1,6 +1,6 @@
-#include "client/process_values.h"
+#include "base/process_values.h"
 
-#include "client/owned_text.h"
+#include "base/owned_text.h"
 
 namespace klyra {
 namespace {

@@ -1,12 +1,12 @@
-#include "protocol/album_query.h"
+#include "client/album_query.h"
 
 #include "client/album_record.h"
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "client/operation_guard.h"
-#include "client/progress.h"
+#include "base/progress.h"
 #include "client/song_record.h"
 #include "protocol/request_documents.h"
-#include "protocol/service_call.h"
+#include "client/service_call.h"
 
 namespace klyra {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "client/process_values.h"
+#include "base/process_values.h"
 #include "support/operation_fixture.h"
 
 namespace klyra::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/process_values.h"
+#include "base/process_values.h"
 #include "support/operation_fixture.h"
 
 namespace klyra::test {

@@ -1,4 +1,4 @@
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "client/number_text.h"
+#include "base/number_text.h"
 
 #include <cctype>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "protocol/ping.h"
+#include "client/ping.h"
 
 #include "client/operation_guard.h"
 #include "net/server_selection.h"
 #include "protocol/request_documents.h"
-#include "protocol/service_call.h"
+#include "client/service_call.h"
 
 namespace klyra {
 

@@ -1,11 +1,11 @@
-#include "fingerprint/band_energies.h"
+#include "fingerprint/band_filter_bank.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "fingerprint/fingerprint_extractor.h"
-#include "fingerprint/frame_power.h"
+#include "fingerprint/frame_spectrum.h"
 #include "fingerprint/hamming_window.h"
 
 namespace klyra {

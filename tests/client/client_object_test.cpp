@@ -1,9 +1,9 @@
-#include "client/identification_client.h"
+#include "client/client_object.h"
 
 #include <gtest/gtest.h>
 
 #include "SDKKlyra.h"
-#include "client/process_values.h"
+#include "base/process_values.h"
 
 namespace klyra {
 namespace {
