@@ -1,12 +1,12 @@
 #include "client/album_query.h"
 
-#include "client/album_record.h"
 #include "base/exceptions.h"
-#include "client/operation_guard.h"
 #include "base/progress.h"
+#include "client/album_record.h"
+#include "client/operation_guard.h"
+#include "client/service_call.h"
 #include "client/song_record.h"
 #include "protocol/request_documents.h"
-#include "client/service_call.h"
 
 namespace klyra {
 

@@ -1,5 +1,6 @@
 #include "client/album_record.h"
 
+#include "client/operation_guard.h"
 #include "client/record_text.h"
 #include "client/song_record.h"
 #include "client/track_query.h"
@@ -31,18 +32,20 @@ CPPTrack* AlbumRecord::GetTrack(int32_t index) {
 }
 
 char* AlbumRecord::ToText() {
-  std::string text = "Album{";
-  AppendTextPart(text, "AlbumTitle=", GetTitle());
-  AppendTextPart(text, "AlbumArtist=", GetArtist());
-  AppendTextPart(text, "EAN=", GetEan());
-  AppendTextPart(text, "StreetDate=", GetStreetDate());
-  AppendTextPart(text, "Country=", GetCountry());
-  AppendTextPart(text, "AlbumType=", GetAlbumType());
-  // The two numbers are written without a separator between them.
-  AppendNumberPart(text, "MediaIndex=", GetMediaIndex(), "");
-  AppendNumberPart(text, "TrackNo=", GetTrackNumber(), "");
-  text += '}';
-  return HandOutText(text);
+  return RunGuardedValue<char*>(error_, "ToText", nullptr, [&] {
+    std::string text = "Album{";
+    AppendTextPart(text, "AlbumTitle=", GetTitle());
+    AppendTextPart(text, "AlbumArtist=", GetArtist());
+    AppendTextPart(text, "EAN=", GetEan());
+    AppendTextPart(text, "StreetDate=", GetStreetDate());
+    AppendTextPart(text, "Country=", GetCountry());
+    AppendTextPart(text, "AlbumType=", GetAlbumType());
+    // The two numbers are written without a separator between them.
+    AppendNumberPart(text, "MediaIndex=", GetMediaIndex(), "");
+    AppendNumberPart(text, "TrackNo=", GetTrackNumber(), "");
+    text += '}';
+    return HandOutText(text);
+  });
 }
 
 int32_t AlbumRecord::QueryTracks() {

@@ -5,15 +5,15 @@
 
 #include "audio/excerpt.h"
 #include "audio/wav_reader.h"
-#include "client/identification_flow.h"
-#include "client/operation_guard.h"
 #include "base/process_values.h"
 #include "base/progress.h"
 #include "base/result_code.h"
+#include "client/identification_flow.h"
+#include "client/operation_guard.h"
+#include "client/ping.h"
 #include "client/song_record.h"
 #include "client/upload_job.h"
 #include "net/server_selection.h"
-#include "client/ping.h"
 
 namespace klyra {
 
@@ -30,9 +30,13 @@ ClientObject::~ClientObject() {
 
 void ClientObject::ReleaseResults() { ReleaseAll(results_); }
 
-void ClientObject::Register(const char* clientId) { SetClientId(clientId); }
+void ClientObject::Register(const char* clientId) {
+  RunGuardedAction(error_, "Register", [&] { SetClientId(clientId); });
+}
 
-void ClientObject::SetUserIdOverride(const char* text) { klyra::SetUserIdOverride(text); }
+void ClientObject::SetUserIdOverride(const char* text) {
+  RunGuardedAction(error_, "SetUserIdOverride", [&] { klyra::SetUserIdOverride(text); });
+}
 
 const char* ClientObject::GetVersion() { return "2.4.3"; }
 
@@ -81,11 +85,13 @@ void ClientObject::SetListener(ProgressListener* listener) {
 int32_t ClientObject::Ping() { return RunPing(host_, sizeof(host_), port_, error_); }
 
 UploadJob* ClientObject::CreateUpload() {
-  if (upload_ == nullptr) {
-    SelectServer(host_, sizeof(host_), port_);
-    upload_ = new (std::nothrow) UploadJobObject(host_, port_);
-  }
-  return upload_;
+  return RunGuardedValue<UploadJob*>(error_, "CreateUpload", nullptr, [&]() -> UploadJob* {
+    if (upload_ == nullptr) {
+      SelectServer(host_, sizeof(host_), port_);
+      upload_ = new UploadJobObject(host_, port_);
+    }
+    return upload_;
+  });
 }
 
 void ClientObject::AddRef() { ++references_; }

@@ -1,7 +1,7 @@
-// The one catch table around every guarded operation. In: the operation's
-// error text, its operation word and its body (returning a result code); out:
-// the body's code, or the code and message of the first matching handler.
-// Exceptions of other types (plain strings for internal argument errors) pass.
+// The one catch table around every entry point of the public tables. In: the
+// operation's error text, its operation word and its body (returning a result
+// code); out: the body's code, or the code and message of the first matching
+// handler. Nothing leaves it: an exception of any other type gives code 1.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +46,32 @@ int32_t RunGuarded(ErrorText& error, const char* word, Body&& body) {
   } catch (std::exception& e) {
     error.Format("exception(XX284KR) in %s:%s", word, e.what());
     return kFailure;
+  } catch (...) {
+    error.Format("unknown exception in %s", word);
+    return kFailure;
   }
+}
+
+// The same table for an entry point that returns no result code: its value,
+// or fallback when the body stopped (the message is then in error).
+template <typename T, typename Body>
+T RunGuardedValue(ErrorText& error, const char* word, T fallback, Body&& body) {
+  T value = fallback;
+  RunGuarded(error, word, [&]() -> int32_t {
+    value = body();
+    return kSuccess;
+  });
+  return value;
+}
+
+// The same table for an entry point without a result: stops quietly, leaving
+// the message in error.
+template <typename Body>
+void RunGuardedAction(ErrorText& error, const char* word, Body&& body) {
+  RunGuarded(error, word, [&]() -> int32_t {
+    body();
+    return kSuccess;
+  });
 }
 
 }  // namespace klyra

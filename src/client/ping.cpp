@@ -1,9 +1,9 @@
 #include "client/ping.h"
 
 #include "client/operation_guard.h"
+#include "client/service_call.h"
 #include "net/server_selection.h"
 #include "protocol/request_documents.h"
-#include "client/service_call.h"
 
 namespace klyra {
 

@@ -5,8 +5,8 @@
 
 #include "base/number_text.h"
 #include "base/progress.h"
-#include "client/record_text.h"
 #include "client/album_query.h"
+#include "client/record_text.h"
 #include "client/verify.h"
 
 namespace klyra {
@@ -55,7 +55,7 @@ std::string SongRecordBase<Interface>::SongText() {
 
 template <class Interface>
 char* SongRecordBase<Interface>::ToText() {
-  return HandOutText(SongText());
+  return GuardedText([&] { return SongText(); });
 }
 
 template <class Interface>
@@ -110,10 +110,12 @@ TrackRecord::TrackRecord(const AnswerElement& element, const char* host, int32_t
       mediaIndex_(element.FieldNumber("MEDIAINDEX")) {}
 
 char* TrackRecord::ToText() {
-  std::string text = "CPPTrack{ " + SongText();
-  text += ",trackno:" + std::to_string(GetTrackNumber());
-  text += ",mediaindex:" + std::to_string(GetMediaIndex()) + "}";
-  return HandOutText(text);
+  return GuardedText([&] {
+    std::string text = "CPPTrack{ " + SongText();
+    text += ",trackno:" + std::to_string(GetTrackNumber());
+    text += ",mediaindex:" + std::to_string(GetMediaIndex()) + "}";
+    return text;
+  });
 }
 
 }  // namespace klyra

@@ -12,7 +12,9 @@
 #include "SDKKlyra.h"
 #include "base/error_text.h"
 #include "base/owned_text.h"
+#include "client/operation_guard.h"
 #include "client/record_list.h"
+#include "client/record_text.h"
 #include "protocol/answer_element.h"
 
 namespace klyra {
@@ -49,6 +51,12 @@ class SongRecordBase : public Interface {
   ~SongRecordBase();
   // The Song part of the dump, "Song{...}".
   std::string SongText();
+  // The dump built by build, handed out as ToText's malloc'ed copy; null (the
+  // message in the error text) when building it stopped.
+  template <typename Build>
+  char* GuardedText(Build&& build) {
+    return RunGuardedValue<char*>(error_, "ToText", nullptr, [&] { return HandOutText(build()); });
+  }
 
  private:
   int32_t confidence_;

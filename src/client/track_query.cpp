@@ -1,10 +1,10 @@
 #include "client/track_query.h"
 
 #include "client/operation_guard.h"
+#include "client/service_call.h"
 #include "client/song_record.h"
 #include "identity/user_identity.h"
 #include "protocol/request_documents.h"
-#include "client/service_call.h"
 
 namespace klyra {
 

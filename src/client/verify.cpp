@@ -1,12 +1,12 @@
 #include "client/verify.h"
 
-#include "client/audio_fingerprint.h"
 #include "base/exceptions.h"
+#include "client/audio_fingerprint.h"
 #include "client/operation_guard.h"
+#include "client/service_call.h"
 #include "identity/user_identity.h"
 #include "net/server_selection.h"
 #include "protocol/request_documents.h"
-#include "client/service_call.h"
 
 namespace klyra {
 

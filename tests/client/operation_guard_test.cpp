@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
+
+#include "SDKKlyra.h"
 
 namespace klyra {
 namespace {
@@ -61,11 +64,14 @@ TEST(GuardTest, BodyResultPassesAndKeepsEarlierMessage) {
   EXPECT_STREQ(error.Text(), "usage error in Upload:client id not set");
 }
 
-TEST(GuardTest, PlainStringsPassThrough) {
+TEST(GuardTest, AnythingElseIsFailure) {
   ErrorText error;
-  EXPECT_THROW(RunGuarded(error, "Ping", []() -> int32_t { throw "timeout invalid"; }),
-               const char*);
-  EXPECT_STREQ(error.Text(), "");
+  EXPECT_EQ(RunGuarded(error, "Ping", []() -> int32_t { throw 42; }), 1);
+  EXPECT_STREQ(error.Text(), "unknown exception in Ping");
+  EXPECT_EQ(RunGuardedValue<UploadJob*>(error, "CreateUpload", nullptr,
+                                        []() -> UploadJob* { throw std::bad_alloc(); }),
+            nullptr);
+  EXPECT_STREQ(error.Text(), "exception(XX284KR) in CreateUpload:std::bad_alloc");
 }
 
 TEST(ExceptionTest, MessageLengthLimit) {
