@@ -7,7 +7,7 @@
 #include "base/progress.h"
 #include "net/connect.h"
 #include "net/deadline_listener.h"
-#include "net/redirector_answer.h"
+#include "net/redirector.h"
 #include "net/redirector_body.h"
 #include "net/service_settings.h"
 #include "net/socket_connection.h"

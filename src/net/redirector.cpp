@@ -1,4 +1,4 @@
-#include "net/redirector_answer.h"
+#include "net/redirector.h"
 
 #include <optional>
 
