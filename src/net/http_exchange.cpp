@@ -1,14 +1,65 @@
 #include "net/http_exchange.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
+#include "base/number_text.h"
 #include "base/result_code.h"
-#include "net/http_limits.h"
-#include "net/length_field.h"
-#include "net/status_line.h"
 
 namespace klyra {
+namespace {
+
+// True when text starts, after blanks and one sign, with a decimal digit:
+// atoi gives 0 both for "0" and for text without a number.
+bool HasDecimalDigit(const char* text) {
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  if (*text == '+' || *text == '-') ++text;
+  return *text >= '0' && *text <= '9';
+}
+
+}  // namespace
+
+std::optional<size_t> ReadContentLength(const char* text) {
+  if (!HasDecimalDigit(text)) return std::nullopt;
+  const int32_t value = ReadDecimal(text);
+  if (value < 0 || static_cast<size_t>(value) > kMaxBodyBytes) return std::nullopt;
+  return static_cast<size_t>(value);
+}
+
+std::optional<size_t> ReadChunkSize(const char* text) {
+  const std::optional<uint64_t> value = ReadHex(text);
+  if (!value || *value > kMaxBodyBytes) return std::nullopt;
+  return static_cast<size_t>(*value);
+}
+
+bool ReadLine(SocketConnection& connection, std::string& line) {
+  line.clear();
+  for (char byte; (byte = connection.ReadByte()) != '\r';) {
+    if (line.size() == kMaxLineBytes) return false;
+    line += byte;
+  }
+  if (connection.ReadByte() != '\n') line = "<NEWLINE_EXPECTED>";
+  return true;
+}
+
+StatusLine SplitStatusLine(const std::string& line) {
+  const size_t firstBlank = line.find(' ');
+  const size_t codeStart = firstBlank == std::string::npos ? 0 : firstBlank + 1;
+  const size_t secondBlank = line.find(' ', codeStart);
+  const size_t codeEnd = secondBlank == std::string::npos ? line.size() : secondBlank;
+  const size_t reasonStart = secondBlank == std::string::npos ? codeStart : secondBlank + 1;
+  size_t reasonEnd = line.size() > 0 ? line.find("HTTP", 1) : std::string::npos;
+  if (reasonEnd == std::string::npos) reasonEnd = line.size();
+  if (reasonEnd < reasonStart) reasonEnd = reasonStart;
+
+  StatusLine status;
+  status.codeText = line.substr(codeStart, codeEnd - codeStart);
+  status.reasonText = line.substr(reasonStart, reasonEnd - reasonStart);
+  status.code = ReadDecimal(status.codeText.c_str());
+  return status;
+}
+
 namespace {
 
 constexpr char kRequestHead[] =

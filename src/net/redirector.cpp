@@ -1,13 +1,54 @@
 #include "net/redirector.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
-#include "net/chunked_body.h"
-#include "net/http_limits.h"
-#include "net/length_field.h"
-#include "net/line_reader.h"
+#include "base/number_text.h"
+#include "net/http_exchange.h"
 
 namespace klyra {
+
+bool ReadChunkedBody(SocketConnection& connection, std::string& body) {
+  std::string line;
+  if (!ReadLine(connection, line)) return false;
+  for (size_t chunks = 0; line != "0"; ++chunks) {
+    const std::optional<size_t> size = ReadChunkSize(line.c_str());
+    if (!size || *size > kMaxBodyBytes - body.size() || chunks == kMaxChunks) return false;
+    for (size_t i = 0; i < *size; ++i) body += connection.ReadByte();
+    // The line end after the data, not examined.
+    connection.ReadByte();
+    connection.ReadByte();
+    if (!ReadLine(connection, line)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Characters after the line feed that make up the port text.
+constexpr size_t kPortCharacters = 6;
+
+}  // namespace
+
+RedirectorTarget ApplyRedirectorBody(const std::string& body, char* host, size_t hostRoom,
+                                     int32_t& port) {
+  const char* text = body.c_str();
+  const size_t textLength = std::strlen(text);
+  const char* lineFeed = static_cast<const char*>(std::memchr(text, '\n', textLength));
+  const size_t hostLength = lineFeed != nullptr ? static_cast<size_t>(lineFeed - text) : textLength;
+  if (hostLength >= hostRoom) return RedirectorTarget::kHostTooLong;
+
+  std::memcpy(host, text, hostLength);
+  host[hostLength] = '\0';
+  if (lineFeed == nullptr) return RedirectorTarget::kHostOnly;
+
+  char portText[1 + kPortCharacters + 1] = {};
+  std::memcpy(portText, lineFeed, std::min(textLength - hostLength, sizeof(portText) - 1));
+  port = ReadDecimal(portText);
+  return RedirectorTarget::kHostAndPort;
+}
+
 namespace {
 
 constexpr char kChunkedLine[] = "Transfer-Encoding: chunked";

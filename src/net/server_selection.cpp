@@ -8,7 +8,6 @@
 #include "net/connect.h"
 #include "net/deadline_listener.h"
 #include "net/redirector.h"
-#include "net/redirector_body.h"
 #include "net/service_settings.h"
 #include "net/socket_connection.h"
 #include "net/url_encode.h"

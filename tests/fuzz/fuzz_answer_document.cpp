@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/album_record.h"
 #include "base/exceptions.h"
+#include "client/album_record.h"
 #include "client/song_record.h"
 #include "protocol/answer_document.h"
 

@@ -2,7 +2,6 @@
 // the host and port taken from it into a client-sized and a song-sized field.
 #include "fed_connection.h"
 #include "net/redirector.h"
-#include "net/redirector_body.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   klyra::fuzz::WithFedConnection(data, size, [](klyra::SocketConnection& connection) {

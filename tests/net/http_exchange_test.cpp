@@ -5,7 +5,6 @@
 #include <string>
 
 #include "net/connect.h"
-#include "net/status_line.h"
 #include "support/loopback_server.h"
 #include "support/raised.h"
 
