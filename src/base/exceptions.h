@@ -1,12 +1,17 @@
-// The library's exception family and the two pointer-raised exceptions.
-// In: a constant message text; out: objects the OperationGuard turns into a
+// The library's exceptions, all thrown by value and caught by reference.
+// In: a constant message text; out: objects the operation guard turns into a
 // result code and an error-text message. Nothing here crosses the public boundary.
+//
+// The class names are not ours to tidy: they are the names the service's
+// diagnostics and the guard's messages carry ("KRSerializationException in
+// Ping:Socket read error", "catch(NetworkException& e)"), which hosts and the
+// service's logs match on.
 #pragma once
 
 namespace qelvo_klyra {
 
-// Base of the family: a plain value holding a copy of its message (at most
-// 1023 characters). A longer text is refused by raising a plain string.
+// Base of the family: a plain value holding a copy of its message, cut to
+// 1023 characters.
 class TEVRAException {
  public:
   explicit TEVRAException(const char* text);
@@ -31,19 +36,8 @@ class UsageError : public TEVRAException {
   using TEVRAException::TEVRAException;
 };
 
-// Caught by every guard; the library produces codes 6 and 7 directly.
-class HTTPException : public TEVRAException {
- public:
-  using TEVRAException::TEVRAException;
-};
-
-class ServerError : public TEVRAException {
- public:
-  using TEVRAException::TEVRAException;
-};
-
-// Raised as `new KRTimeoutException(...)`; the guard deletes it. The text must
-// be a constant that outlives the object.
+// A wait the listener ended. The text must be a constant that outlives the
+// object.
 class KRTimeoutException {
  public:
   explicit KRTimeoutException(const char* text) : text_(text) {}
@@ -53,12 +47,12 @@ class KRTimeoutException {
   const char* text_;
 };
 
-// Raised as `new KRSerializationException(...)` by the connection's send and
-// receive; the guard deletes it.
+// A failed send or receive of the connection. The text must be a constant
+// that outlives the object.
 class KRSerializationException {
  public:
   explicit KRSerializationException(const char* text) : text_(text) {}
-  const char* GetMessage() const { return text_; }
+  const char* Message() const { return text_; }
 
  private:
   const char* text_;

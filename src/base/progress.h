@@ -29,8 +29,8 @@ bool AskToProceed(ProgressListener* listener, int32_t stage);
 class WaitCallback {
  public:
   explicit WaitCallback(ProgressListener* listener) : listener_(listener) {}
-  // Non-zero: wait for the answer once more; 0: give up.
-  int32_t KeepWaiting() { return AskToProceed(listener_, kStageWaiting) ? 1 : 0; }
+  // True: wait for the answer once more; false: give up.
+  bool KeepWaiting() { return AskToProceed(listener_, kStageWaiting); }
 
  private:
   ProgressListener* listener_;

@@ -22,12 +22,6 @@ int32_t RunGuarded(ErrorText& error, const char* word, Body&& body) {
   } catch (ParseError& e) {
     error.Format("parse error in %s:%s", word, e.Message());
     return kParseError;
-  } catch (HTTPException& e) {
-    error.Format("HTTP error in %s:%s", word, e.Message());
-    return kHttpError;
-  } catch (ServerError& e) {
-    error.Format("server error in %s:%s", word, e.Message());
-    return kServerError;
   } catch (NetworkException& e) {
     platform::WriteDiagnosticLine("catch(NetworkException& e) ");
     error.Format("network exception in %s:%s", word, e.Message());
@@ -35,13 +29,11 @@ int32_t RunGuarded(ErrorText& error, const char* word, Body&& body) {
   } catch (UsageError& e) {
     error.Format("usage error in %s:%s", word, e.Message());
     return kUsageError;
-  } catch (KRTimeoutException* e) {
+  } catch (KRTimeoutException&) {
     error.Format("timeout");
-    delete e;
     return kTimeout;
-  } catch (KRSerializationException* e) {
-    error.Format("KRSerializationException in %s:%s", word, e->GetMessage());
-    delete e;
+  } catch (KRSerializationException& e) {
+    error.Format("KRSerializationException in %s:%s", word, e.Message());
     return kNetworkError;
   } catch (std::exception& e) {
     error.Format("exception(XX284KR) in %s:%s", word, e.what());

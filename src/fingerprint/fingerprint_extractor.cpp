@@ -74,9 +74,9 @@ FingerprintExtractor::FingerprintExtractor(uint32_t sampleRate)
 
 FingerprintExtractor::~FingerprintExtractor() = default;
 
-int32_t FingerprintExtractor::AddSamples(const float* samples, int32_t count) {
-  if (samples == nullptr || count < 0) return 1;
-  if (!stages_) return 0;
+bool FingerprintExtractor::AddSamples(const float* samples, int32_t count) {
+  if (samples == nullptr || count < 0) return false;
+  if (!stages_) return true;
   // Frames are filtered in groups (see DcBlocker): pending samples hold less
   // than one group. A group that is not full waits for more samples or for
   // GetFingerprint. Whole groups inside the caller's array are processed in
@@ -89,7 +89,7 @@ int32_t FingerprintExtractor::AddSamples(const float* samples, int32_t count) {
     pending_.Append(samples, take);
     samples += take;
     left -= take;
-    if (pending_.Size() < group) return 0;
+    if (pending_.Size() < group) return true;
     ProcessFrames(pending_.Data(), DcBlocker::kLanes);
     pending_.RemovePrefix(group);
   }
@@ -97,7 +97,7 @@ int32_t FingerprintExtractor::AddSamples(const float* samples, int32_t count) {
     ProcessFrames(samples, DcBlocker::kLanes);
   }
   pending_.Append(samples, left);
-  return 0;
+  return true;
 }
 
 const uint8_t* FingerprintExtractor::GetFingerprint(int32_t& size) {

@@ -25,9 +25,9 @@ class FingerprintExtractor {
   explicit FingerprintExtractor(uint32_t sampleRate);
   ~FingerprintExtractor();
 
-  // Copies count samples; returns 1 and does nothing for a null address or a
-  // negative count, else 0.
-  int32_t AddSamples(const float* samples, int32_t count);
+  // Copies count samples; returns false and does nothing for a null address
+  // or a negative count.
+  bool AddSamples(const float* samples, int32_t count);
   // The fingerprint bytes and their number; valid until the next AddSamples
   // or the extractor's destruction.
   const uint8_t* GetFingerprint(int32_t& size);

@@ -44,15 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GuardCase{"parse", [] { throw ParseError("<XML_ELEMENT_NOT_FOUND>"); }, 5,
                   "parse error in Ping:<XML_ELEMENT_NOT_FOUND>"},
-        GuardCase{"http", [] { throw HTTPException("x"); }, 6, "HTTP error in Ping:x"},
-        GuardCase{"server", [] { throw ServerError("y"); }, 7, "server error in Ping:y"},
         GuardCase{"network", [] { throw NetworkException("connect() failed"); }, 8,
                   "network exception in Ping:connect() failed"},
         GuardCase{"usage", [] { throw UsageError("client id not set"); }, 9,
                   "usage error in Ping:client id not set"},
-        GuardCase{"timeout", [] { throw new KRTimeoutException("read()"); }, 10, "timeout"},
-        GuardCase{"serialization", [] { throw new KRSerializationException("Socket read error"); },
-                  8, "KRSerializationException in Ping:Socket read error"},
+        GuardCase{"timeout", [] { throw KRTimeoutException("read()"); }, 10, "timeout"},
+        GuardCase{"serialization", [] { throw KRSerializationException("Socket read error"); }, 8,
+                  "KRSerializationException in Ping:Socket read error"},
         GuardCase{"standard", [] { throw std::runtime_error("Could not open wav-file!"); }, 1,
                   "exception(XX284KR) in Ping:Could not open wav-file!"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -77,13 +75,8 @@ TEST(GuardTest, AnythingElseIsFailure) {
 TEST(ExceptionTest, MessageLengthLimit) {
   const std::string longest(1023, 'a');
   EXPECT_EQ(std::string(NetworkException(longest.c_str()).Message()), longest);
-  const std::string tooLong(1024, 'a');
-  try {
-    ParseError error(tooLong.c_str());
-    FAIL() << "accepted a 1024-character message";
-  } catch (const char* refusal) {
-    EXPECT_STREQ(refusal, "MESSAGE TOO LONG FOR NetworkException");
-  }
+  const std::string tooLong(1024, 'b');
+  EXPECT_EQ(std::string(ParseError(tooLong.c_str()).Message()), std::string(1023, 'b'));
 }
 
 TEST(ErrorTextTest, CutsLongMessagesAndStaysTerminated) {

@@ -26,8 +26,7 @@ void WithFedConnection(const uint8_t* data, size_t size, Reader&& reader) {
   SocketConnection connection(pair.Near(), nullptr, 0);
   try {
     reader(connection);
-  } catch (qelvo_klyra::KRSerializationException* e) {
-    delete e;
+  } catch (qelvo_klyra::KRSerializationException&) {
   }
 }
 
