@@ -17,6 +17,12 @@ enum ProgressStage : int32_t {
   kStageAnswered = 5,
 };
 
+static_assert(kStageBegin == KLYRA_STAGE_BEGIN &&
+                  kStageFingerprinted == KLYRA_STAGE_FINGERPRINTED &&
+                  kStageConnected == KLYRA_STAGE_CONNECTED &&
+                  kStageWaiting == KLYRA_STAGE_WAITING && kStageAnswered == KLYRA_STAGE_ANSWERED,
+              "progress stages differ from the public header's");
+
 // The listener every client and song starts with; created on first use and
 // never destroyed.
 ProgressListener* DefaultListener();

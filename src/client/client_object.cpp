@@ -38,7 +38,7 @@ void ClientObject::SetUserIdOverride(const char* text) {
   RunGuardedAction(error_, "SetUserIdOverride", [&] { klyra::SetUserIdOverride(text); });
 }
 
-const char* ClientObject::GetVersion() { return "2.4.3"; }
+const char* ClientObject::GetVersion() { return KLYRA_VERSION; }
 
 int32_t ClientObject::IdentifyAudio(const int16_t* samples, int32_t count, int32_t sampleRate,
                                     int32_t offsetMs, int32_t durationMs, int32_t action) {

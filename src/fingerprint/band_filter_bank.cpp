@@ -31,7 +31,7 @@ double SumBins(const float* power, int32_t begin, int32_t end) {
 }  // namespace
 
 BandFilterBank::BandFilterBank(uint32_t sampleRate, int32_t fftLength, double windowEnergy)
-    : count_(sampleRate > 4000 ? 10 : 9) {
+    : count_(sampleRate > 4000 ? kBandCount : kBandCount - 1) {
   const float binWidth = static_cast<float>(sampleRate) / static_cast<float>(fftLength);
   const float binsPerHz = 1.0f / binWidth;
   norm_ = static_cast<float>(1.0 / (windowEnergy * fftLength * 0.5));

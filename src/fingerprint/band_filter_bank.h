@@ -8,11 +8,13 @@
 
 #include <cstdint>
 
+#include "fingerprint/fingerprint_format.h"
+
 namespace klyra {
 
 class BandFilterBank {
  public:
-  static constexpr int32_t kMaxBands = 10;
+  static constexpr int32_t kMaxBands = kBandCount;
 
   // A band edge: the bin it falls in, and the share of that bin (0 < w <= 1)
   // that lies above the edge and goes to the band above.

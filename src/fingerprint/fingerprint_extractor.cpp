@@ -12,7 +12,8 @@
 namespace klyra {
 
 namespace {
-constexpr double kFrameSeconds = 0.03f;  // single precision on purpose: 22050 Hz gives 661
+// Single precision on purpose (0.03f): 22050 Hz gives 661.
+constexpr double kFrameSeconds = static_cast<float>(kFrameMilliseconds) / 1000.0f;
 constexpr size_t kInitialPending = 2048;
 constexpr size_t kInitialFingerprint = 10000;
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fingerprint/fingerprint_format.h"
 #include "fingerprint/growable_array.h"
 
 namespace klyra {
@@ -18,7 +19,7 @@ class FingerprintExtractor {
   // 768 kHz (keeps the frame and FFT workspace bounded).
   static constexpr uint32_t kMinRateExclusive = 4000;
   static constexpr uint32_t kMaxRate = 768000;
-  static constexpr int32_t kBytesPerRow = 10;
+  static constexpr int32_t kBytesPerRow = kBandCount;
 
   // For a rate that SupportsRate refuses, the extractor makes no frames: it
   // accepts and drops samples and its fingerprint stays empty.

@@ -14,7 +14,7 @@ TEST(ClientTest, NewClientState) {
   IdentificationClient* client = NewClient();
   EXPECT_EQ(client->GetResultCount(), 0);
   EXPECT_STREQ(client->GetErrorMessage(), "");
-  EXPECT_STREQ(client->GetVersion(), "2.4.3");
+  EXPECT_STREQ(client->GetVersion(), KLYRA_VERSION);
   EXPECT_EQ(client->GetResult(0), nullptr);
   EXPECT_EQ(client->GetResult(-1), nullptr);
   client->Release();
@@ -39,7 +39,7 @@ TEST(ClientTest, AddRefKeepsClientAlive) {
   IdentificationClient* client = NewClient();
   client->AddRef();
   client->Release();
-  EXPECT_STREQ(client->GetVersion(), "2.4.3");
+  EXPECT_STREQ(client->GetVersion(), KLYRA_VERSION);
   client->Release();
 }
 
