@@ -17,11 +17,12 @@ enum ProgressStage : int32_t {
   kStageAnswered = 5,
 };
 
-static_assert(kStageBegin == KLYRA_STAGE_BEGIN &&
-                  kStageFingerprinted == KLYRA_STAGE_FINGERPRINTED &&
-                  kStageConnected == KLYRA_STAGE_CONNECTED &&
-                  kStageWaiting == KLYRA_STAGE_WAITING && kStageAnswered == KLYRA_STAGE_ANSWERED,
-              "progress stages differ from the public header's");
+// Tied to the public header's values.
+static_assert(kStageBegin == static_cast<int32_t>(KLYRA_STAGE_BEGIN));
+static_assert(kStageFingerprinted == static_cast<int32_t>(KLYRA_STAGE_FINGERPRINTED));
+static_assert(kStageConnected == static_cast<int32_t>(KLYRA_STAGE_CONNECTED));
+static_assert(kStageWaiting == static_cast<int32_t>(KLYRA_STAGE_WAITING));
+static_assert(kStageAnswered == static_cast<int32_t>(KLYRA_STAGE_ANSWERED));
 
 // The listener every client and song starts with; created on first use and
 // never destroyed.

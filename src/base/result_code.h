@@ -21,11 +21,15 @@ enum ResultCode : int32_t {
   kCancelled = 11,
 };
 
-static_assert(kSuccess == KLYRA_OK && kFailure == KLYRA_FAILURE &&
-                  kParseError == KLYRA_PARSE_ERROR && kHttpError == KLYRA_HTTP_ERROR &&
-                  kServerError == KLYRA_SERVER_ERROR && kNetworkError == KLYRA_NETWORK_ERROR &&
-                  kUsageError == KLYRA_USAGE_ERROR && kTimeout == KLYRA_TIMEOUT &&
-                  kCancelled == KLYRA_CANCELLED,
-              "result codes differ from the public header's");
+// Tied to the public header's values.
+static_assert(kSuccess == static_cast<int32_t>(KLYRA_OK));
+static_assert(kFailure == static_cast<int32_t>(KLYRA_FAILURE));
+static_assert(kParseError == static_cast<int32_t>(KLYRA_PARSE_ERROR));
+static_assert(kHttpError == static_cast<int32_t>(KLYRA_HTTP_ERROR));
+static_assert(kServerError == static_cast<int32_t>(KLYRA_SERVER_ERROR));
+static_assert(kNetworkError == static_cast<int32_t>(KLYRA_NETWORK_ERROR));
+static_assert(kUsageError == static_cast<int32_t>(KLYRA_USAGE_ERROR));
+static_assert(kTimeout == static_cast<int32_t>(KLYRA_TIMEOUT));
+static_assert(kCancelled == static_cast<int32_t>(KLYRA_CANCELLED));
 
 }  // namespace klyra
