@@ -5,7 +5,7 @@
 #include "client/album_record.h"
 #include "client/operation_guard.h"
 #include "client/service_call.h"
-#include "client/song_record.h"
+#include "client/records.h"
 #include "protocol/request_documents.h"
 
 namespace klyra {

@@ -2,7 +2,7 @@
 
 #include "client/operation_guard.h"
 #include "client/record_text.h"
-#include "client/song_record.h"
+#include "client/records.h"
 #include "client/track_query.h"
 
 namespace klyra {

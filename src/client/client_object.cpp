@@ -11,7 +11,7 @@
 #include "client/identification_flow.h"
 #include "client/operation_guard.h"
 #include "client/ping.h"
-#include "client/song_record.h"
+#include "client/records.h"
 #include "client/upload_job.h"
 #include "net/server_selection.h"
 

@@ -4,7 +4,7 @@
 #include "client/audio_fingerprint.h"
 #include "client/operation_guard.h"
 #include "client/service_call.h"
-#include "client/song_record.h"
+#include "client/records.h"
 #include "identity/user_identity.h"
 #include "net/server_selection.h"
 #include "protocol/request_documents.h"

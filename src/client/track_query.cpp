@@ -2,7 +2,7 @@
 
 #include "client/operation_guard.h"
 #include "client/service_call.h"
-#include "client/song_record.h"
+#include "client/records.h"
 #include "identity/user_identity.h"
 #include "protocol/request_documents.h"
 

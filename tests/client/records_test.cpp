@@ -5,7 +5,7 @@
 #include <string>
 
 #include "client/album_record.h"
-#include "client/song_record.h"
+#include "client/records.h"
 #include "protocol/answer_document.h"
 
 namespace klyra {

@@ -6,7 +6,7 @@
 
 #include "base/exceptions.h"
 #include "client/album_record.h"
-#include "client/song_record.h"
+#include "client/records.h"
 #include "protocol/answer_document.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "client/song_record.h"
+#include "client/records.h"
 
 #include <cstdint>
 #include <cstring>
