@@ -2,10 +2,9 @@
 
 #include "base/exceptions.h"
 #include "base/progress.h"
-#include "client/album_record.h"
 #include "client/operation_guard.h"
-#include "client/service_call.h"
 #include "client/records.h"
+#include "client/service_call.h"
 #include "protocol/request_documents.h"
 
 namespace klyra {

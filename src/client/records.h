@@ -1,7 +1,9 @@
-// Song and CPPTrack records built from a SONG element of an answer. In: the
-// element and the server (host, port) that produced it; out: the public Song
-// and CPPTrack tables. Created with one reference, owned by the list that
-// receives it; Release at zero destroys it through slot 0.
+// The result records built from an answer's SONG and ALBUM elements, and
+// what they share: the lists that own them and their text dumps. In: the
+// element and the server (host, port) that produced it; out: the public Song,
+// CPPTrack and Album tables. Records are created with one reference and owned
+// by the list that receives them; Release at zero destroys one through slot 0.
+// A record is used by one thread at a time, with its client.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +15,26 @@
 #include "base/error_text.h"
 #include "base/owned_text.h"
 #include "client/operation_guard.h"
-#include "client/record_list.h"
-#include "client/record_text.h"
 #include "protocol/answer_element.h"
 
 namespace klyra {
+
+// The lists of records that clients, songs and albums own: one reference per
+// record, released in list order when the list is emptied or replaced.
+template <class Record>
+void ReleaseAll(std::vector<Record*>& records) {
+  for (Record* record : records) record->Release();
+  records.clear();
+}
+
+// The text dumps of records (ToText), handed to hosts as a malloc'd
+// zero-terminated copy the host frees.
+// Appends name, value and "," when value is given (non-null).
+void AppendTextPart(std::string& text, const char* name, const char* value);
+// Appends name and the number when it is not -1, followed by suffix.
+void AppendNumberPart(std::string& text, const char* name, int32_t value, const char* suffix);
+// A malloc'd copy of text of exactly its length plus terminator, or null.
+char* HandOutText(const std::string& text);
 
 // Everything a Song is; Interface is Song or CPPTrack, so that both tables
 // share one implementation and keep the slot order of the public header.
@@ -95,6 +112,41 @@ class TrackRecord final : public SongRecordBase<CPPTrack> {
   ~TrackRecord() = default;
   int32_t trackNumber_;
   int32_t mediaIndex_;
+};
+
+// An album built from an ALBUM element, owned by its song's album list.
+class AlbumRecord final : public Album {
+ public:
+  AlbumRecord(const AnswerElement& element, const char* host, int32_t port);
+
+  const char* GetTitle() override { return title_.Get(); }
+  const char* GetArtist() override { return artist_.Get(); }
+  const char* GetEan() override { return ean_.Get(); }
+  const char* GetStreetDate() override { return streetDate_.Get(); }
+  const char* GetCountry() override { return country_.Get(); }
+  const char* GetAlbumType() override { return albumType_.Get(); }
+  int32_t GetMediaIndex() override { return mediaIndex_; }
+  int32_t GetTrackNumber() override { return trackNumber_; }
+  int32_t QueryTracks() override;
+  int32_t GetTrackCount() override { return static_cast<int32_t>(tracks_.size()); }
+  CPPTrack* GetTrack(int32_t index) override;
+  const char* GetErrorMessage() override { return error_.Text(); }
+  char* ToText() override;
+  void AddRef() override { ++references_; }
+  void Release() override;
+
+ private:
+  ~AlbumRecord();
+
+  OwnedText albumId_, title_, artist_, ean_, streetDate_, country_;
+  int32_t mediaIndex_;
+  int32_t trackNumber_;
+  OwnedText albumType_;
+  std::vector<CPPTrack*> tracks_;
+  OwnedText host_;
+  int32_t port_;
+  ErrorText error_;
+  int32_t references_ = 1;
 };
 
 }  // namespace klyra

@@ -11,7 +11,7 @@
 
 #include "base/error_text.h"
 #include "base/progress.h"
-#include "client/record_list.h"
+#include "client/records.h"
 #include "net/connect.h"
 #include "protocol/answer_document.h"
 

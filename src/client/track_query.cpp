@@ -1,8 +1,8 @@
 #include "client/track_query.h"
 
 #include "client/operation_guard.h"
-#include "client/service_call.h"
 #include "client/records.h"
+#include "client/service_call.h"
 #include "identity/user_identity.h"
 #include "protocol/request_documents.h"
 

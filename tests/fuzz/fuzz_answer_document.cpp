@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/exceptions.h"
-#include "client/album_record.h"
 #include "client/records.h"
 #include "protocol/answer_document.h"
 
