@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "SDKKlyraCom.h"
-#include "client/process_values.h"
+#include "base/process_values.h"
 #include "com_helpers.h"
 #include "net/service_settings.h"
 #include "support/com_answers.h"

@@ -58,7 +58,7 @@ typedef struct IndexCase {
 } IndexCase;
 
 static const TextSlotCase kFreshTexts[] = {
-    {"GetVersion", KLYRA_CLIENT_GET_VERSION, "2.4.3"},
+    {"GetVersion", KLYRA_CLIENT_GET_VERSION, KLYRA_VERSION},
     {"GetErrorMessage", KLYRA_CLIENT_GET_ERROR_MESSAGE, ""},
 };
 
@@ -132,7 +132,7 @@ static void check_reference_counts(const KlyraApi* api) {
   for (int i = 0; i < 3; ++i) raw_void(client, KLYRA_CLIENT_RELEASE);
   report_check("refcount.balanced-keeps-client", *(void**)client == table,
                "table pointer changed after AddRef/Release pairs");
-  report_text("refcount.client-still-answers", raw_text(client, KLYRA_CLIENT_GET_VERSION), "2.4.3");
+  report_text("refcount.client-still-answers", raw_text(client, KLYRA_CLIENT_GET_VERSION), KLYRA_VERSION);
   raw_void(client, KLYRA_CLIENT_RELEASE);
 
   /* Many create/release cycles: the count starts at 1 and the last Release
@@ -181,7 +181,7 @@ static void check_reload(const KlyraApi* api) {
   void* client = reloaded.factory();
   report_check("module.reloaded-client", client != NULL, "no client after reloading");
   if (client == NULL) return;
-  report_text("module.reloaded-version", raw_text(client, KLYRA_CLIENT_GET_VERSION), "2.4.3");
+  report_text("module.reloaded-version", raw_text(client, KLYRA_CLIENT_GET_VERSION), KLYRA_VERSION);
   raw_void(client, KLYRA_CLIENT_RELEASE);
 }
 
