@@ -12,13 +12,13 @@ ctypes: no compiler is needed, only the SDK's shared library (found through
 
 from .client import Client, Stage
 from .errors import (
+    AnswerTimeoutError,
     CancelledError,
     HttpError,
     KlyraError,
     NetworkError,
     ParseError,
     ServerError,
-    TimeoutError,
     UsageError,
 )
 from .log import drop_log, log_to_logging, log_to_stdout
@@ -26,6 +26,7 @@ from .records import Album, Match, Verification
 
 __all__ = [
     "Album",
+    "AnswerTimeoutError",
     "CancelledError",
     "Client",
     "HttpError",
@@ -35,7 +36,6 @@ __all__ = [
     "ParseError",
     "ServerError",
     "Stage",
-    "TimeoutError",
     "UsageError",
     "Verification",
     "drop_log",

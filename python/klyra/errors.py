@@ -41,8 +41,8 @@ class UsageError(KlyraError):
     """9: wrong use (no client id, bad samples, unsupported rate ...)."""
 
 
-class TimeoutError(KlyraError):  # noqa: A001 - the SDK's name; builtins.TimeoutError is unrelated
-    """10: the progress callback stopped waiting for the answer."""
+class AnswerTimeoutError(KlyraError):
+    """10: the progress callback stopped waiting for the answer (stage 4)."""
 
 
 class CancelledError(KlyraError):
@@ -55,7 +55,7 @@ _BY_CODE: Dict[int, Type[KlyraError]] = {
     7: ServerError,
     8: NetworkError,
     9: UsageError,
-    10: TimeoutError,
+    10: AnswerTimeoutError,
     11: CancelledError,
 }
 
