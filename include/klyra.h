@@ -53,7 +53,9 @@
  *     or turns into a result code ("all redirectors failed, using default
  *     server"); by default on standard output. klyra_set_log_sink sends them to
  *     a callback instead, or drops them (null callback); klyra_reset_log_sink
- *     restores standard output.
+ *     restores standard output. The callback runs on the thread of the
+ *     operation that writes the line, so clients on several threads may call
+ *     it at the same time.
  *
  * (9) Threads. The SDK starts no thread and takes no lock. A client and every
  *     handle obtained from it are used by one thread at a time. Distinct

@@ -3,6 +3,7 @@
 // servers with the same answers, and requires the same requests byte for
 // byte and the same codes, messages and record fields.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ struct EquivalenceCase {
   std::function<std::string(klyra_client_t*)> capi;
   const char* expected;  // a piece of the report, so that two empty reports do not pass
 };
+
+void PrintTo(const EquivalenceCase& c, std::ostream* out) { *out << c.name; }
 
 std::string TempWav() {
   static TempDir dir;
