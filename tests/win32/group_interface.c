@@ -17,9 +17,20 @@ typedef struct ExportCase {
 } ExportCase;
 
 static const ExportCase kExports[] = {
-    {"DllFactory2", 1, 0},       {"DllCanUnloadNow", 2, 1},     {"DllGetClassObject", 3, 1},
-    {"DllRegisterServer", 4, 1}, {"DllUnregisterServer", 5, 1}, {"KlyraSetServiceSettings", 6, 0},
+    {"DllFactory2", 1, 0},
+    {"DllCanUnloadNow", 2, 1},
+    {"DllGetClassObject", 3, 1},
+    {"DllRegisterServer", 4, 1},
+    {"DllUnregisterServer", 5, 1},
+    {"KlyraSetServiceSettings", 6, 0},
+    /* The flat C interface of klyra.h: its first and last ordinals (every
+     * one is checked by the driver's reading of the export table). */
+    {"klyra_free", 7, 0},
+    {"klyra_upload_error_message", 67, 0},
 };
+
+/* The first ordinal after the last export. */
+#define FIRST_FREE_ORDINAL 68
 
 static void check_exports(const KlyraApi* api, int with_com) {
   char name[96];
@@ -36,8 +47,9 @@ static void check_exports(const KlyraApi* api, int with_com) {
                    (void*)by_ordinal);
     }
   }
-  report_check("export.no-ordinal-7", GetProcAddress(api->module, MAKEINTRESOURCEA(7)) == NULL,
-               "ordinal 7 is exported");
+  report_check("export.no-ordinal-after-the-last",
+               GetProcAddress(api->module, MAKEINTRESOURCEA(FIRST_FREE_ORDINAL)) == NULL,
+               "ordinal %d is exported", FIRST_FREE_ORDINAL);
 }
 
 typedef struct TextSlotCase {
