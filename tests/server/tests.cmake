@@ -6,7 +6,7 @@ if(TARGET klyra_server_core)
   add_executable(klyra_server_tests ${KLYRA_SERVER_TEST_SOURCES}
     ${CMAKE_CURRENT_LIST_DIR}/server_fixture.cpp)
   target_link_libraries(klyra_server_tests PRIVATE klyra_test_support klyra_server_core
-    GTest::gtest_main)
+    GTest::gtest_main klyra_warnings)
   target_compile_definitions(klyra_server_tests PRIVATE
     KLYRA_SERVER_PROGRAM="$<TARGET_FILE:klyra-server>")
   add_dependencies(klyra_server_tests klyra-server)
