@@ -32,7 +32,9 @@ class ComEndToEndTest : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(DllCanUnloadNow(), KLYRA_S_OK); }
 
   void TearDown() override {
-    if (client_ != nullptr) EXPECT_EQ(ReleaseSlot(client_), 0u);
+    if (client_ != nullptr) {
+      EXPECT_EQ(ReleaseSlot(client_), 0u);
+    }
     service_.reset();
     EXPECT_EQ(DllCanUnloadNow(), KLYRA_S_OK);
     ResetSettings();

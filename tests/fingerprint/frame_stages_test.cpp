@@ -130,7 +130,9 @@ TEST(FrameSpectrumTest, ZerosAndASineAtABinCentre) {
   EXPECT_NEAR(p[k0], (n / 2.0) * (n / 2.0), 1.0);
   EXPECT_EQ(p[n - k0], p[k0]);
   for (int32_t k = 0; k < n / 2; ++k) {
-    if (k != k0) ASSERT_LT(p[k], 1e-3) << k;
+    if (k != k0) {
+      ASSERT_LT(p[k], 1e-3) << k;
+    }
   }
 }
 
