@@ -3,6 +3,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <stdexcept>
 
 #include "server/form_field.h"
@@ -41,7 +42,11 @@ beast::string_view PathOf(beast::string_view target) { return target.substr(0, t
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, std::shared_ptr<HttpServer::State> state)
-      : stream_(std::move(socket)), state_(std::move(state)) {}
+      : stream_(std::move(socket)), state_(std::move(state)) {
+    beast::error_code error;
+    const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
+    if (!error) record_.peer = peer.address().to_string() + ":" + std::to_string(peer.port());
+  }
 
   void Start() {
     parser_.emplace();
@@ -59,6 +64,7 @@ class Session : public std::enable_shared_from_this<Session> {
         error == asio::error::eof) {
       return Close();
     }
+    started_ = std::chrono::steady_clock::now();
     if (error == http::error::body_limit) {
       return Refuse(http::status::payload_too_large, "request body too large");
     }
@@ -72,31 +78,47 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Route(const http::request<http::string_body>& request) {
     const beast::string_view path = PathOf(request.target());
+    record_.httpMethod = std::string(request.method_string());
+    record_.path = std::string(path.substr(0, 128));
     if (path == kIdentifyPath) {
       if (request.method() != http::verb::post) {
         return Refuse(http::status::method_not_allowed, "POST the form field request to /klyra");
       }
-      return Answer(http::status::ok, "text/xml", state_->handlers.identify(request.body()),
-                    request.version());
+      return Answer(http::status::ok, "text/xml",
+                    state_->handlers.identify(request.body(), record_), request.version());
     }
     if (path == kRedirectPath) {
       if (request.method() != http::verb::get) {
         return Refuse(http::status::method_not_allowed, "GET the redirector");
       }
-      return Answer(http::status::ok, "text/plain",
-                    state_->handlers.redirect(QueryValue(request.target(), "cid")),
+      const std::string clientId = QueryValue(request.target(), "cid");
+      record_.operation = Operation::kRedirect;
+      record_.outcome = Outcome::kOk;
+      record_.clientId = clientId.substr(0, 64);
+      return Answer(http::status::ok, "text/plain", state_->handlers.redirect(clientId),
                     request.version());
     }
-    Refuse(http::status::not_found, "no service at " + std::string(path.substr(0, 128)));
+    if (request.method() == http::verb::get && state_->handlers.page) {
+      if (std::optional<HttpPage> page = state_->handlers.page(std::string(request.target()))) {
+        record_.operation = Operation::kStatus;
+        record_.outcome = page->status < 400 ? Outcome::kOk : Outcome::kInternalError;
+        return Answer(static_cast<http::status>(page->status), page->contentType.c_str(),
+                      std::move(page->body), request.version());
+      }
+    }
+    Refuse(http::status::not_found, "no service at " + record_.path);
   }
 
   // An HTTP-level failure: the status, and an answer document in the body so
   // that a client reading the body learns why.
   void Refuse(http::status status, const std::string& text) {
+    record_.outcome = Outcome::kRefused;
+    record_.detail = text.substr(0, 200);
     Answer(status, "text/xml", ErrorAnswer(ServiceCode::kBadRequest, text), 11);
   }
 
   void Answer(http::status status, const char* type, std::string body, unsigned version) {
+    record_.status = static_cast<int>(status);
     response_ = std::make_unique<http::response<http::string_body>>(status, version);
     response_->set(http::field::server, "klyra-server");
     response_->set(http::field::content_type, type);
@@ -108,7 +130,15 @@ class Session : public std::enable_shared_from_this<Session> {
                       beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
   }
 
-  void OnWrite(beast::error_code, size_t) { Close(); }
+  void OnWrite(beast::error_code, size_t) {
+    Close();
+    if (state_->handlers.answered) {
+      record_.latencyMs =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_)
+              .count();
+      state_->handlers.answered(record_);
+    }
+  }
 
   void Close() {
     beast::error_code ignored;
@@ -121,6 +151,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::string_body>> parser_;
   std::unique_ptr<http::response<http::string_body>> response_;
   std::shared_ptr<HttpServer::State> state_;
+  std::chrono::steady_clock::time_point started_;
+  ExchangeRecord record_;
 };
 
 void Accept(const std::shared_ptr<HttpServer::State>& state) {

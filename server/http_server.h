@@ -2,7 +2,9 @@
 // idle or slow connections cost a little memory and no thread. In: a listen
 // address and the two handlers; out: POST /klyra answered with the
 // identification handler's document, GET /scripts/redirect.php with the
-// redirect handler's body. One request per connection, closed after the
+// redirect handler's body, other GETs with the page handler's page; each
+// answered request reported to the answered handler. One request per
+// connection, closed after the
 // answer, which always carries Content-Length. Malformed, oversized or slow
 // requests get an error answer (or are closed) without disturbing others.
 #pragma once
@@ -11,17 +13,34 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/exchange_record.h"
+
 namespace klyra::server {
 
+struct HttpPage {
+  int status = 200;
+  std::string contentType;
+  std::string body;
+};
+
+// Handlers run on the worker threads and must not throw.
 struct HttpHandlers {
-  // The POST body (form encoded) to the answer document. Must not throw.
-  std::function<std::string(const std::string& body)> identify;
+  // The POST body (form encoded) to the answer document; notes the
+  // operation, client id and outcome in record.
+  std::function<std::string(const std::string& body, ExchangeRecord& record)> identify;
   // The cid query value (decoded) to the redirect body "host\nport".
   std::function<std::string(const std::string& clientId)> redirect;
+  // A GET of any other target (query included): its page, nothing for 404.
+  // Optional.
+  std::function<std::optional<HttpPage>(const std::string& target)> page;
+  // Each answered request, once its answer is written. Optional; keep it
+  // cheap, it runs on the request path.
+  std::function<void(const ExchangeRecord& record)> answered;
 };
 
 struct HttpLimits {

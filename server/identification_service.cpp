@@ -42,6 +42,31 @@ SongIdParts RequireSongId(const std::string& text, const char* element) {
   return *parts;
 }
 
+Operation OperationOf(Method method) {
+  switch (method) {
+    case Method::kKlyra:
+      return Operation::kIdentify;
+    case Method::kVerify:
+      return Operation::kVerify;
+    case Method::kUpload:
+      return Operation::kUpload;
+    case Method::kPing:
+      return Operation::kPing;
+    case Method::kAlbums:
+      return Operation::kAlbums;
+    case Method::kSongsOfAlbum:
+      return Operation::kTracks;
+  }
+  return Operation::kOther;
+}
+
+// The failure's code and text in the record; the answer document for it.
+std::string Failed(ExchangeRecord& record, ServiceCode code, const std::string& text) {
+  record.outcome = OutcomeOf(code);
+  record.detail = text.substr(0, 200);
+  return ErrorAnswer(code, text);
+}
+
 }  // namespace
 
 IdentificationService::IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log,
@@ -50,36 +75,49 @@ IdentificationService::IdentificationService(CatalogueStore& store, Matcher& mat
   if (!index_) index_ = [this](const RecordingFingerprints& recording) { matcher_.Add(recording); };
 }
 
-std::string IdentificationService::AnswerForm(const std::string& body) {
+std::string IdentificationService::AnswerForm(const std::string& body, ExchangeRecord& record) {
   const std::optional<std::string> document = FormFieldValue(body, "request");
   if (!document) {
-    return ErrorAnswer(ServiceCode::kBadRequest,
-                       "the form field request is missing or not decodable");
+    return Failed(record, ServiceCode::kBadRequest,
+                  "the form field request is missing or not decodable");
   }
-  return Answer(*document);
+  return Answer(*document, record);
+}
+
+std::string IdentificationService::AnswerForm(const std::string& body) {
+  ExchangeRecord record;
+  return AnswerForm(body, record);
+}
+
+std::string IdentificationService::Answer(const std::string& document, ExchangeRecord& record) {
+  try {
+    return Dispatch(ReadServiceRequest(document), record);
+  } catch (const ServiceFailure& failure) {
+    Log(std::string("refused: ") + failure.what());
+    return Failed(record, failure.Code(), failure.what());
+  } catch (const StoreError& error) {
+    Log(std::string("storage failure: ") + error.what());
+    return Failed(record, ServiceCode::kInternalError, error.what());
+  } catch (const std::bad_alloc&) {
+    return Failed(record, ServiceCode::kInternalError, "out of memory");
+  } catch (const std::exception& error) {
+    Log(std::string("failure: ") + error.what());
+    return Failed(record, ServiceCode::kInternalError, error.what());
+  }
 }
 
 std::string IdentificationService::Answer(const std::string& document) {
-  try {
-    return Dispatch(ReadServiceRequest(document));
-  } catch (const ServiceFailure& failure) {
-    Log(std::string("refused: ") + failure.what());
-    return ErrorAnswer(failure.Code(), failure.what());
-  } catch (const StoreError& error) {
-    Log(std::string("storage failure: ") + error.what());
-    return ErrorAnswer(ServiceCode::kInternalError, error.what());
-  } catch (const std::bad_alloc&) {
-    return ErrorAnswer(ServiceCode::kInternalError, "out of memory");
-  } catch (const std::exception& error) {
-    Log(std::string("failure: ") + error.what());
-    return ErrorAnswer(ServiceCode::kInternalError, error.what());
-  }
+  ExchangeRecord record;
+  return Answer(document, record);
 }
 
-std::string IdentificationService::Dispatch(const ServiceRequest& request) {
+std::string IdentificationService::Dispatch(const ServiceRequest& request, ExchangeRecord& record) {
+  record.operation = OperationOf(request.method);
+  record.clientId = request.clientId.substr(0, 64);
+  record.outcome = Outcome::kOk;
   switch (request.method) {
     case Method::kKlyra:
-      return Identify(request);
+      return Identify(request, record);
     case Method::kVerify:
       return Verify(request);
     case Method::kUpload:
@@ -95,7 +133,7 @@ std::string IdentificationService::Dispatch(const ServiceRequest& request) {
   throw ServiceFailure(ServiceCode::kUnknownMethod, "unknown METHOD");
 }
 
-std::string IdentificationService::Identify(const ServiceRequest& request) {
+std::string IdentificationService::Identify(const ServiceRequest& request, ExchangeRecord& record) {
   RequireClientId(request);
   const FrameView query = RequireFingerprint(request);
   const auto started = std::chrono::steady_clock::now();
@@ -121,6 +159,11 @@ std::string IdentificationService::Identify(const ServiceRequest& request) {
                     ", confidence " + std::to_string(answers[0].confidence) + ")";
   line += " in " + std::to_string(ms).substr(0, 5) + " ms";
   Log(line);
+  if (answers.empty()) {
+    record.outcome = Outcome::kNoMatch;
+  } else {
+    record.match = MatchNote{answers[0].song.title.value_or(""), answers[0].confidence};
+  }
   return SongListAnswer(answers);
 }
 

@@ -1,13 +1,15 @@
 // The service's six methods over the catalogue store and the matcher. In: the
 // body of a POST /klyra (form field request holding a request document);
 // out: the answer document, for failures too (CODE and TEXT say what went
-// wrong). Thread-safe; never throws. The store and matcher must outlive it.
+// wrong), with the operation, client id and outcome noted in an exchange
+// record. Thread-safe; never throws. The store and matcher must outlive it.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "server/catalogue/catalogue_store.h"
+#include "server/exchange_record.h"
 #include "server/match/matcher.h"
 #include "server/service_request.h"
 
@@ -24,14 +26,17 @@ class IdentificationService {
   IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr,
                         Indexer index = nullptr);
 
-  // The answer to a form-encoded POST body.
+  // The answer to a form-encoded POST body; record gets the operation, the
+  // client id, the outcome and an identification's best match.
+  std::string AnswerForm(const std::string& body, ExchangeRecord& record);
   std::string AnswerForm(const std::string& body);
   // The answer to a request document.
+  std::string Answer(const std::string& document, ExchangeRecord& record);
   std::string Answer(const std::string& document);
 
  private:
-  std::string Dispatch(const ServiceRequest& request);
-  std::string Identify(const ServiceRequest& request);
+  std::string Dispatch(const ServiceRequest& request, ExchangeRecord& record);
+  std::string Identify(const ServiceRequest& request, ExchangeRecord& record);
   std::string Verify(const ServiceRequest& request);
   std::string Upload(const ServiceRequest& request);
   std::string Albums(const ServiceRequest& request);

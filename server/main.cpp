@@ -2,26 +2,33 @@
 // redirector alone in front of several servers), import audio into the
 // catalogue, and show the catalogue.
 #include <pthread.h>
+#include <stdlib.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <iostream>
-#include <mutex>
 #include <thread>
 
 #include "server/audio_file.h"
 #include "server/catalogue/catalogue_follower.h"
 #include "server/catalogue/catalogue_store.h"
+#include "server/catalogue/resident_catalogue.h"
 #include "server/catalogue_importer.h"
 #include "server/http_server.h"
 #include "server/identification_service.h"
 #include "server/match/matcher.h"
 #include "server/node_health.h"
+#include "server/recent_identifications.h"
 #include "server/redirector.h"
+#include "server/request_log.h"
+#include "server/server_metrics.h"
 #include "server/service_answer.h"
+#include "server/status_endpoints.h"
 
 namespace {
 
@@ -44,34 +51,60 @@ HostPort RequireListenAddress(const std::string& text) {
   return RequireHostPort(text);
 }
 
+// How serve and redirect log: --log-level, --log-format, --quiet.
+struct LogOptions {
+  std::string level = "info";
+  std::string format = "text";
+  bool quiet = false;
+
+  void AddTo(CLI::App& command) {
+    command.add_option("--log-level", level, "error, warn, info (a line per request) or debug")
+        ->check(CLI::IsMember({"error", "warn", "info", "debug"}))
+        ->capture_default_str();
+    command.add_option("--log-format", format, "text, or json: one JSON object per line")
+        ->check(CLI::IsMember({"text", "json"}))
+        ->capture_default_str();
+    command.add_flag("--quiet", quiet, "no line per request (--log-level warn)");
+  }
+  RequestLog MakeLog() const {
+    const LogLevel chosen = ParseLogLevel(level).value_or(LogLevel::kInfo);
+    return RequestLog(quiet && chosen > LogLevel::kWarn ? LogLevel::kWarn : chosen,
+                      ParseLogFormat(format).value_or(LogFormat::kText), std::cout);
+  }
+};
+
 struct ServeOptions {
   std::string db = kDefaultDb;
+  std::string dbPasswordFile;
   std::string listen = kDefaultListen;
   std::string advertise;
   std::vector<std::string> redirectTo;
   unsigned threads = 0;
   unsigned syncMs = 250;
   unsigned healthMs = 500;
-  bool quiet = false;
+  LogOptions log;
 };
 
-// Lines on stdout, one writer at a time; nothing when quiet.
-class LineLog {
- public:
-  explicit LineLog(bool quiet) : quiet_(quiet) {}
-  void operator()(const std::string& line) {
-    if (quiet_) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::cout << "klyra-server: " << line << std::endl;
-  }
-  std::function<void(const std::string&)> Sink() {
-    return [this](const std::string& line) { (*this)(line); };
-  }
+// Health pings (every redirector's, twice a second) and the operators' own
+// pages are logged at debug level, other requests at the log's choice.
+void LogRequest(RequestLog& log, const ExchangeRecord& record) {
+  const bool routine = (record.operation == Operation::kPing && record.outcome == Outcome::kOk) ||
+                       record.operation == Operation::kStatus;
+  if (routine && !log.Enabled(LogLevel::kDebug)) return;
+  log.Request(record);
+}
 
- private:
-  bool quiet_;
-  std::mutex mutex_;
-};
+// The PostgreSQL password from a file (its first line) for libpq, which
+// reads PGPASSWORD, so that it is neither on the command line nor in a log.
+void UsePasswordFile(const std::string& path) {
+  std::ifstream file(path);
+  std::string password;
+  if (!file || !std::getline(file, password)) {
+    throw std::runtime_error("cannot read the password file " + path);
+  }
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  setenv("PGPASSWORD", password.c_str(), 1);
+}
 
 // SIGINT and SIGTERM are taken by WaitForStop, not by a worker thread: call
 // before any thread starts.
@@ -84,10 +117,10 @@ sigset_t BlockStopSignals() {
   return signals;
 }
 
-void WaitForStop(const sigset_t& signals, LineLog& log) {
+void WaitForStop(const sigset_t& signals, RequestLog& log) {
   int received = 0;
   sigwait(&signals, &received);
-  log("stopping on signal " + std::to_string(received));
+  log.Log(LogLevel::kInfo, "stopping on signal " + std::to_string(received));
 }
 
 unsigned WorkerThreads(unsigned requested) {
@@ -101,17 +134,38 @@ struct Balancer {
   std::unique_ptr<Redirector> redirector;
 };
 
-Balancer MakeBalancer(const std::vector<HostPort>& targets, unsigned healthMs, LineLog& log) {
+Balancer MakeBalancer(const std::vector<HostPort>& targets, unsigned healthMs, RequestLog& log) {
   Balancer balancer;
   Redirector::Usable usable;
   if (healthMs > 0) {
     HealthSettings settings;
     settings.interval = std::chrono::milliseconds(healthMs);
-    balancer.health = std::make_unique<NodeHealth>(targets, settings, log.Sink());
+    balancer.health = std::make_unique<NodeHealth>(targets, settings, log.Sink(LogLevel::kInfo));
     usable = [health = balancer.health.get()](size_t index) { return health->Healthy(index); };
   }
   balancer.redirector = std::make_unique<Redirector>(targets, usable);
   return balancer;
+}
+
+// The servers a balancer hands out and whether each passed its last check.
+std::vector<NodeStatus> NodesOf(const Balancer& balancer, const std::vector<HostPort>& targets) {
+  std::vector<NodeStatus> nodes;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    nodes.push_back(NodeStatus{targets[i].host + ":" + std::to_string(targets[i].port),
+                               !balancer.health || balancer.health->Healthy(i)});
+  }
+  return nodes;
+}
+
+// Every answered request counted, kept when an identification, and logged.
+std::function<void(const ExchangeRecord&)> Observer(ServerMetrics& metrics,
+                                                    RecentIdentifications& recent,
+                                                    RequestLog& log) {
+  return [&metrics, &recent, &log](const ExchangeRecord& record) {
+    metrics.Count(record);
+    recent.Add(record);
+    LogRequest(log, record);
+  };
 }
 
 std::vector<HostPort> HostPorts(const std::vector<std::string>& texts) {
@@ -123,46 +177,76 @@ std::vector<HostPort> HostPorts(const std::vector<std::string>& texts) {
 int Serve(const ServeOptions& options) {
   const sigset_t signals = BlockStopSignals();
   const HostPort address = RequireListenAddress(options.listen);
-  LineLog log(options.quiet);
+  RequestLog log = options.log.MakeLog();
+  if (!options.dbPasswordFile.empty()) UsePasswordFile(options.dbPasswordFile);
+  if (ShownLocation(options.db) != options.db) {
+    log.Log(LogLevel::kWarn,
+            "the password in --db shows in the process list: use PGPASSWORD, PGPASSFILE or "
+            "--db-password-file");
+  }
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(options.db);
+  ResidentCatalogue catalogue(*store);
   Matcher matcher;
-  CatalogueFollower follower(*store, matcher, log.Sink());
-  const size_t loaded = follower.CatchUp();
+  CatalogueFollower follower(catalogue, matcher, log.Sink(LogLevel::kInfo));
   // With polling, this node's own uploads go through the follower, which
   // then skips them when a poll meets them.
   IdentificationService::Indexer index;
   if (options.syncMs > 0) {
     index = [&follower](const RecordingFingerprints& recording) { follower.Index(recording); };
   }
-  IdentificationService service(*store, matcher, log.Sink(), index);
+  IdentificationService service(catalogue, matcher, log.Sink(LogLevel::kDebug), index);
 
+  // The front answers from the start, the operators' pages included; the
+  // service only once the index is loaded.
+  std::atomic<bool> loaded{false};
+  ServerMetrics metrics;
+  RecentIdentifications recent;
   // The redirector is made once the port is known (--listen may give port 0);
   // no request is served before Start.
   Balancer balancer;
+  std::vector<HostPort> targets = HostPorts(options.redirectTo);
+  StatusSources sources;
+  sources.catalogue = &catalogue;
+  sources.matcher = &matcher;
+  sources.loaded = [&loaded] { return loaded.load(); };
+  if (!targets.empty()) {
+    sources.nodes = [&balancer, &targets] { return NodesOf(balancer, targets); };
+  }
+  const StatusEndpoints status(sources, metrics, recent);
   HttpHandlers handlers;
-  handlers.identify = [&](const std::string& body) { return service.AnswerForm(body); };
+  handlers.identify = [&](const std::string& body, ExchangeRecord& record) {
+    if (!loaded.load()) {
+      record.outcome = Outcome::kInternalError;
+      record.detail = "the index is loading";
+      return ErrorAnswer(ServiceCode::kInternalError, "the index is loading: try again shortly");
+    }
+    return service.AnswerForm(body, record);
+  };
   handlers.redirect = [&](const std::string& clientId) {
     return balancer.redirector->AnswerBody(clientId);
   };
+  handlers.page = [&status](const std::string& target) { return status.Page(target); };
+  handlers.answered = Observer(metrics, recent, log);
   HttpServer server(address.host, address.port, handlers);
 
-  std::vector<HostPort> targets = HostPorts(options.redirectTo);
-  if (targets.empty()) {
-    // Only this server: nothing to check.
-    targets.push_back(options.advertise.empty() ? HostPort{address.host, server.Port()}
-                                                : RequireHostPort(options.advertise));
-    balancer = MakeBalancer(targets, 0, log);
-  } else {
-    balancer = MakeBalancer(targets, options.healthMs, log);
-  }
+  // Only this server when there are no others: nothing to check.
+  const std::vector<HostPort> handedOut =
+      !targets.empty()
+          ? targets
+          : std::vector<HostPort>{options.advertise.empty() ? HostPort{address.host, server.Port()}
+                                                            : RequireHostPort(options.advertise)};
+  balancer = MakeBalancer(handedOut, targets.empty() ? 0 : options.healthMs, log);
 
   server.Start(static_cast<int>(WorkerThreads(options.threads)));
+  const size_t loadedRecordings = follower.CatchUp();
+  loaded = true;
   // Recordings that other nodes store reach this node's matcher by polling.
   if (options.syncMs > 0) follower.Start(std::chrono::milliseconds(options.syncMs));
-  std::cout << "klyra-server: " << loaded << " recordings (" << matcher.IndexEntries()
-            << " index entries) from " << ShownLocation(options.db) << ", listening on "
-            << address.host << ":" << server.Port() << ", redirecting to " << targets[0].host << ":"
-            << targets[0].port << std::endl;
+  log.Announce(std::to_string(loadedRecordings) + " recordings (" +
+               std::to_string(matcher.IndexEntries()) + " index entries) from " +
+               ShownLocation(options.db) + ", listening on " + address.host + ":" +
+               std::to_string(server.Port()) + ", redirecting to " + handedOut[0].host + ":" +
+               std::to_string(handedOut[0].port));
 
   WaitForStop(signals, log);
   follower.Stop();
@@ -175,29 +259,37 @@ struct RedirectOptions {
   std::vector<std::string> nodes;
   unsigned threads = 2;
   unsigned healthMs = 500;
-  bool quiet = false;
+  LogOptions log;
 };
 
 // The redirector alone, without a catalogue: the front of several nodes.
 int Redirect(const RedirectOptions& options) {
   const sigset_t signals = BlockStopSignals();
   const HostPort address = RequireListenAddress(options.listen);
-  LineLog log(options.quiet);
+  RequestLog log = options.log.MakeLog();
   const std::vector<HostPort> nodes = HostPorts(options.nodes);
   const Balancer balancer = MakeBalancer(nodes, options.healthMs, log);
+  ServerMetrics metrics;
+  RecentIdentifications recent(0);
+  StatusSources sources;
+  sources.nodes = [&balancer, &nodes] { return NodesOf(balancer, nodes); };
+  const StatusEndpoints status(sources, metrics, recent);
 
   HttpHandlers handlers;
-  handlers.identify = [](const std::string&) {
+  handlers.identify = [](const std::string&, ExchangeRecord& record) {
+    record.outcome = Outcome::kBadRequest;
     return ErrorAnswer(ServiceCode::kBadRequest,
                        "this is a redirector: ask it for a server, then POST to that server");
   };
   handlers.redirect = [&](const std::string& clientId) {
     return balancer.redirector->AnswerBody(clientId);
   };
+  handlers.page = [&status](const std::string& target) { return status.Page(target); };
+  handlers.answered = Observer(metrics, recent, log);
   HttpServer server(address.host, address.port, handlers);
   server.Start(static_cast<int>(WorkerThreads(options.threads)));
-  std::cout << "klyra-server: redirector listening on " << address.host << ":" << server.Port()
-            << " for " << nodes.size() << " servers" << std::endl;
+  log.Announce("redirector listening on " + address.host + ":" + std::to_string(server.Port()) +
+               " for " + std::to_string(nodes.size()) + " servers");
 
   WaitForStop(signals, log);
   server.Stop();
@@ -247,12 +339,21 @@ int Stats(const std::string& db) {
 int main(int argc, char** argv) {
   CLI::App app{"klyra-server: reference identification service, redirector and catalogue"};
   app.require_subcommand(1);
+  // Options of every command from a file: TOML or INI, a section per
+  // command ([serve], [redirect]) holding name = value lines; the command
+  // line wins.
+  app.set_config("--config", "", "read the commands' options from this TOML or INI file");
 
   ServeOptions serve;
   CLI::App* serveCommand = app.add_subcommand("serve", "serve POST /klyra and the redirector");
   serveCommand
       ->add_option("--db", serve.db, "catalogue file or postgresql:// URI (shared by nodes)")
       ->capture_default_str();
+  serveCommand
+      ->add_option("--db-password-file", serve.dbPasswordFile,
+                   "the PostgreSQL password: the first line of this file (or PGPASSWORD, "
+                   "PGPASSFILE)")
+      ->check(CLI::ExistingFile);
   serveCommand->add_option("--listen", serve.listen, "HOST:PORT to listen on (port 0: any)")
       ->capture_default_str();
   serveCommand->add_option("--advertise", serve.advertise,
@@ -269,7 +370,7 @@ int main(int argc, char** argv) {
       ->add_option("--health-ms", serve.healthMs,
                    "health-check the --redirect-to servers every this many ms (0: never)")
       ->capture_default_str();
-  serveCommand->add_flag("--quiet", serve.quiet, "no line per request");
+  serve.log.AddTo(*serveCommand);
 
   RedirectOptions redirect;
   CLI::App* redirectCommand =
@@ -284,7 +385,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   redirectCommand->add_option("--threads", redirect.threads, "worker threads")
       ->capture_default_str();
-  redirectCommand->add_flag("--quiet", redirect.quiet, "no line per health change");
+  redirect.log.AddTo(*redirectCommand);
 
   std::string db = kDefaultDb;
   std::vector<std::string> paths;

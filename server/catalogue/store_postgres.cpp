@@ -1,9 +1,7 @@
 // The PostgreSQL backend of CatalogueStore, for several nodes sharing one
 // catalogue: a pool of connections, every write one transaction, the schema
-// migrated at open. Song records are cached, so identifications need no
-// round trip to the database.
-#include <mutex>
-#include <unordered_map>
+// migrated at open. Nodes keep the song and album records in memory
+// (ResidentCatalogue), so this store reads every record from the database.
 
 #include "server/catalogue/catalogue_rows.h"
 #include "server/catalogue/catalogue_store.h"
@@ -34,28 +32,6 @@ std::vector<Record> ReadRows(const PgResult& rows, Record (*read)(const Catalogu
   for (int row = 0; row < rows.Rows(); ++row) records.push_back(read(PgRow(rows, row)));
   return records;
 }
-
-// Songs are never changed once stored, so a song read once can be served
-// from memory for good. Bounded: emptied when full.
-class SongCache {
- public:
-  std::optional<CatalogueSong> Find(int64_t songId) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = songs_.find(songId);
-    if (found == songs_.end()) return std::nullopt;
-    return found->second;
-  }
-  void Keep(const CatalogueSong& song) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (songs_.size() >= kMaxSongs) songs_.clear();
-    songs_.emplace(song.id, song);
-  }
-
- private:
-  static constexpr size_t kMaxSongs = size_t{1} << 18;
-  std::mutex mutex_;
-  std::unordered_map<int64_t, CatalogueSong> songs_;
-};
 
 class PostgresStore : public CatalogueStore {
  public:
@@ -92,14 +68,11 @@ class PostgresStore : public CatalogueStore {
   }
 
   std::optional<CatalogueSong> FindSong(int64_t songId) override {
-    if (std::optional<CatalogueSong> cached = songs_.Find(songId)) return cached;
     const PgResult rows = pool_.Read([&](PgConnection& connection) {
       return connection.Exec(SongQuery(kPostgresMarks).c_str(), PgParams().Add(songId));
     });
     if (rows.Rows() == 0) return std::nullopt;
-    CatalogueSong song = ReadSong(PgRow(rows, 0));
-    songs_.Keep(song);
-    return song;
+    return ReadSong(PgRow(rows, 0));
   }
 
   int32_t RecordingCount(int64_t songId) override {
@@ -217,7 +190,6 @@ class PostgresStore : public CatalogueStore {
   }
 
   PgPool pool_;
-  SongCache songs_;
 };
 
 }  // namespace

@@ -139,7 +139,7 @@ class PingServer {
  private:
   server::HttpHandlers Handlers() {
     server::HttpHandlers handlers;
-    handlers.identify = [this](const std::string&) {
+    handlers.identify = [this](const std::string&, server::ExchangeRecord&) {
       return healthy_ ? server::SuccessAnswer()
                       : server::ErrorAnswer(server::ServiceCode::kInternalError, "failing");
     };

@@ -58,7 +58,9 @@ ServedCatalogue::ServedCatalogue()
     : store_(server::OpenSqliteStore(dir_.File("catalogue.db"))),
       service_(std::make_unique<server::IdentificationService>(*store_, matcher_)) {
   server::HttpHandlers handlers;
-  handlers.identify = [this](const std::string& body) { return service_->AnswerForm(body); };
+  handlers.identify = [this](const std::string& body, server::ExchangeRecord& record) {
+    return service_->AnswerForm(body, record);
+  };
   handlers.redirect = [this](const std::string& clientId) {
     return server::Redirector({{"127.0.0.1", Port()}}).AnswerBody(clientId);
   };

@@ -1,0 +1,93 @@
+// A node's catalogue with every song and album record held in memory, in
+// front of the shared store. In: the backing store (must outlive this);
+// out: the CatalogueStore interface, whose reads of songs, albums and album
+// tracks need no round trip, so identification and album queries go on while
+// the database restarts. Writes and fingerprint reads go to the store.
+// Thread-safe.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "server/catalogue/catalogue_store.h"
+
+namespace klyra::server {
+
+// Whether the backing store answered its last call, and if not, why.
+struct StoreReachability {
+  bool reachable = true;
+  std::string error;
+};
+
+// Records come in with recordings: each recording that passes through
+// ForEachRecordingAfter (the follower's loading and polling) or AddRecording
+// (this node's uploads) has its song's record and album placements read
+// again, so a song joined to an album by another node's upload is seen here
+// within one poll. Songs that a failed read left out are read again at the
+// next call. A record asked for but not held is read from the store.
+class ResidentCatalogue final : public CatalogueStore {
+ public:
+  explicit ResidentCatalogue(CatalogueStore& store);
+
+  RecordingFingerprints AddRecording(const NewRecording& recording) override;
+  std::optional<CatalogueSong> FindSong(int64_t songId) override;
+  int32_t RecordingCount(int64_t songId) override;
+  std::vector<AlbumRecord> AlbumsOfSong(int64_t songId) override;
+  std::optional<AlbumRecord> FindAlbum(int64_t albumId) override;
+  std::vector<AlbumTrack> TracksOfAlbum(int64_t albumId) override;
+  int64_t ForEachRecordingAfter(
+      int64_t after, size_t limit,
+      const std::function<void(const RecordingFingerprints&)>& visit) override;
+  CatalogueStats Stats() override;
+  std::vector<SongListing> ListSongs() override;
+
+  // Records held: songs and distinct recordings seen.
+  size_t Songs() const;
+  size_t Recordings() const;
+  // Calls to the store that raised StoreError, since construction.
+  uint64_t StoreErrors() const { return storeErrors_.load(std::memory_order_relaxed); }
+  // The outcome of the last call to the store; when the last call is older
+  // than a few seconds, asks the store first (one asker at a time).
+  StoreReachability Reachability();
+
+ private:
+  struct Placement {
+    int32_t trackNumber = -1;
+    int32_t mediaIndex = -1;
+  };
+
+  // Runs call on the store, noting its outcome; rethrows its StoreError.
+  template <typename Call>
+  auto Ask(Call call) -> decltype(call());
+  // Reads the song's record and album placements from the store and keeps
+  // them. Raises StoreError.
+  void Refresh(int64_t songId);
+  // Refresh for each song in songIds; songs that fail stay pending.
+  void RefreshAll(std::set<int64_t> songIds);
+
+  CatalogueStore& store_;
+  mutable std::shared_mutex mutex_;
+  // Guarded by mutex_.
+  std::unordered_map<int64_t, CatalogueSong> songs_;
+  std::unordered_map<int64_t, AlbumRecord> albums_;  // placement fields -1
+  std::unordered_map<int64_t, std::map<int64_t, Placement>> albumsOfSong_;
+  std::unordered_map<int64_t, std::map<int64_t, Placement>> songsOfAlbum_;
+  std::unordered_set<int64_t> recordings_;
+  std::set<int64_t> pending_;
+
+  std::atomic<uint64_t> storeErrors_{0};
+  std::atomic<int64_t> lastCallMs_{0};  // steady clock
+  std::mutex probing_;                  // one Reachability probe at a time
+  mutable std::mutex stateMutex_;       // guards reachability_
+  StoreReachability reachability_;
+};
+
+}  // namespace klyra::server

@@ -1,0 +1,124 @@
+#include "server/status_endpoints.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "server/match/fingerprint_index.h"
+
+namespace klyra::server {
+namespace {
+
+constexpr const char* kPrometheusType = "text/plain; version=0.0.4; charset=utf-8";
+
+HttpPage Text(int status, const std::string& text) {
+  return HttpPage{status, "text/plain; charset=utf-8", text + "\n"};
+}
+
+// The process's resident memory from /proc/self/statm (0 where there is none).
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+MetricSample Sample(double value) { return MetricSample{"", value}; }
+
+}  // namespace
+
+StatusEndpoints::StatusEndpoints(StatusSources sources, const ServerMetrics& metrics,
+                                 const RecentIdentifications& recent)
+    : sources_(std::move(sources)), metrics_(metrics), recent_(recent) {}
+
+std::optional<HttpPage> StatusEndpoints::Page(const std::string& target) const {
+  const std::string path = target.substr(0, target.find('?'));
+  if (path == "/healthz") return Text(200, "alive");
+  if (path == "/readyz") {
+    const StatusSnapshot snapshot = Snapshot();
+    return Text(snapshot.ready ? 200 : 503, snapshot.readiness);
+  }
+  if (path == "/metrics") return HttpPage{200, kPrometheusType, Metrics()};
+  if (path == "/status.json") {
+    return HttpPage{200, "application/json; charset=utf-8", StatusJson(Snapshot())};
+  }
+  if (path == "/") return HttpPage{200, "text/html; charset=utf-8", StatusPage(Snapshot())};
+  return std::nullopt;
+}
+
+StatusSnapshot StatusEndpoints::Snapshot() const {
+  StatusSnapshot snapshot;
+  snapshot.role = sources_.catalogue ? "node" : "redirector";
+  if (sources_.nodes) snapshot.nodes = sources_.nodes();
+  snapshot.readiness = "ready";
+  if (sources_.loaded && !sources_.loaded()) {
+    snapshot.ready = false;
+    snapshot.readiness = "loading the index";
+  } else if (sources_.catalogue) {
+    const StoreReachability reachability = sources_.catalogue->Reachability();
+    if (!reachability.reachable) {
+      snapshot.ready = false;
+      snapshot.readiness = "catalogue unreachable: " + reachability.error.substr(0, 200);
+    }
+  } else if (!snapshot.nodes.empty()) {
+    bool anyHealthy = false;
+    for (const NodeStatus& node : snapshot.nodes) anyHealthy = anyHealthy || node.healthy;
+    if (!anyHealthy) {
+      snapshot.ready = false;
+      snapshot.readiness = "no healthy node";
+    }
+  }
+  if (sources_.catalogue) {
+    snapshot.songs = sources_.catalogue->Songs();
+    snapshot.recordings = sources_.catalogue->Recordings();
+  }
+  if (sources_.matcher) snapshot.indexEntries = sources_.matcher->IndexEntries();
+  snapshot.recent = recent_.Newest();
+  return snapshot;
+}
+
+std::string StatusEndpoints::Metrics() const {
+  std::string out = metrics_.Render();
+  if (sources_.catalogue) {
+    ResidentCatalogue& catalogue = *sources_.catalogue;
+    AppendMetric(out, "klyra_catalogue_songs", "gauge", "Songs held in this node's memory.",
+                 {Sample(static_cast<double>(catalogue.Songs()))});
+    AppendMetric(out, "klyra_catalogue_recordings", "gauge",
+                 "Recordings loaded into this node's index.",
+                 {Sample(static_cast<double>(catalogue.Recordings()))});
+    AppendMetric(out, "klyra_catalogue_reachable", "gauge",
+                 "1 when the catalogue database answered its last call.",
+                 {Sample(catalogue.Reachability().reachable ? 1 : 0)});
+    AppendMetric(out, "klyra_database_errors_total", "counter",
+                 "Calls to the catalogue database that failed.",
+                 {Sample(static_cast<double>(catalogue.StoreErrors()))});
+  }
+  if (sources_.matcher) {
+    const auto entries = static_cast<double>(sources_.matcher->IndexEntries());
+    AppendMetric(out, "klyra_index_entries", "gauge", "Entries of the matching index.",
+                 {Sample(entries)});
+    AppendMetric(out, "klyra_index_memory_bytes", "gauge",
+                 "Memory of the index entries (fingerprints and bucket heads not counted).",
+                 {Sample(entries * static_cast<double>(sizeof(IndexEntry)))});
+  }
+  if (sources_.loaded) {
+    AppendMetric(out, "klyra_index_loaded", "gauge", "1 once the index is loaded.",
+                 {Sample(sources_.loaded() ? 1 : 0)});
+  }
+  if (sources_.nodes) {
+    std::vector<MetricSample> nodes;
+    for (const NodeStatus& node : sources_.nodes()) {
+      nodes.push_back(
+          MetricSample{PrometheusLabel("node", node.address), node.healthy ? 1.0 : 0.0});
+    }
+    if (!nodes.empty()) {
+      AppendMetric(out, "klyra_node_healthy", "gauge",
+                   "1 when the server handed out passed its last health check.", nodes);
+    }
+  }
+  AppendMetric(out, "process_resident_memory_bytes", "gauge", "Resident memory size in bytes.",
+               {Sample(ResidentBytes())});
+  return out;
+}
+
+}  // namespace klyra::server

@@ -1,0 +1,50 @@
+// The operators' GET endpoints of a node or redirector: /healthz (alive),
+// /readyz (200 or 503 with a short reason), /metrics (Prometheus text),
+// /status.json and the status page at /. In: the server's parts, read at
+// each request; out: the pages, for HttpHandlers::page. Thread-safe; the
+// parts must outlive it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/catalogue/resident_catalogue.h"
+#include "server/http_server.h"
+#include "server/match/matcher.h"
+#include "server/recent_identifications.h"
+#include "server/server_metrics.h"
+#include "server/status_page.h"
+
+namespace klyra::server {
+
+struct StatusSources {
+  // Both null for the redirector alone.
+  ResidentCatalogue* catalogue = nullptr;
+  const Matcher* matcher = nullptr;
+  // Whether the index is loaded; null: always.
+  std::function<bool()> loaded;
+  // The servers the redirector hands out and their health; null or empty
+  // when a node redirects only to itself.
+  std::function<std::vector<NodeStatus>()> nodes;
+};
+
+class StatusEndpoints {
+ public:
+  StatusEndpoints(StatusSources sources, const ServerMetrics& metrics,
+                  const RecentIdentifications& recent);
+
+  // The page for a GET of target (query ignored); nothing for other paths.
+  std::optional<HttpPage> Page(const std::string& target) const;
+
+ private:
+  StatusSnapshot Snapshot() const;
+  std::string Metrics() const;
+
+  StatusSources sources_;
+  const ServerMetrics& metrics_;
+  const RecentIdentifications& recent_;
+};
+
+}  // namespace klyra::server
