@@ -1,6 +1,7 @@
 // Faults under load: nodes on one private PostgreSQL catalogue behind the
 // redirector, driven by SDK host processes with their own client ids. A
-// node killed mid-load, and the database crashing mid-upload.
+// node killed mid-load, the database crashing mid-upload, and a node
+// identifying songs it has never met while the database is stopped.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -118,6 +119,26 @@ class NodeFaultsTest : public ::testing::Test {
     return acknowledged;
   }
 
+  // GET path of the server at port: the status line and the body.
+  static std::pair<std::string, std::string> Get(uint16_t port, const std::string& path) {
+    const std::string answer =
+        Exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const size_t end = answer.find("\r\n\r\n");
+    return {answer.substr(0, answer.find("\r\n")),
+            end == std::string::npos ? "" : answer.substr(end + 4)};
+  }
+
+  // Waits until the node at port has loaded recordings recordings.
+  static void WaitForRecordings(uint16_t port, int recordings) {
+    const std::string wanted = "\nklyra_catalogue_recordings " + std::to_string(recordings) + "\n";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (Get(port, "/metrics").second.find(wanted) != std::string::npos) return;
+      std::this_thread::sleep_for(100ms);
+    }
+    FAIL() << "the node did not load " << recordings << " recordings:\n"
+           << Get(port, "/metrics").second;
+  }
+
   TempDir dir_;
   PostgresCluster cluster_;
   std::vector<std::unique_ptr<ServerProcess>> nodes_;
@@ -233,6 +254,42 @@ TEST_F(NodeFaultsTest, DatabaseCrashLosesNoAcknowledgedUploadAndIdentificationGo
     const uint32_t firstSong = uploads.front().seed;
     for (const auto& node : nodes_) ExpectIdentifies(node->Address(), firstSong, 20, acknowledged);
   }
+}
+
+TEST_F(NodeFaultsTest, NodeIdentifiesSongsItNeverMetWhileTheDatabaseIsStopped) {
+  StartNodes(1);
+  for (const ClientLine& line : Client(nodes_[0]->Address(), "early", 1, 4, {"upload"}).Finish()) {
+    ASSERT_EQ(line.code, 0) << line.error;
+  }
+  // A node that loads those at its start and the next ones by polling, and
+  // has neither identified nor uploaded any of them.
+  const ServerProcess fresh(
+      {"serve", "--db", cluster_.Uri("catalogue"), "--threads", "2", "--sync-ms", "100", "--quiet"},
+      dir_.File("fresh.log"));
+  for (const ClientLine& line : Client(nodes_[0]->Address(), "late", 5, 4, {"upload"}).Finish()) {
+    ASSERT_EQ(line.code, 0) << line.error;
+  }
+  WaitForRecordings(fresh.Port(), 8);
+  EXPECT_EQ(Get(fresh.Port(), "/readyz").first, "HTTP/1.1 200 OK");
+
+  cluster_.Stop();
+  const std::vector<ClientLine> lines =
+      Client(fresh.Address(), "outage", 1, 8, {"identify", "--rounds", "1"}).Finish();
+  ASSERT_EQ(lines.size(), 8u);
+  for (const ClientLine& line : lines) {
+    EXPECT_EQ(line.code, 0) << "song " << line.seed << ": " << line.error;
+    EXPECT_EQ(line.title, MelodyTitle(line.seed));
+  }
+  const auto [status, reason] = Get(fresh.Port(), "/readyz");
+  EXPECT_EQ(status, "HTTP/1.1 503 Service Unavailable");
+  EXPECT_NE(reason.find("catalogue unreachable"), std::string::npos) << reason;
+  EXPECT_EQ(Get(fresh.Port(), "/healthz").first, "HTTP/1.1 200 OK");
+
+  cluster_.Start();
+  for (const ClientLine& line : Client(fresh.Address(), "after", 9, 1, {"upload"}).Finish()) {
+    EXPECT_EQ(line.code, 0) << line.error;
+  }
+  EXPECT_EQ(Get(fresh.Port(), "/readyz").first, "HTTP/1.1 200 OK");
 }
 
 }  // namespace
