@@ -92,6 +92,13 @@ expect_equal "library klyra loads" "$(realpath "$loaded")" "$lib.$version"
 expect_equal "klyra --version" "$("$prefix/bin/klyra" --version)" "klyra $version"
 "$prefix/bin/klyra-server" --help >/dev/null || fail "klyra-server --help failed"
 
+# Man pages and completions beside them.
+for program in klyra klyra-server; do
+  page=$prefix/share/man/man1/$program.1
+  grep -q "^\.TH \"*${program^^}\"* \"*1" "$page" || fail "no man page $page"
+  [ -f "$prefix/share/bash-completion/completions/$program" ] || fail "no completion of $program"
+done
+
 if [ $failures -ne 0 ]; then
   echo "$failures failed" >&2
   exit 1

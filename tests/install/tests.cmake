@@ -1,5 +1,6 @@
-# Tests of what `cmake --install` gives an SDK user: a temporary prefix and
-# hosts built against it. Native builds with the programs only.
+# Tests of what `cmake --install` gives an SDK user (a temporary prefix, hosts
+# built against it) and of the generated bash completions. Native builds with
+# the programs only.
 if(TARGET klyra AND TARGET klyra-server)
   # A sanitized library needs its runtime in the hosts built against it.
   set(KLYRA_INSTALL_HOST_FLAGS "")
@@ -10,5 +11,7 @@ if(TARGET klyra AND TARGET klyra-server)
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR}
       ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${CMAKE_INSTALL_LIBDIR} ${CMAKE_CXX_COMPILER}
       "${KLYRA_INSTALL_HOST_FLAGS}")
-  set_tests_properties(Install.Prefix PROPERTIES TIMEOUT 300)
+  add_test(NAME Install.BashCompletion
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/completion_test.sh ${PROJECT_BINARY_DIR}/completions)
+  set_tests_properties(Install.Prefix Install.BashCompletion PROPERTIES TIMEOUT 300)
 endif()
