@@ -1,6 +1,6 @@
 # Tests of what `cmake --install` gives an SDK user (a temporary prefix, hosts
-# built against it) and of the generated bash completions. Native builds with
-# the programs only.
+# built against it), of the Debian packages and of the generated bash
+# completions. Native builds with the programs only.
 if(TARGET klyra AND TARGET klyra-server)
   # A sanitized library needs its runtime in the hosts built against it.
   set(KLYRA_INSTALL_HOST_FLAGS "")
@@ -13,5 +13,9 @@ if(TARGET klyra AND TARGET klyra-server)
       "${KLYRA_INSTALL_HOST_FLAGS}")
   add_test(NAME Install.BashCompletion
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/completion_test.sh ${PROJECT_BINARY_DIR}/completions)
-  set_tests_properties(Install.Prefix Install.BashCompletion PROPERTIES TIMEOUT 300)
+  add_test(NAME Install.DebianPackages
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/package_test.sh ${CMAKE_CPACK_COMMAND}
+      ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_INSTALL_LIBDIR})
+  set_tests_properties(Install.Prefix Install.BashCompletion Install.DebianPackages
+    PROPERTIES TIMEOUT 300)
 endif()
