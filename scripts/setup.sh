@@ -11,6 +11,8 @@ packages=(
   # build and test
   cmake make g++ pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev binutils
+  # man pages made from the programs' --help
+  help2man
   # the server's status page, driven headless by its test
   chromium
   # command-line host and reference server
