@@ -130,14 +130,16 @@ class Session : public std::enable_shared_from_this<Session> {
                       beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
   }
 
+  // Reported before the close, so that a client that saw the answer end
+  // finds it counted.
   void OnWrite(beast::error_code, size_t) {
-    Close();
     if (state_->handlers.answered) {
       record_.latencyMs =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_)
               .count();
       state_->handlers.answered(record_);
     }
+    Close();
   }
 
   void Close() {

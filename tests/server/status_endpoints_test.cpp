@@ -1,0 +1,213 @@
+// The operators' endpoints over HTTP on a served catalogue: liveness and
+// readiness with their reasons, the Prometheus exposition after a mix of
+// requests, and the status page and its JSON with hostile catalogue texts.
+#include "server/status_endpoints.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "protocol/request_documents.h"
+#include "server/catalogue/catalogue_follower.h"
+#include "server_fixture.h"
+#include "switchable_store.h"
+
+namespace klyra::test {
+namespace {
+
+using Mode = SwitchableStore::Mode;
+constexpr uint32_t kRate = 44100;
+
+// A node as main wires it: the service, its records in memory, the
+// counters and the endpoints behind one HTTP front.
+class StatusEndpointsTest : public ::testing::Test {
+ protected:
+  StatusEndpointsTest() {
+    server::StatusSources sources;
+    sources.catalogue = &catalogue_;
+    sources.matcher = &matcher_;
+    sources.loaded = [this] { return loaded_.load(); };
+    status_ = std::make_unique<server::StatusEndpoints>(sources, metrics_, recent_);
+    server::HttpHandlers handlers;
+    handlers.identify = [this](const std::string& body, server::ExchangeRecord& record) {
+      return service_.AnswerForm(body, record);
+    };
+    handlers.redirect = [](const std::string&) { return std::string("127.0.0.1\n1"); };
+    handlers.page = [this](const std::string& target) { return status_->Page(target); };
+    handlers.answered = [this](const server::ExchangeRecord& record) {
+      metrics_.Count(record);
+      recent_.Add(record);
+    };
+    http_ = std::make_unique<server::HttpServer>("127.0.0.1", 0, handlers);
+    http_->Start(2);
+  }
+  ~StatusEndpointsTest() override { http_->Stop(); }
+
+  struct Answer {
+    int status = 0;
+    std::string type;
+    std::string body;
+  };
+  Answer Get(const std::string& target) {
+    const std::string answer = Exchange(http_->Port(), "GET " + target + " HTTP/1.0\r\n\r\n");
+    Answer parsed;
+    parsed.status = std::stoi(answer.substr(9, 3));
+    const size_t type = answer.find("Content-Type: ");
+    parsed.type = answer.substr(type + 14, answer.find("\r\n", type) - type - 14);
+    parsed.body = BodyOf(answer);
+    return parsed;
+  }
+
+  std::string Upload(uint32_t seed, const std::string& title) {
+    const std::vector<uint8_t> rows = FingerprintOf(SynthMusic(kRate, 30.0, seed), kRate);
+    const UploadTags tags{title.c_str(), "Synth", "Test", nullptr, nullptr, -1, -1};
+    return PostDocument(http_->Port(),
+                        BuildUploadRequest("user", "uploader", 30000, tags,
+                                           {rows.data(), static_cast<int32_t>(rows.size())}));
+  }
+  std::string Identify(uint32_t seed, const char* clientId) {
+    const std::vector<uint8_t> rows =
+        FingerprintOf(Excerpt(SynthMusic(kRate, 30.0, seed), 5 * kRate, 8 * kRate, 20.0, 3), kRate);
+    return PostDocument(http_->Port(),
+                        BuildKlyraRequest("user", clientId, 1, 0, 0,
+                                          {rows.data(), static_cast<int32_t>(rows.size())}));
+  }
+
+  TempDir dir_;
+  std::unique_ptr<server::CatalogueStore> sqlite_ =
+      server::OpenSqliteStore(dir_.File("catalogue.db"));
+  SwitchableStore store_{*sqlite_};
+  server::ResidentCatalogue catalogue_{store_};
+  server::Matcher matcher_;
+  server::IdentificationService service_{catalogue_, matcher_};
+  std::atomic<bool> loaded_{true};
+  server::ServerMetrics metrics_;
+  server::RecentIdentifications recent_;
+  std::unique_ptr<server::StatusEndpoints> status_;
+  std::unique_ptr<server::HttpServer> http_;
+};
+
+TEST_F(StatusEndpointsTest, ReadinessFollowsTheIndexAndTheCatalogueAndLivenessDoesNot) {
+  struct Case {
+    bool loaded;
+    Mode store;
+    int status;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {false, Mode::kUp, 503, "loading the index"},
+      {true, Mode::kUp, 200, "ready"},
+      {true, Mode::kDown, 503, "catalogue unreachable: connection to the catalogue lost"},
+      {true, Mode::kUp, 200, "ready"},
+  };
+  for (const Case& c : cases) {
+    loaded_ = c.loaded;
+    store_.Switch(c.store);
+    // A call that reaches the store, as the follower's polls do.
+    try {
+      catalogue_.ForEachRecordingAfter(0, 1, [](const server::RecordingFingerprints&) {});
+    } catch (const server::StoreError&) {
+    }
+    const Answer ready = Get("/readyz");
+    EXPECT_EQ(ready.status, c.status) << c.reason;
+    EXPECT_EQ(ready.body.rfind(c.reason, 0), 0u) << ready.body;
+    EXPECT_EQ(ready.type, "text/plain; charset=utf-8");
+    const Answer alive = Get("/healthz");
+    EXPECT_EQ(alive.status, 200);
+    EXPECT_EQ(alive.body, "alive\n");
+  }
+}
+
+TEST_F(StatusEndpointsTest, MetricsCountRequestsByOperationAndOutcomeInTheExpositionFormat) {
+  ASSERT_EQ(ElementText(Upload(1, "First"), "CODE"), "0");
+  EXPECT_EQ(ElementText(Identify(1, "a"), "TIT2"), "First");
+  EXPECT_EQ(ElementText(Identify(2, "b"), "CODE"), "0");  // no match
+  EXPECT_EQ(ElementText(PostDocument(http_->Port(), "<nonsense/>"), "CODE"), "2");
+  EXPECT_EQ(Get("/nowhere").status, 404);
+
+  const Answer metrics = Get("/metrics");
+  EXPECT_EQ(metrics.type, "text/plain; version=0.0.4; charset=utf-8");
+  for (const char* sample : {
+           "klyra_requests_total{method=\"identify\",outcome=\"ok\"} 1\n",
+           "klyra_requests_total{method=\"identify\",outcome=\"no_match\"} 1\n",
+           "klyra_requests_total{method=\"upload\",outcome=\"ok\"} 1\n",
+           "klyra_requests_total{method=\"other\",outcome=\"bad_request\"} 1\n",
+           "klyra_requests_total{method=\"other\",outcome=\"refused\"} 1\n",
+           "klyra_requests_total{method=\"verify\",outcome=\"ok\"} 0\n",
+           "klyra_request_duration_seconds_bucket{method=\"identify\",le=\"+Inf\"} 2\n",
+           "klyra_request_duration_seconds_count{method=\"identify\"} 2\n",
+           "klyra_uploads_total 1\n",
+           "klyra_catalogue_songs 1\n",
+           "klyra_catalogue_recordings 1\n",
+           "klyra_catalogue_reachable 1\n",
+           "klyra_database_errors_total 0\n",
+           "klyra_index_loaded 1\n",
+       }) {
+    EXPECT_NE(metrics.body.find(sample), std::string::npos) << sample << metrics.body;
+  }
+  // Every line a comment or a sample; buckets never decrease.
+  const std::regex line(
+      R"((# (HELP|TYPE) [a-z_]+ .+)|([a-z_]+(\{[a-z_]+="[^"]*"(,[a-z_]+="[^"]*")*\})? [0-9.e+-]+))");
+  std::istringstream lines(metrics.body);
+  std::string text;
+  uint64_t previous = 0;
+  while (std::getline(lines, text)) {
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+    if (text.rfind("klyra_request_duration_seconds_bucket{method=\"identify\"", 0) == 0) {
+      const uint64_t count = std::stoull(text.substr(text.rfind(' ') + 1));
+      EXPECT_GE(count, previous) << text;
+      previous = count;
+    }
+  }
+  EXPECT_EQ(metrics.body.back(), '\n');
+}
+
+TEST_F(StatusEndpointsTest, StatusPageEscapesCatalogueTextsAndItsJsonListsTheIdentification) {
+  // Markup, quotes and an 8-bit byte (e acute in code page 1252).
+  const std::string title = "<b>\"Tom & Jerry's\"</b> caf\xe9";
+  ASSERT_EQ(ElementText(Upload(3, title), "CODE"), "0");
+  ASSERT_EQ(ElementText(Identify(3, "<client>"), "CODE"), "0");
+
+  const Answer page = Get("/");
+  EXPECT_EQ(page.type, "text/html; charset=utf-8");
+  EXPECT_NE(page.body.find("&lt;b&gt;&quot;Tom &amp; Jerry&#39;s&quot;&lt;/b&gt; caf\xef\xbf\xbd"),
+            std::string::npos)
+      << page.body;
+  EXPECT_NE(page.body.find("&lt;client&gt;"), std::string::npos);
+  EXPECT_EQ(page.body.find("<b>"), std::string::npos);
+  EXPECT_EQ(page.body.find("<client>"), std::string::npos);
+  EXPECT_NE(page.body.find("<span id=\"songs\">1</span>"), std::string::npos);
+  EXPECT_EQ(page.body.find("src="), std::string::npos) << "the page loads nothing else";
+
+  const Answer json = Get("/status.json");
+  EXPECT_EQ(json.type, "application/json; charset=utf-8");
+  const nlohmann::json status = nlohmann::json::parse(json.body);
+  EXPECT_EQ(status["catalogue"]["songs"], 1);
+  EXPECT_EQ(status["ready"], true);
+  ASSERT_EQ(status["recent"].size(), 1u);
+  EXPECT_EQ(status["recent"][0]["client"], "<client>");
+  EXPECT_EQ(status["recent"][0]["match"]["title"], "<b>\"Tom & Jerry's\"</b> caf\xef\xbf\xbd");
+  EXPECT_GT(status["recent"][0]["match"]["confidence"].get<int>(), 50);
+  EXPECT_GT(status["recent"][0]["latency_ms"].get<double>(), 0.0);
+}
+
+TEST(RecentIdentificationsTest, KeepsTheNewestIdentificationsOnly) {
+  server::RecentIdentifications recent(3);
+  for (int i = 0; i < 5; ++i) {
+    server::ExchangeRecord record;
+    record.operation = i == 2 ? server::Operation::kPing : server::Operation::kIdentify;
+    record.clientId = std::to_string(i);
+    recent.Add(record);
+  }
+  std::vector<std::string> clients;
+  for (const server::RecentIdentification& entry : recent.Newest()) {
+    clients.push_back(entry.clientId);
+  }
+  EXPECT_EQ(clients, (std::vector<std::string>{"1", "3", "4"}));
+}
+
+}  // namespace
+}  // namespace klyra::test
