@@ -23,7 +23,7 @@ table { border-collapse: collapse; width: 100%; }
 td, th { text-align: left; padding: 0.2em 0.6em; border-bottom: 1px solid #ddd; }
 td.number, th.number { text-align: right; font-variant-numeric: tabular-nums; }
 svg { border: 1px solid #ccc; background: #fafafa; width: 100%; height: auto; }
-polyline { fill: none; stroke: #1a5fb4; stroke-width: 2; }
+polyline { fill: none; stroke: #1a5fb4; stroke-width: 2; } circle { fill: #1a5fb4; }
 svg text { font-size: 12px; fill: #555; }
 </style>
 </head>
@@ -52,6 +52,13 @@ constexpr const char* kScript = R"html(<script>
     var line = document.createElementNS(ns, 'polyline');
     line.setAttribute('points', points.join(' '));
     svg.appendChild(line);
+    points.forEach(function (point) {
+      var dot = document.createElementNS(ns, 'circle');
+      dot.setAttribute('cx', point.split(',')[0]);
+      dot.setAttribute('cy', point.split(',')[1]);
+      dot.setAttribute('r', 3);
+      svg.appendChild(dot);
+    });
     var label = document.createElementNS(ns, 'text');
     label.setAttribute('x', 4);
     label.setAttribute('y', 14);

@@ -13,6 +13,17 @@ if(TARGET klyra_server_core)
   add_dependencies(klyra_server_tests klyra-server)
   gtest_discover_tests(klyra_server_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
+  # The status page in headless Chromium (Debian's chromium); reported as
+  # skipped, not passed, where chromium is not installed.
+  add_executable(klyra_status_page_browser ${CMAKE_CURRENT_LIST_DIR}/status_page_browser.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/server_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/synthesized_music.cpp)
+  target_link_libraries(klyra_status_page_browser PRIVATE klyra_test_support klyra_server_core
+    klyra_warnings)
+  add_test(NAME server.status_page_in_chromium
+    COMMAND klyra_status_page_browser ${PROJECT_BINARY_DIR}/tests/status_page.png)
+  set_tests_properties(server.status_page_in_chromium PROPERTIES SKIP_RETURN_CODE 77
+    TIMEOUT 180)
+
   file(GLOB KLYRA_MATCH_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/match/*_test.cpp)
   # The matcher's own tests link the matcher alone: no database, no HTTP.
   add_executable(klyra_match_tests ${KLYRA_MATCH_TEST_SOURCES}
