@@ -24,6 +24,12 @@ if(TARGET klyra_server_core)
   set_tests_properties(server.status_page_in_chromium PROPERTIES SKIP_RETURN_CODE 77
     TIMEOUT 180)
 
+  # The systemd unit, where systemd is installed (skipped otherwise).
+  add_test(NAME server.systemd_unit
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/systemd_unit_test.sh
+      ${PROJECT_SOURCE_DIR}/packaging/klyra-server.service $<TARGET_FILE:klyra-server>)
+  set_tests_properties(server.systemd_unit PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+
   file(GLOB KLYRA_MATCH_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/match/*_test.cpp)
   # The matcher's own tests link the matcher alone: no database, no HTTP.
   add_executable(klyra_match_tests ${KLYRA_MATCH_TEST_SOURCES}
