@@ -176,7 +176,7 @@ TEST_F(KlyraCommandTest, AudioTheRuleRefuses) {
   EXPECT_TRUE(Contains(wav.err, "song is too short")) << wav.err;
   const ChildResult missing = Klyra({"identify", dir_.File("missing.wav")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(Contains(missing.err, "exception(XX284KR) in IdentifyAudioFile:")) << missing.err;
+  EXPECT_TRUE(Contains(missing.err, "missing.wav: No such file or directory")) << missing.err;
   const std::string flac = dir_.File("short.flac");
   ASSERT_TRUE(test::Sox({Wav("short2.wav", 3.5), flac}));
   const ChildResult decoded = Klyra({"identify", flac});
