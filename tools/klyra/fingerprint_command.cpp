@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "audio/excerpt.h"
@@ -27,12 +28,12 @@ using Json = nlohmann::ordered_json;
 // file's length.
 constexpr uint32_t kFramesPerBlock = 1 << 15;
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
+std::string Hex(const uint8_t* bytes, size_t size) {
   static const char kDigits[] = "0123456789abcdef";
   const size_t row = FingerprintExtractor::kBytesPerRow;
   std::string text;
-  text.reserve(bytes.size() / row * (2 * row + 1));
-  for (size_t at = 0; at + row <= bytes.size(); at += row) {
+  text.reserve(size / row * (2 * row + 1));
+  for (size_t at = 0; at + row <= size; at += row) {
     for (size_t b = 0; b < row; ++b) {
       text += kDigits[bytes[at + b] >> 4];
       text += kDigits[bytes[at + b] & 0x0F];
@@ -48,8 +49,10 @@ std::vector<uint8_t> Bytes(FingerprintExtractor& extractor) {
   return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-void AddMono(FingerprintExtractor& extractor, const std::vector<int16_t>& samples) {
-  std::vector<float> scaled(samples.size());
+// scaled: room the caller keeps from block to block.
+void AddMono(FingerprintExtractor& extractor, const std::vector<int16_t>& samples,
+             std::vector<float>& scaled) {
+  scaled.resize(samples.size());
   ScaleSamples(samples.data(), scaled.size(), scaled.data());
   extractor.AddSamples(scaled.data(), static_cast<int32_t>(scaled.size()));
 }
@@ -70,7 +73,8 @@ Print SdkExcerpt(const std::string& path, bool infoOnly) {
   Print print{excerpt.songSeconds, excerpt.startSeconds, excerpt.samples.size(), {}};
   if (infoOnly) return print;
   FingerprintExtractor extractor(info.sampleRate);
-  AddMono(extractor, excerpt.samples);
+  std::vector<float> scaled;
+  AddMono(extractor, excerpt.samples, scaled);
   print.bytes = Bytes(extractor);
   return print;
 }
@@ -84,13 +88,42 @@ Print DecodedExcerpt(SoundFile& file, const std::string& path, const AudioChoice
   Print print{excerpt.songSeconds, excerpt.startSeconds, excerpt.samples.size(), {}};
   if (infoOnly) return print;
   FingerprintExtractor extractor(file.SampleRate());
-  AddMono(extractor, excerpt.samples);
+  std::vector<float> scaled;
+  AddMono(extractor, excerpt.samples, scaled);
   print.bytes = Bytes(extractor);
   return print;
 }
 
-// Every sample, block by block.
-Print Whole(SoundFile& file, const std::string& path, Channel channel, bool infoOnly) {
+}  // namespace
+
+// Writes hex or raw rows to stdout as --whole makes them, so that memory
+// stays bounded by the fingerprint whatever the file's length.
+class FingerprintCommand::RowStream {
+ public:
+  explicit RowStream(bool hex) : hex_(hex) {}
+  void PrintNew(FingerprintExtractor& extractor) {
+    int32_t size = 0;
+    const uint8_t* bytes = extractor.GetFingerprint(size);
+    const size_t end = static_cast<size_t>(size);
+    if (hex_) {
+      const std::string text = Hex(bytes + printed_, end - printed_);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    } else {
+      std::fwrite(bytes + printed_, 1, end - printed_, stdout);
+    }
+    printed_ = end;
+  }
+
+ private:
+  bool hex_;
+  size_t printed_ = 0;
+};
+
+namespace {
+
+// Every sample, block by block; the rows go to stream when there is one.
+Print Whole(SoundFile& file, const std::string& path, Channel channel, bool infoOnly,
+            FingerprintCommand::RowStream* stream) {
   if (!FingerprintExtractor::SupportsRate(file.SampleRate())) {
     throw AudioFileError(path + ": " + ExcerptMessage(ExcerptStatus::kUnsupportedRate));
   }
@@ -98,16 +131,18 @@ Print Whole(SoundFile& file, const std::string& path, Channel channel, bool info
   if (infoOnly) return print;
   FingerprintExtractor extractor(file.SampleRate());
   std::vector<int16_t> block;
+  std::vector<float> scaled;
   uint64_t read = 0;
   for (;;) {
     block.clear();
     const uint64_t got = file.Read(kFramesPerBlock, channel, block);
     if (got == 0) break;
-    AddMono(extractor, block);
+    AddMono(extractor, block, scaled);
+    if (stream != nullptr) stream->PrintNew(extractor);
     read += got;
   }
   print.samples = read;
-  print.bytes = Bytes(extractor);
+  if (stream == nullptr) print.bytes = Bytes(extractor);
   return print;
 }
 
@@ -140,7 +175,7 @@ FingerprintCommand::FingerprintCommand(CLI::App& parent, const GlobalOptions& gl
 
 bool FingerprintCommand::Chosen() const { return command_->parsed(); }
 
-Outcome FingerprintCommand::FingerprintOne(const InputFile& input) const {
+Outcome FingerprintCommand::FingerprintOne(const InputFile& input, RowStream* stream) const {
   Outcome outcome;
   Json& document = outcome.document;
   document["command"] = "fingerprint";
@@ -151,7 +186,7 @@ Outcome FingerprintCommand::FingerprintOne(const InputFile& input) const {
     const bool sdkReads =
         choice.channel == Channel::kLeft && !choice.span && !whole_ && file.SdkDecodes();
     const Print print = sdkReads ? SdkExcerpt(input.path, info_)
-                        : whole_ ? Whole(file, input.path, choice.channel, info_)
+                        : whole_ ? Whole(file, input.path, choice.channel, info_, stream)
                                  : DecodedExcerpt(file, input.path, choice, info_);
     document["rate"] = file.SampleRate();
     document["channels"] = file.Channels();
@@ -160,11 +195,11 @@ Outcome FingerprintCommand::FingerprintOne(const InputFile& input) const {
     document["songSeconds"] = print.songSeconds;
     document["offsetSeconds"] = print.offsetSeconds;
     document["samples"] = print.samples;
-    if (!info_) {
+    if (!info_ && stream == nullptr) {
       document["frames"] = print.bytes.size() / FingerprintExtractor::kBytesPerRow;
       document["fingerprint"] = Base64Encode(print.bytes.data(), print.bytes.size());
     }
-    outcome.text = Text(document, print.bytes);
+    if (stream == nullptr) outcome.text = Text(document, print.bytes);
   } catch (const std::exception& e) {
     outcome.code = KLYRA_FAILURE;
     outcome.error = FileMessage(input.path, e.what());
@@ -186,7 +221,7 @@ std::string FingerprintCommand::Text(const Json& d, const std::vector<uint8_t>& 
   }
   if (format_ == "base64") return d["fingerprint"].get<std::string>() + "\n";
   if (format_ == "raw") return std::string(bytes.begin(), bytes.end());
-  return Hex(bytes);
+  return Hex(bytes.data(), bytes.size());
 }
 
 int FingerprintCommand::Run() {
@@ -203,7 +238,11 @@ int FingerprintCommand::Run() {
     const std::vector<InputFile>& items = inputs.Items();
     if (items.empty()) throw AudioFileError("no audio file in the folders given");
     if (items.size() == 1 && !jsonLines_) {
-      const Outcome outcome = FingerprintOne(items.front());
+      // --whole in hex or raw streams its rows.
+      std::optional<RowStream> stream;
+      if (whole_ && !info_ && !globals_.json && format_ != "base64")
+        stream.emplace(format_ == "hex");
+      const Outcome outcome = FingerprintOne(items.front(), stream ? &*stream : nullptr);
       if (globals_.json) {
         output.print(JsonReport(outcome));
       } else if (outcome.code == 0) {
@@ -221,8 +260,9 @@ int FingerprintCommand::Run() {
                                                : BatchFormat::kText;
     BatchReport report(output, format, items.size());
     RunOnWorkers(items.size(), jobs_, [&]() -> Work {
-      return
-          [&](size_t index) { report.Add(index, items[index].name, FingerprintOne(items[index])); };
+      return [&](size_t index) {
+        report.Add(index, items[index].name, FingerprintOne(items[index], nullptr));
+      };
     });
     return report.Finish();
   } catch (const std::exception& e) {

@@ -33,8 +33,12 @@ class FingerprintCommand {
   // the first failing file's.
   int Run();
 
+  class RowStream;
+
  private:
-  Outcome FingerprintOne(const InputFile& input) const;
+  // stream: where --whole writes its rows as they come, or null to keep
+  // them in the outcome.
+  Outcome FingerprintOne(const InputFile& input, RowStream* stream) const;
   // A successful outcome's document and fingerprint as text in the chosen
   // format.
   std::string Text(const nlohmann::ordered_json& document, const std::vector<uint8_t>& bytes) const;

@@ -20,20 +20,29 @@ bool WavTheSdkDecodes(int format) {
   return encoding == SF_FORMAT_PCM_16 || encoding == SF_FORMAT_PCM_U8 || encoding == SF_FORMAT_ULAW;
 }
 
-int16_t Pick(const short* frame, uint32_t channels, Channel channel) {
-  switch (channel) {
-    case Channel::kLeft:
-      return frame[0];
-    case Channel::kRight:
-      return frame[channels > 1 ? 1 : 0];
-    case Channel::kMix:
-      break;
+// frames frames of interleaved samples into out, one sample each.
+void Pick(const short* block, size_t frames, uint32_t channels, Channel channel, int16_t* out) {
+  if (channel != Channel::kMix || channels == 1) {
+    const size_t first = channel == Channel::kRight && channels > 1 ? 1 : 0;
+    for (size_t f = 0; f < frames; ++f) out[f] = block[f * channels + first];
+    return;
   }
-  int64_t sum = 0;
-  for (uint32_t c = 0; c < channels; ++c) sum += frame[c];
-  // Rounded to nearest, halves away from zero: a mono file stays unchanged.
+  // The mean, rounded to nearest, halves away from zero. Stereo, the common
+  // case, without a division or a branch (the sign of music is a coin toss
+  // to the branch predictor): the shift is arithmetic.
+  if (channels == 2) {
+    for (size_t f = 0; f < frames; ++f) {
+      const int32_t sum = int32_t{block[2 * f]} + block[2 * f + 1];
+      out[f] = static_cast<int16_t>((sum + (sum >= 0 ? 1 : 0)) >> 1);
+    }
+    return;
+  }
   const int64_t half = static_cast<int64_t>(channels / 2);
-  return static_cast<int16_t>(sum >= 0 ? (sum + half) / channels : (sum - half) / channels);
+  for (size_t f = 0; f < frames; ++f) {
+    int64_t sum = 0;
+    for (uint32_t c = 0; c < channels; ++c) sum += block[f * channels + c];
+    out[f] = static_cast<int16_t>(sum >= 0 ? (sum + half) / channels : (sum - half) / channels);
+  }
 }
 
 std::string Text(SNDFILE* file, int kind) {
@@ -124,9 +133,9 @@ uint64_t SoundFile::Read(uint64_t frames, Channel channel, std::vector<int16_t>&
     const uint64_t wanted = std::min(frames - done, kBlockFrames);
     const sf_count_t got = sf_readf_short(file_, block.data(), static_cast<sf_count_t>(wanted));
     if (got <= 0) break;
-    for (sf_count_t f = 0; f < got; ++f) {
-      out.push_back(Pick(&block[static_cast<size_t>(f) * channels_], channels_, channel));
-    }
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(got));
+    Pick(block.data(), static_cast<size_t>(got), channels_, channel, out.data() + at);
     done += static_cast<uint64_t>(got);
     if (static_cast<uint64_t>(got) < wanted) break;
   }
