@@ -78,7 +78,9 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
                  "text whose first ten characters replace part of the user identity")
       ->type_name("TEXT")
       ->group(kGroup);
-  app.add_flag("--json", options.json, "print one JSON document on stdout")->group(kGroup);
+  app.add_flag("--json", options.json,
+               "print one JSON document on stdout (for several files, an array of them)")
+      ->group(kGroup);
   app.add_flag("--quiet", options.quiet, "no progress line and no SDK diagnostic lines")
       ->group(kGroup);
   app.add_option("--max-wait", options.maxWaitSeconds,
