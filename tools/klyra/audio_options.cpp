@@ -10,7 +10,7 @@ AudioOptions::AudioOptions(CLI::App& command, bool withSpan) {
       .add_option("--channel", channel_,
                   "samples to use: mix (the mean of the channels, default), left or right")
       ->check(CLI::IsMember({"mix", "left", "right"}))
-      ->type_name("mix|left|right");
+      ->type_name("CHANNEL");
   if (!withSpan) return;
   command
       .add_option("--offset", offset_,

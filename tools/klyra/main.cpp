@@ -22,6 +22,11 @@ int main(int argc, char** argv) {
   klyra::cli::AddGlobalOptions(app, globals);
   klyra::cli::FingerprintCommand fingerprint(app, globals);
   klyra::cli::HostCommands hosts(app, globals);
+  app.footer(
+      "Global options may also follow the subcommand. Exit status: 0 on success; 2 for a usage "
+      "error; else the SDK's result code of the (first) failing file or call: 1 failure, 5 answer "
+      "not parsed, 6 HTTP failure, 7 service error, 8 network failure, 9 wrong use of the SDK, 10 "
+      "time-out, 11 cancelled.");
   for (CLI::App* command : app.get_subcommands({})) {
     command->footer([&app] { return klyra::cli::GlobalOptionsHelp(app); });
   }

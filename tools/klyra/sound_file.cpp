@@ -50,6 +50,17 @@ std::string Text(SNDFILE* file, int kind) {
   return text != nullptr ? text : "";
 }
 
+// Raises AudioFileError "<path>: <reason>" when path cannot be opened for
+// reading (missing, a folder, no permission); the reason is the system's.
+void RequireReadable(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) throw AudioFileError(path + ": " + std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) throw AudioFileError(path + ": " + std::strerror(EISDIR));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw AudioFileError(path + ": " + std::strerror(errno));
+  std::fclose(file);
+}
+
 }  // namespace
 
 const char* ChannelName(Channel channel) {
@@ -67,15 +78,6 @@ const char* ChannelName(Channel channel) {
 std::string FileMessage(const std::string& path, const std::string& message) {
   const std::string prefix = path + ": ";
   return message.rfind(prefix, 0) == 0 ? message : prefix + message;
-}
-
-void RequireReadable(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) throw AudioFileError(path + ": " + std::strerror(errno));
-  if (S_ISDIR(status.st_mode)) throw AudioFileError(path + ": " + std::strerror(EISDIR));
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw AudioFileError(path + ": " + std::strerror(errno));
-  std::fclose(file);
 }
 
 SoundFile::SoundFile(const std::string& path) : path_(path) {

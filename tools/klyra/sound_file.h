@@ -72,10 +72,6 @@ class SoundFile {
 // "<path>: <message>", or message itself when it starts with that path.
 std::string FileMessage(const std::string& path, const std::string& message);
 
-// Raises AudioFileError "<path>: <reason>" when path cannot be opened for
-// reading (missing, a folder, no permission); the reason is the system's.
-void RequireReadable(const std::string& path);
-
 // Whether a file may go to the SDK's IdentifyAudioFile: a WAV encoding the
 // SDK decodes. Raises AudioFileError for a file libsndfile cannot open.
 bool SdkReadsFile(const std::string& path);
