@@ -35,7 +35,10 @@ IdentifyCommand::IdentifyCommand(CLI::App& parent, const GlobalOptions& globals)
       ->type_name("SECONDS")
       ->capture_default_str()
       ->needs(scan);
-  command.add_option("--jobs", jobs_, "files identified at once, each with its own client")
+  command
+      .add_option("--jobs", jobs_,
+                  "files (or, with --scan of one file, windows) identified at once, each with "
+                  "its own client")
       ->check(CLI::Range(1u, 64u))
       ->type_name("N")
       ->capture_default_str();
@@ -83,6 +86,8 @@ int IdentifyCommand::Run() {
     const std::vector<InputFile>& items = inputs.Items();
     if (items.empty()) throw AudioFileError("no audio file in the folders given");
     scanSettings_.action = action_;
+    // One recording's windows take the jobs; several files take one each.
+    scanSettings_.jobs = items.size() == 1 ? jobs_ : 1;
     if (items.size() == 1 && !jsonLines_) {
       HostSession session(process, true);
       const Outcome outcome = Guarded(session);
