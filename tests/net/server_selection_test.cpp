@@ -265,5 +265,23 @@ TEST_F(RedirectorTest, SilentRedirectorIsGivenUpAfterTheWait) {
   EXPECT_EQ(first.Requests(1), std::vector<std::string>{kQuery});
 }
 
+TEST_F(RedirectorTest, TricklingRedirectorIsGivenUpAfterTheWait) {
+  constexpr int kWaitMs = 300;
+  // A valid answer at one byte every 50 ms would take about 1.5 s.
+  LoopbackServer first({Script().Trickle(LengthAnswer(kOk, "id9\n89"), 50)});
+  LoopbackServer second({Script().Send(LengthAnswer(kOk, "id4\n84"))});
+  UseRedirectors(first.Port(), second.Port(), kWaitMs);
+  const auto start = std::chrono::steady_clock::now();
+  ::testing::internal::CaptureStdout();
+  SelectServer(host, sizeof(host), port);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "redirector did not answer in time; redirect failed\n");
+  EXPECT_STREQ(host, "id4");
+  EXPECT_EQ(port, 84);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(kWaitMs));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(kWaitMs + 400));
+}
+
 }  // namespace
 }  // namespace klyra
