@@ -1,4 +1,4 @@
-// Decoding a chunked answer body. In: a connection positioned after the
+// Decoding a chunked redirector answer body. In: a connection positioned after the
 // header block; out: the chunks' data joined into the caller's string.
 #pragma once
 
@@ -12,7 +12,7 @@ namespace klyra {
 // after ";" is ignored), each followed by that many data bytes and two
 // discarded bytes, until a line that is exactly "0"; the trailer is not read.
 // A line "00" does not end the body. Returns false when a size line holds no
-// number, a line outgrows kMaxLineBytes, the body would exceed kMaxBodyBytes
+// number, a line outgrows kMaxLineBytes, the body would exceed kMaxRedirectorBodyBytes
 // or more than kMaxChunks chunks come.
 bool ReadChunkedBody(SocketConnection& connection, std::string& body);
 

@@ -19,6 +19,12 @@ constexpr size_t kMaxHeaderLines = 256;
 // lying Content-Length or chunk size from claiming the address space.
 constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
 
+// A redirector's body: a host name for a field of 128 characters, a line
+// feed and six port characters. 4 KiB is thirty times that and leaves room
+// for a line or two of trailing text, which is ignored; a larger body, such
+// as a page of nested markup, is no redirector answer.
+constexpr size_t kMaxRedirectorBodyBytes = 4 * 1024;
+
 // Chunks in one chunked body, empty ones included, so that a peer repeating
 // "00" chunks cannot keep the reader busy for ever.
 constexpr size_t kMaxChunks = 64 * 1024;

@@ -45,7 +45,7 @@ RedirectorAnswer ReadRedirectorAnswer(SocketConnection& connection, std::string&
   }
   if (!headers.lengthText) return RedirectorAnswer::kNoLength;
   const std::optional<size_t> length = ReadContentLength(headers.lengthText->c_str());
-  if (!length) return RedirectorAnswer::kRefused;
+  if (!length || *length > kMaxRedirectorBodyBytes) return RedirectorAnswer::kRefused;
   for (size_t i = 0; i < *length; ++i) body += connection.ReadByte();
   return RedirectorAnswer::kBody;
 }

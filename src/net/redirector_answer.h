@@ -12,7 +12,7 @@ namespace klyra {
 enum class RedirectorAnswer {
   kBody,      // body holds the answer's body
   kNoLength,  // neither "Transfer-Encoding: chunked" nor Content-Length came
-  kRefused,   // a length, chunk size, line or header block beyond its bound
+  kRefused,   // a body, chunk size, line or header block beyond its bound
 };
 
 // Only the exact line "Transfer-Encoding: chunked" selects chunked reading;

@@ -71,6 +71,12 @@ class RedirectorTest : public ::testing::Test {
   std::string request;
 };
 
+std::string Repeat(const std::string& piece, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
 struct ShapeCase {
   const char* name;
   std::string answer;
@@ -149,6 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "default.example", 80, kInvalidAnswer},
         ShapeCase{"host_too_long", LengthAnswer(kOk, std::string(128, 'h') + "\n81"), 0,
                   "default.example", 80, "redirector host does not fit; redirect failed\n"},
+        ShapeCase{"body_at_bound", LengthAnswer(kOk, "host\n81" + std::string(4089, ' ')), 1,
+                  "host", 81, ""},
+        ShapeCase{"body_beyond_bound", LengthAnswer(kOk, "host\n81" + std::string(4090, ' ')), 0,
+                  "default.example", 80, kInvalidAnswer},
+        ShapeCase{"chunked_body_beyond_bound",
+                  ChunkedAnswer(kOk, {"host\n81", std::string(4090, ' ')}), 0, "default.example",
+                  80, kInvalidAnswer},
+        // 45000 nested elements, about 135 KB.
+        ShapeCase{"nested_markup", LengthAnswer(kOk, Repeat("<a>", 45000) + Repeat("</a>", 45000)),
+                  0, "default.example", 80, kInvalidAnswer},
         ShapeCase{"host_just_fits", LengthAnswer(kOk, std::string(127, 'h') + "\n81"), 1,
                   std::string(127, 'h'), 81, ""}),
     [](const auto& info) { return std::string(info.param.name); });
