@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build win32 test demo test-sanitize fuzz bench clean
+.PHONY: all setup build win32 test demo test-sanitize test-thread fuzz bench clean
 
 all: build
 
@@ -25,6 +25,13 @@ test: build win32
 
 test-sanitize: setup
 	@$(MAKE) --no-print-directory BUILD=build-sanitize CMAKE_FLAGS="-DKLYRA_SANITIZE=ON" test
+
+# The tests that run the SDK on several threads at once, under ThreadSanitizer
+# in build-tsan.
+test-thread: setup
+	@cmake -S . -B build-tsan -DKLYRA_SANITIZE_THREAD=ON >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target klyra_protocol_tests
+	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -R Concurrent
 
 # libFuzzer targets (tests/fuzz/fuzz_<name>.cpp), built with clang in
 # build-fuzz and run one after the other for FUZZ_SECONDS each; new inputs
@@ -48,4 +55,4 @@ demo: build
 	@bash scripts/demo.sh $(BUILD)
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-win32
+	rm -rf build build-sanitize build-tsan build-fuzz build-win32

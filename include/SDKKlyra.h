@@ -4,7 +4,9 @@
  * interface. Every table is a plain virtual table whose slot order is fixed:
  * slot N is vtable index N for every compiler the SDK ships with. Objects are
  * reference counted (count 1 at creation); never delete them, call Release.
- * Texts are 8-bit and zero-terminated; the SDK copies what it keeps. */
+ * Texts are 8-bit and zero-terminated; the SDK copies what it keeps.
+ * Answers are parsed without shared state: operations of different clients
+ * may parse their answers on several threads at the same time. */
 #ifndef SDKKLYRA_H
 #define SDKKLYRA_H
 
@@ -36,7 +38,8 @@ enum KlyraProgressStage {
   KLYRA_STAGE_BEGIN = 1, /* work begins */
   KLYRA_STAGE_FINGERPRINTED = 2,
   KLYRA_STAGE_CONNECTED = 3,
-  KLYRA_STAGE_WAITING = 4, /* asked at every receive time-out */
+  KLYRA_STAGE_WAITING = 4, /* asked at every receive time-out and at least
+                              every 100 ms while the answer arrives */
   KLYRA_STAGE_ANSWERED = 5 /* answer received, before parsing */
 };
 
