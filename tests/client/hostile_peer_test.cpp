@@ -9,6 +9,7 @@
 #include <string>
 
 #include "net/deadline_listener.h"
+#include "support/hostile_answers.h"
 #include "support/operation_fixture.h"
 
 namespace klyra::test {
@@ -16,30 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Repeat(const std::string& piece, size_t count) {
-  std::string text;
-  text.reserve(piece.size() * count);
-  for (size_t i = 0; i < count; ++i) text += piece;
-  return text;
-}
-
-// A successful answer with one song whose record holds levels of nesting,
-// so that the answer reaches 5 + levels.
-std::string SongNestedIn(size_t levels) {
-  return Envelope("0", "<RESULTLIST><SONG><TIT2>deep</TIT2>" + Repeat("<X>", levels) +
-                           Repeat("</X>", levels) + "</SONG></RESULTLIST>");
-}
-
-// 45000 nested elements, about 135 KB: enough to overflow an 8 MiB stack in
-// a recursive parser.
-const std::string kDeepAnswer = Repeat("<a>", 45000) + Repeat("</a>", 45000);
+const std::string kDeepAnswer = DeepAnswer();
 
 // 200000 attributes in one element, about 2 MB.
-std::string ManyAttributes() {
-  std::string tag = "<QELVOSDK";
-  for (int i = 0; i < 200000; ++i) tag += " a" + std::to_string(i) + "=\"\"";
-  return tag + "/>";
-}
+std::string ManyAttributes() { return ElementWithAttributes("QELVOSDK", 200000); }
 
 // Runs body on a thread with a stack of the given size.
 void OnSmallStack(size_t stackBytes, const std::function<void()>& body) {

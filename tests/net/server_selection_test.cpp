@@ -9,6 +9,7 @@
 
 #include "client/process_values.h"
 #include "net/service_settings.h"
+#include "support/hostile_answers.h"
 #include "support/loopback_server.h"
 #include "support/raised.h"
 
@@ -70,12 +71,6 @@ class RedirectorTest : public ::testing::Test {
   std::string raised;
   std::string request;
 };
-
-std::string Repeat(const std::string& piece, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += piece;
-  return text;
-}
 
 struct ShapeCase {
   const char* name;
@@ -163,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ChunkedAnswer(kOk, {"host\n81", std::string(4090, ' ')}), 0, "default.example",
                   80, kInvalidAnswer},
         // 45000 nested elements, about 135 KB.
-        ShapeCase{"nested_markup", LengthAnswer(kOk, Repeat("<a>", 45000) + Repeat("</a>", 45000)),
-                  0, "default.example", 80, kInvalidAnswer},
+        ShapeCase{"nested_markup", LengthAnswer(kOk, test::DeepAnswer()), 0, "default.example", 80,
+                  kInvalidAnswer},
         ShapeCase{"host_just_fits", LengthAnswer(kOk, std::string(127, 'h') + "\n81"), 1,
                   std::string(127, 'h'), 81, ""}),
     [](const auto& info) { return std::string(info.param.name); });

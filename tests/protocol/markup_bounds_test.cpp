@@ -10,9 +10,15 @@
 #include <vector>
 
 #include "client/exceptions.h"
+#include "support/hostile_answers.h"
 
 namespace klyra {
 namespace {
+
+using test::Nested;
+using test::Repeat;
+
+std::string Attributes(size_t count) { return test::ElementWithAttributes("a", count); }
 
 // The ParseError message of a check, or "" when the text passes.
 std::string Refusal(const std::string& text, const MarkupBounds& bounds = kAnswerBounds) {
@@ -22,20 +28,6 @@ std::string Refusal(const std::string& text, const MarkupBounds& bounds = kAnswe
   } catch (qelvo_klyra::ParseError& e) {
     return e.Message();
   }
-}
-
-std::string Repeat(const std::string& piece, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += piece;
-  return text;
-}
-
-std::string Nested(size_t levels) { return Repeat("<a>", levels) + Repeat("</a>", levels); }
-
-std::string Attributes(size_t count) {
-  std::string tag = "<a";
-  for (size_t i = 0; i < count; ++i) tag += " n" + std::to_string(i) + "=\"v\"";
-  return tag + "/>";
 }
 
 // count records of twelve elements, the shape of the largest real answers.
@@ -67,7 +59,7 @@ TEST_P(MarkupBoundsTest, RefusesWhatPassesABound) {
 
 std::string Size(const std::string& text) { return std::to_string(text.size()); }
 
-const std::string kDeep = Nested(45000);
+const std::string kDeep = test::DeepAnswer();
 const std::string kDeepest = Nested(32);
 const std::string kTooDeep = Nested(33);
 const std::string kNodes = Repeat("<a/>", 65536);
