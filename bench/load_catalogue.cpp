@@ -19,8 +19,8 @@
 #include "client/audio_fingerprint.h"
 #include "degradations.h"
 #include "protocol/request_documents.h"
+#include "server/catalogue/catalogue_store.h"
 #include "server/catalogue_importer.h"
-#include "server/catalogue_store.h"
 #include "synthetic_catalogue.h"
 
 namespace {
@@ -93,7 +93,7 @@ void AddSynthetic(Stores& stores, const std::vector<server::RecordingFingerprint
 }
 
 std::string Title(const std::string& path) {
-  server::SongRecord song;
+  server::CatalogueSong song;
   server::TagsFromFileName(path, song);
   return song.title.value_or("-");
 }
