@@ -1,16 +1,14 @@
 #include "protocol/markup_bounds.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "client/exceptions.h"
 #include "support/hostile_answers.h"
+#include "support/xml_tree_shape.h"
 
 namespace klyra {
 namespace {
@@ -121,40 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "answer of 13 bytes holds a broken UTF-8 sequence at byte 7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What the parser built: nesting, nodes other than character data, and
-// attributes, counted without recursion.
-struct TreeShape {
-  size_t depth = 0;
-  size_t nodes = 0;
-  size_t attributes = 0;
-  size_t widest = 0;
-};
-
-TreeShape ShapeOf(const TiXmlDocument& document) {
-  TreeShape shape;
-  std::vector<std::pair<const TiXmlNode*, size_t>> pending;
-  for (const TiXmlNode* n = document.FirstChild(); n != nullptr; n = n->NextSibling()) {
-    pending.emplace_back(n, 1);
-  }
-  while (!pending.empty()) {
-    const auto [node, level] = pending.back();
-    pending.pop_back();
-    const TiXmlText* text = node->ToText();
-    if (text == nullptr || text->CDATA()) ++shape.nodes;
-    if (const TiXmlElement* element = node->ToElement()) {
-      shape.depth = std::max(shape.depth, level);
-      size_t count = 0;
-      for (auto* a = element->FirstAttribute(); a != nullptr; a = a->Next()) ++count;
-      shape.attributes += count;
-      shape.widest = std::max(shape.widest, count);
-    }
-    for (const TiXmlNode* n = node->FirstChild(); n != nullptr; n = n->NextSibling()) {
-      pending.emplace_back(n, level + 1);
-    }
-  }
-  return shape;
-}
-
 // Texts from pieces chosen to confuse a scan that reads markup differently
 // from the parser: references, comment and CDATA openers, quotes, UTF-8
 // lead bytes, declarations. Whatever the scan lets through, the parser must
@@ -216,7 +180,7 @@ TEST(MarkupScanTest, NothingItPassesBuildsBeyondTheBounds) {
     ++passed;
     TiXmlDocument document;
     document.Parse(text.c_str());
-    const TreeShape shape = ShapeOf(document);
+    const test::XmlTreeShape shape = test::ShapeOf(document);
     ASSERT_LE(shape.depth, small.depth) << text;
     ASSERT_LE(shape.nodes, small.nodes) << text;
     ASSERT_LE(shape.attributes, small.attributes) << text;
