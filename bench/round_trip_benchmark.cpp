@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "client/audio_fingerprint.h"
-#include "client/identification_client.h"
-#include "client/process_values.h"
+#include "client/client_object.h"
+#include "base/process_values.h"
 #include "net/service_settings.h"
 #include "support/loopback_server.h"
 

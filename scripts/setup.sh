@@ -17,6 +17,8 @@ packages=(
   # audio for tests, demo and benchmarks
   sox libsox-fmt-all libchromaprint-tools time fb-music-high planetblupi-music-ogg
   extremetuxracer-data
+  # the Python package over the C interface and its tests
+  python3 python3-pytest python3-numpy python3-setuptools python3-pip python3-venv
   # Windows build and its test run
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
 )

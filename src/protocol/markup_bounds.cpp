@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 
 namespace klyra {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "protocol/markup_bounds.h"
 #include "support/xml_tree_shape.h"
 

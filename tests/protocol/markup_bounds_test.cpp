@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "support/hostile_answers.h"
 #include "support/xml_tree_shape.h"
 

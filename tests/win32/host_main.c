@@ -21,6 +21,7 @@ static const GroupEntry kGroups[] = {
     {"hostile", group_hostile},
     {"com", group_com},
     {"com-unregister", group_com_unregister},
+    {"capi", group_capi},
 };
 
 int main(int argc, char** argv) {
