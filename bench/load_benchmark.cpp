@@ -19,9 +19,9 @@
 
 #include "base/error_text.h"
 #include "base/process_values.h"
+#include "client/service_call.h"
 #include "net/server_selection.h"
 #include "net/service_settings.h"
-#include "client/service_call.h"
 
 extern char** environ;
 

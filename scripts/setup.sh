@@ -11,6 +11,8 @@ packages=(
   # build and test
   cmake make g++ pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev binutils
+  # man pages made from the programs' --help
+  help2man
   # command-line host and reference server
   libcli11-dev nlohmann-json3-dev libsndfile1-dev libboost-dev libsqlite3-dev
   libpq-dev postgresql
