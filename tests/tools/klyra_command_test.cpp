@@ -12,6 +12,7 @@
 
 #include "sox.h"
 #include "support/child_process.h"
+#include "support/hostile_answers.h"
 #include "support/loopback_server.h"
 #include "support/operation_fixture.h"
 #include "support/temp_dir.h"
@@ -166,6 +167,22 @@ TEST_F(KlyraCommandTest, FailuresGiveTheResultCodeAndTheErrorText) {
     const Json report = Json::parse(run.out);
     EXPECT_EQ(report["code"], c.status);
     EXPECT_TRUE(report["error"].is_string());
+  }
+}
+
+// 45000 nested elements overflowed the parser's stack and killed the tool.
+TEST_F(KlyraCommandTest, DeepAnswerIsAParseErrorNotACrash) {
+  const std::string deep = klyra::test::DeepAnswer();
+  const std::string problem =
+      ":answer of " + std::to_string(deep.size()) + " bytes nests elements deeper than 32 levels";
+  for (const char* command : {"identify", "ping"}) {
+    SCOPED_TRACE(command);
+    Serve({Script().Send(Ok(deep))});
+    std::vector<std::string> arguments = {command};
+    if (arguments[0] == "identify") arguments.push_back(Wav("song.wav", 5));
+    const ChildResult run = Klyra(arguments);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_TRUE(Contains(run.err, problem)) << run.err;
   }
 }
 
