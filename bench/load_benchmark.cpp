@@ -13,15 +13,14 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "base/error_text.h"
 #include "base/process_values.h"
+#include "client/service_call.h"
 #include "net/server_selection.h"
 #include "net/service_settings.h"
-#include "client/service_call.h"
 
 extern char** environ;
 
@@ -65,12 +64,10 @@ enum class Outcome { kRight, kWrong, kFailed };
 
 // One identification as the SDK makes it, after fingerprinting.
 Outcome Identify(const Request& request) {
-  char host[ServiceSettings::kHostSize];
-  std::snprintf(host, sizeof(host), "%s", CurrentSettings().serverHost);
-  int32_t port = CurrentSettings().serverPort;
+  ServerAddress server = CurrentSettings().server;
   try {
-    SelectServer(host, sizeof(host), port);
-    ServiceCall call(host, port);
+    SelectServer(server);
+    ServiceCall call(server);
     ErrorText error;
     if (call.Post(request.document, nullptr, error) != 0) return Outcome::kFailed;
     const std::string title = BestTitle(call.Body());

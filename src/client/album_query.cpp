@@ -9,14 +9,14 @@
 
 namespace klyra {
 
-int32_t RunQueryAlbums(const char* songId, const char* host, int32_t port,
-                       ProgressListener* listener, ErrorText& error, std::vector<Album*>& albums) {
+int32_t RunQueryAlbums(const char* songId, const ServerAddress& server, ProgressListener* listener,
+                       ErrorText& error, std::vector<Album*>& albums) {
   return RunGuarded(error, "QueryAlbums", [&]() -> int32_t {
     if (!AskToProceed(listener, kStageBegin)) return kCancelled;
     // The document needs the song id: refused before connecting.
     if (songId == nullptr) throw qelvo_klyra::UsageError("song id not set");
     const std::string request = BuildAlbumsRequest(songId);
-    ServiceCall call(host, port);
+    ServiceCall call(server);
     if (!AskToProceed(listener, kStageConnected)) return kCancelled;
     WaitCallback wait(listener);
     // Unlike the other operations, the album query passes the exchange's
@@ -29,7 +29,7 @@ int32_t RunQueryAlbums(const char* songId, const char* host, int32_t port,
         ReadAnswer(document, call.Body(), SyntaxErrorWord::kParse, error);
     if (!envelope) return kParseError;
     if (envelope->code != 0) return kServerError;
-    ReplaceWithRecords<AlbumRecord>(albums, *envelope, "ALBUM", host, port, false);
+    ReplaceWithRecords<AlbumRecord>(albums, *envelope, "ALBUM", server, false);
     return kSuccess;
   });
 }

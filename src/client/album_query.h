@@ -8,10 +8,11 @@
 
 #include "SDKKlyra.h"
 #include "base/error_text.h"
+#include "base/server_address.h"
 
 namespace klyra {
 
-int32_t RunQueryAlbums(const char* songId, const char* host, int32_t port,
-                       ProgressListener* listener, ErrorText& error, std::vector<Album*>& albums);
+int32_t RunQueryAlbums(const char* songId, const ServerAddress& server, ProgressListener* listener,
+                       ErrorText& error, std::vector<Album*>& albums);
 
 }  // namespace klyra

@@ -8,12 +8,12 @@
 
 namespace klyra {
 
-int32_t RunQueryTracks(const char* albumId, const char* host, int32_t port, ErrorText& error,
+int32_t RunQueryTracks(const char* albumId, const ServerAddress& server, ErrorText& error,
                        std::vector<CPPTrack*>& tracks) {
   return RunGuarded(error, "QueryTracks", [&]() -> int32_t {
     // The document needs a client id: refused before connecting.
     const char* clientId = RequireClientId();
-    ServiceCall call(host, port);
+    ServiceCall call(server);
     if (albumId == nullptr) {
       error.Format("ALBUMIDWCS not set");
       return kFailure;
@@ -30,7 +30,7 @@ int32_t RunQueryTracks(const char* albumId, const char* host, int32_t port, Erro
       error.Format("server error:%s", text != nullptr ? text : "");
       return kServerError;
     }
-    ReplaceWithRecords<TrackRecord>(tracks, *envelope, "SONG", host, port, false);
+    ReplaceWithRecords<TrackRecord>(tracks, *envelope, "SONG", server, false);
     return kSuccess;
   });
 }

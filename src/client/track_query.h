@@ -8,10 +8,11 @@
 
 #include "SDKKlyra.h"
 #include "base/error_text.h"
+#include "base/server_address.h"
 
 namespace klyra {
 
-int32_t RunQueryTracks(const char* albumId, const char* host, int32_t port, ErrorText& error,
+int32_t RunQueryTracks(const char* albumId, const ServerAddress& server, ErrorText& error,
                        std::vector<CPPTrack*>& tracks);
 
 }  // namespace klyra
