@@ -6,8 +6,8 @@
 
 #include "base/number_text.h"
 #include "base/progress.h"
-#include "client/album_query.h"
 #include "client/operation_guard.h"
+#include "client/record_queries.h"
 #include "client/track_query.h"
 #include "client/verify.h"
 

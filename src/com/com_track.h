@@ -6,7 +6,7 @@
 
 #include "SDKKlyra.h"
 #include "SDKKlyraCom.h"
-#include "com/com_song.h"
+#include "com/com_records.h"
 
 namespace klyra::com {
 

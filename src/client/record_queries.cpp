@@ -1,4 +1,4 @@
-#include "client/album_query.h"
+#include "client/record_queries.h"
 
 #include "base/exceptions.h"
 #include "base/progress.h"

@@ -1,4 +1,4 @@
-#include "com/com_song.h"
+#include "com/com_records.h"
 
 #include "com/bstr_text.h"
 #include "com/com_album.h"
