@@ -1,7 +1,10 @@
-// ComSong: the ISong wrapper around one Song record (or, as the base of
-// ComTrack, a CPPTrack). In: the record, on which the wrapper takes a
-// reference of its own for its whole life; out: ISong operations forwarding
-// to it, and the album list of ComAlbum wrappers built by QueryAlbums.
+// The COM wrappers of the result records, as the public records nest: ComSong
+// around a Song, ComTrack around a CPPTrack (ISong and ITrack in one object),
+// ComAlbum around an Album. In: the record, on which each wrapper takes a
+// reference of its own for its whole life; out: the interface operations
+// forwarding to it, and the lists of wrappers that QueryAlbums (ComAlbum) and
+// QueryTracks (ComTrack) build. A wrapper is used by one thread at a time, with
+// its client.
 #pragma once
 
 #include "SDKKlyra.h"
@@ -41,6 +44,50 @@ class ComSong : public ComObject<ISong> {
  private:
   Song* song_;
   WrapperList<ComAlbum> albums_;
+};
+
+// A ComSong over a CPPTrack with a second table, ITrack, in the same object:
+// ISong is the first table (what IAlbum::GetTrack hands out), ITrack comes
+// through QueryInterface; both tables share one reference count.
+class ComTrack final : public ComSong, public ITrack {
+ public:
+  explicit ComTrack(CPPTrack* track);
+
+  // Answers IUnknown and ISong with the first table, ITrack with the second.
+  KlyraHResult KLYRA_STDCALL QueryInterface(const KlyraGuid& riid, void** ppv) override;
+  KlyraRefCount KLYRA_STDCALL AddRef() override { return ComSong::AddRef(); }
+  KlyraRefCount KLYRA_STDCALL Release() override { return ComSong::Release(); }
+  KlyraHResult KLYRA_STDCALL GetTrackNumber(int32_t* value) override;
+  KlyraHResult KLYRA_STDCALL GetMediaIndex(int32_t* value) override;
+
+ private:
+  ~ComTrack() override = default;
+
+  CPPTrack* track_;
+};
+
+class ComAlbum final : public ComObject<IAlbum> {
+ public:
+  explicit ComAlbum(Album* album);
+
+  KlyraHResult KLYRA_STDCALL QueryInterface(const KlyraGuid& riid, void** ppv) override;
+  KlyraHResult KLYRA_STDCALL GetTitle(KlyraBstr* text) override;
+  KlyraHResult KLYRA_STDCALL GetArtist(KlyraBstr* text) override;
+  KlyraHResult KLYRA_STDCALL GetEan(KlyraBstr* text) override;
+  KlyraHResult KLYRA_STDCALL GetStreetDate(KlyraBstr* text) override;
+  KlyraHResult KLYRA_STDCALL GetCountry(KlyraBstr* text) override;
+  KlyraHResult KLYRA_STDCALL GetAlbumType(KlyraBstr* text) override;
+  KlyraHResult KLYRA_STDCALL GetMediaIndex(int32_t* value) override;
+  KlyraHResult KLYRA_STDCALL GetTrackNumber(int32_t* value) override;
+  KlyraHResult KLYRA_STDCALL QueryTracks() override;
+  KlyraHResult KLYRA_STDCALL GetTrackCount(int32_t* count) override;
+  KlyraHResult KLYRA_STDCALL GetTrack(int32_t index, ISong** track) override;
+
+ private:
+  ~ComAlbum() override;
+
+  Album* album_;
+  WrapperList<ComTrack> tracks_;
 };
 
 }  // namespace klyra::com
