@@ -1,6 +1,7 @@
-// The album query of a song. In: the song's id, server, listener and error
-// text; out: a result code, and on 0 the song's album list replaced by new
-// Album records (one reference each, held by the list).
+// The queries of a record's related list: a song's albums and an album's
+// tracks. In: the record's id, server, error text (and for albums the
+// listener); out: a result code, and on 0 the record's list replaced by new
+// Album or CPPTrack records (one reference each, held by the list).
 #pragma once
 
 #include <cstdint>
@@ -14,5 +15,8 @@ namespace klyra {
 
 int32_t RunQueryAlbums(const char* songId, const ServerAddress& server, ProgressListener* listener,
                        ErrorText& error, std::vector<Album*>& albums);
+
+int32_t RunQueryTracks(const char* albumId, const ServerAddress& server, ErrorText& error,
+                       std::vector<CPPTrack*>& tracks);
 
 }  // namespace klyra

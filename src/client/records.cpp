@@ -8,7 +8,6 @@
 #include "base/progress.h"
 #include "client/operation_guard.h"
 #include "client/record_queries.h"
-#include "client/track_query.h"
 #include "client/verify.h"
 
 namespace klyra {
