@@ -266,7 +266,8 @@ int main(int argc, char** argv) {
   double audioSeconds = 0;
   for (const Track& track : catalogue) {
     full.Add(track.fingerprints);
-    audioSeconds += track.fingerprints.phases[0].size() / klyra::kBandCount * (klyra::kFrameMilliseconds / 1000.0);
+    audioSeconds += track.fingerprints.phases[0].size() / klyra::kBandCount *
+                    (klyra::kFrameMilliseconds / 1000.0);
     auto without = std::make_unique<server::Matcher>(settings);
     for (const Track& other : catalogue) {
       if (&other != &track) without->Add(other.fingerprints);

@@ -144,7 +144,8 @@ static void check_reference_counts(const KlyraApi* api) {
   for (int i = 0; i < 3; ++i) raw_void(client, KLYRA_CLIENT_RELEASE);
   report_check("refcount.balanced-keeps-client", *(void**)client == table,
                "table pointer changed after AddRef/Release pairs");
-  report_text("refcount.client-still-answers", raw_text(client, KLYRA_CLIENT_GET_VERSION), KLYRA_VERSION);
+  report_text("refcount.client-still-answers", raw_text(client, KLYRA_CLIENT_GET_VERSION),
+              KLYRA_VERSION);
   raw_void(client, KLYRA_CLIENT_RELEASE);
 
   /* Many create/release cycles: the count starts at 1 and the last Release
