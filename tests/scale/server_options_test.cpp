@@ -1,6 +1,7 @@
 // klyra-server's serve options from a configuration file, and the
-// PostgreSQL password kept out of the command line and out of every log
-// line, whether it comes from a file, the URI or a failed connection.
+// PostgreSQL password: taken from a file or PGPASSWORD by a cluster that
+// asks for it, and out of every log line wherever it comes from (a file,
+// the URI, a failed connection).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "postgres_cluster.h"
 #include "raw_http.h"
+#include "server/catalogue/postgres_connection.h"
 #include "server_process.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -87,7 +89,25 @@ TEST(ServerOptionsTest, ThePasswordNeverShowsInTheLogWhereverItComesFrom) {
       "postgresql://klyra:" + std::string(kPassword) + "@/catalogue?host=" +
       cluster.Uri("catalogue").substr(cluster.Uri("catalogue").find("host=") + 5);
 
-  // From a file (the cluster trusts its socket, so any password passes).
+  // The cluster trusts its socket until its role has a password and its
+  // host file asks for one (written by the server itself, as a superuser).
+  {
+    server::PgConnection database(cluster.Uri("catalogue"));
+    database.Execute(("ALTER ROLE klyra PASSWORD '" + std::string(kPassword) + "'").c_str());
+    const std::string hbaFile = *database.Exec("SHOW hba_file").Text(0, 0);
+    database.Execute(("COPY (SELECT 'local all all scram-sha-256') TO '" + hbaFile + "'").c_str());
+    database.Execute("SELECT pg_reload_conf()");
+  }
+  const ChildResult refused =
+      RunChild({KLYRA_SERVER_BINARY, "stats", "--db", cluster.Uri("catalogue")},
+               ChildOptions{{}, {"PGPASSWORD", "PGPASSFILE"}, std::chrono::seconds(20)});
+  ASSERT_EQ(refused.status, 1) << "no password, yet connected: " << refused.out;
+  const ChildResult fromEnvironment = RunChild(
+      {KLYRA_SERVER_BINARY, "stats", "--db", cluster.Uri("catalogue")},
+      ChildOptions{{"PGPASSWORD=" + std::string(kPassword)}, {}, std::chrono::seconds(20)});
+  EXPECT_EQ(fromEnvironment.status, 0) << fromEnvironment.err;
+
+  // From a file.
   ServerProcess fromFile({"serve", "--db", cluster.Uri("catalogue"), "--db-password-file",
                           passwordFile, "--log-level", "debug"},
                          dir.File("file.log"));
