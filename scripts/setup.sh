@@ -12,7 +12,7 @@ packages=(
   cmake make g++ pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev binutils
   # command-line host and reference server
-  libcli11-dev nlohmann-json3-dev libsndfile1-dev libboost-dev libsqlite3-dev
+  libcli11-dev nlohmann-json3-dev libsndfile1-dev libboost-dev libsqlite3-dev libxxhash-dev
   libpq-dev postgresql
   # audio for tests, demo and benchmarks
   sox libsox-fmt-all libchromaprint-tools time fb-music-high planetblupi-music-ogg
