@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "SDKKlyra.h"
-#include "client/identification_client.h"
+#include "client/client_object.h"
 #include "net/service_settings.h"
 #include "protocol/request_documents.h"
 #include "server/rate_limiter.h"
