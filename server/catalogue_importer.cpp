@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "server/album_artist_tag.h"
 #include "server/audio_file_fingerprints.h"
 #include "server/progress_bar.h"
 
@@ -113,6 +114,8 @@ NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName) {
   }
   recording.song.genre = info.tags.genre;
   recording.album = info.tags.album;
+  // Tracks of a compilation share their album artist, not their artist.
+  if (recording.album) recording.albumArtist = ReadAlbumArtist(path);
   recording.releaseDate = info.tags.date;
   recording.trackNumber = info.tags.trackNumber.value_or(-1);
   if (recording.album) recording.mediaIndex = 1;

@@ -1,6 +1,7 @@
 // Importing audio files into the catalogue. In: audio files (AudioFilesIn of
 // audio_file.h finds them in folders); out: one recording per file in the
-// store, with tags from the file or its name, fingerprinted at kPhases frame
+// store, with tags from the file or its name (an album grouped by its album
+// artist tag when the file has one), fingerprinted at kPhases frame
 // phases, and the hash of the file's bytes, by which a file already stored
 // is skipped. Files are decoded in parallel, stored one by one, each in its
 // own transaction: an import stopped at any point leaves whole songs only,

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sqlite3.h>
+#include <taglib/fileref.h>
+#include <taglib/tpropertymap.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,17 +51,24 @@ server::NewRecording Recording(const char* title, size_t frames) {
   return recording;
 }
 
-void WriteWav(const std::string& path, uint32_t seed) {
+// Four seconds of song seed; a FLAC file (format) gets the tags given.
+void WriteSong(const std::string& path, uint32_t seed, int format = SF_FORMAT_WAV,
+               const char* artist = nullptr, const char* album = nullptr) {
   const std::vector<int16_t> song = SynthMusic(16000, 4.0, seed);
   SF_INFO info{};
   info.samplerate = 16000;
   info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  info.format = format | SF_FORMAT_PCM_16;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr);
+  sf_set_string(file, SF_STR_TITLE, ("Song " + std::to_string(seed)).c_str());
+  if (artist != nullptr) sf_set_string(file, SF_STR_ARTIST, artist);
+  if (album != nullptr) sf_set_string(file, SF_STR_ALBUM, album);
   sf_writef_short(file, song.data(), static_cast<sf_count_t>(song.size()));
   sf_close(file);
 }
+
+void WriteWav(const std::string& path, uint32_t seed) { WriteSong(path, seed); }
 
 TEST(CatalogueFile, ReadOnlyOpensNeitherWriteNorCreate) {
   TempDir dir;
@@ -216,6 +225,32 @@ TEST(Import, SkipsStoredFilesNamesFailuresAndAddsAgainWhenForced) {
     EXPECT_NE(log.str().find(dir.File("broken.wav") + ": "), std::string::npos) << log.str();
   }
   EXPECT_EQ(store->Stats().recordings, 5);
+}
+
+TEST(Import, GroupsACompilationByItsAlbumArtist) {
+  TempDir dir;
+  const char* const artists[] = {"First Band", "Second Band"};
+  std::vector<std::string> files;
+  for (uint32_t i = 0; i < 2; ++i) {
+    files.push_back(dir.File("track" + std::to_string(i) + ".flac"));
+    WriteSong(files.back(), i + 1, SF_FORMAT_FLAC, artists[i], "Mix Tape");
+    TagLib::FileRef file(files.back().c_str());
+    ASSERT_FALSE(file.isNull());
+    TagLib::PropertyMap properties = file.file()->properties();
+    properties.replace("ALBUMARTIST", TagLib::StringList(TagLib::String("Various Artists")));
+    file.file()->setProperties(properties);
+    ASSERT_TRUE(file.save());
+  }
+  const std::unique_ptr<server::CatalogueStore> store = OpenSqliteStore(dir.File("c.db"));
+  std::ostringstream log;
+  ASSERT_EQ(server::ImportFiles(*store, files, {}, log).imported, 2u) << log.str();
+  const std::vector<server::AlbumRecord> albums = store->ListAlbums();
+  ASSERT_EQ(albums.size(), 1u);
+  EXPECT_EQ(albums[0].title, "Mix Tape");
+  EXPECT_EQ(albums[0].artist, "Various Artists");
+  const std::vector<server::AlbumTrack> tracks = store->TracksOfAlbum(albums[0].id);
+  ASSERT_EQ(tracks.size(), 2u);
+  EXPECT_EQ(tracks[1].song.artist, "Second Band");
 }
 
 }  // namespace
