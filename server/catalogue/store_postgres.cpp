@@ -201,8 +201,8 @@ class PostgresStore : public CatalogueStore {
     songs_.Forget(songId);
     return pool_.Write([&](PgConnection& connection) {
       const char* const steps[] = {
-          "DELETE FROM fingerprints WHERE recording_id IN"
-          " (SELECT id FROM recordings WHERE song_id = $1)",
+          ("DELETE FROM fingerprints WHERE recording_id IN"
+           " (SELECT id FROM recordings WHERE song_id = $1)"),
           "DELETE FROM recordings WHERE song_id = $1",
           "DELETE FROM album_tracks WHERE song_id = $1",
       };

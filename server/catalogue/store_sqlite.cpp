@@ -263,8 +263,8 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
     std::lock_guard<std::mutex> lock(mutex_);
     Transaction transaction(db_);
     const char* const steps[] = {
-        "DELETE FROM fingerprints WHERE recording_id IN"
-        " (SELECT id FROM recordings WHERE song_id = ?)",
+        ("DELETE FROM fingerprints WHERE recording_id IN"
+         " (SELECT id FROM recordings WHERE song_id = ?)"),
         "DELETE FROM recordings WHERE song_id = ?",
         "DELETE FROM album_tracks WHERE song_id = ?",
         "DELETE FROM songs WHERE id = ?",
