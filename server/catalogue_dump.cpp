@@ -1,5 +1,6 @@
 #include "server/catalogue_dump.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -24,6 +25,16 @@ std::string Unbase64(const json& text) {
   const std::optional<std::vector<uint8_t>> bytes = Base64Decode(text.get<std::string>());
   if (!bytes) throw std::runtime_error("dump: a base64 value does not decode");
   return std::string(bytes->begin(), bytes->end());
+}
+
+// A 32-bit number of an entry; a number beyond 32 bits is refused, not
+// wrapped.
+int32_t Int32(const json& entry, const char* key) {
+  const int64_t value = entry.at(key).get<int64_t>();
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    throw std::runtime_error(std::string("dump: ") + key + " beyond 32 bits");
+  }
+  return static_cast<int32_t>(value);
 }
 
 json Text(const std::string& text) {
@@ -100,7 +111,7 @@ void Restore(const json& entry, CatalogueRestore& restore, DumpCounts& counts) {
     song.artist = ReadText(entry.at("artist"));
     song.genre = ReadText(entry.at("genre"));
     song.isrc = ReadText(entry.at("isrc"));
-    song.durationMs = entry.at("duration_ms").get<int32_t>();
+    song.durationMs = Int32(entry, "duration_ms");
     song.uploader = ReadText(entry.at("uploader"));
     restore.AddSong(song);
     ++counts.songs;
@@ -118,14 +129,14 @@ void Restore(const json& entry, CatalogueRestore& restore, DumpCounts& counts) {
   } else if (kind == "track") {
     AlbumTrack track;
     track.song.id = entry.at("song").get<int64_t>();
-    track.mediaIndex = entry.at("media_index").get<int32_t>();
-    track.trackNumber = entry.at("track_number").get<int32_t>();
+    track.mediaIndex = Int32(entry, "media_index");
+    track.trackNumber = Int32(entry, "track_number");
     restore.AddTrack(entry.at("album").get<int64_t>(), track);
   } else if (kind == "recording") {
     StoredRecording recording;
     recording.fingerprints.recordingId = entry.at("id").get<int64_t>();
     recording.fingerprints.songId = entry.at("song").get<int64_t>();
-    recording.fingerprints.ordinal = entry.at("ordinal").get<int32_t>();
+    recording.fingerprints.ordinal = Int32(entry, "ordinal");
     recording.source = ReadText(entry.at("source"));
     recording.uploader = ReadText(entry.at("uploader"));
     recording.contentHash = ReadText(entry.at("content_hash"));
