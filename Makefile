@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 WERROR_FLAG :=
 
 .PHONY: all setup build win32 clang fuzz-build fuzz-replay format format-check test demo \
-  test-sanitize fuzz clean
+  test-sanitize test-thread fuzz clean
 
 all: build
 
@@ -56,6 +56,14 @@ test-sanitize:
 	@bash scripts/setup.sh all
 	@$(MAKE) --no-print-directory BUILD=build-sanitize CMAKE_FLAGS="-DKLYRA_SANITIZE=ON" test
 
+# The tests that run the SDK on several threads at once, under ThreadSanitizer
+# in build-tsan.
+test-thread:
+	@bash scripts/setup.sh native
+	@cmake -S . -B build-tsan -DKLYRA_SANITIZE_THREAD=ON >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target klyra_protocol_tests
+	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -R Concurrent
+
 # libFuzzer targets (tests/fuzz/fuzz_<name>.cpp), built with clang in
 # build-fuzz and run one after the other for FUZZ_SECONDS each; new inputs
 # collect in build-fuzz/corpus/<name>, crashers in build-fuzz/artifacts/<name>.
@@ -89,4 +97,4 @@ demo:
 	@bash scripts/demo.sh --build $(DEMO_BUILD) --jobs $(JOBS)
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-win32 build-clang build-demo
+	rm -rf build build-sanitize build-tsan build-fuzz build-win32 build-clang build-demo

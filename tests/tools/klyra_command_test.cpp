@@ -12,6 +12,7 @@
 
 #include "klyra_fixture.h"
 #include "sox.h"
+#include "support/hostile_answers.h"
 
 namespace klyra::cli {
 namespace {
@@ -91,6 +92,22 @@ TEST_F(KlyraCommandTest, FailuresGiveTheResultCodeAndTheErrorText) {
   }
 }
 
+// 45000 nested elements overflowed the parser's stack and killed the tool.
+TEST_F(KlyraCommandTest, DeepAnswerIsAParseErrorNotACrash) {
+  const std::string deep = klyra::test::DeepAnswer();
+  const std::string problem =
+      ":answer of " + std::to_string(deep.size()) + " bytes nests elements deeper than 32 levels";
+  for (const char* command : {"identify", "ping"}) {
+    SCOPED_TRACE(command);
+    Serve({Script().Send(Ok(deep))});
+    std::vector<std::string> arguments = {command};
+    if (arguments[0] == "identify") arguments.push_back(Wav("song.wav", 5));
+    const ChildResult run = Klyra(arguments);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_TRUE(Contains(run.err, problem)) << run.err;
+  }
+}
+
 TEST_F(KlyraCommandTest, AudioTheRuleRefuses) {
   Serve({});
   const ChildResult wav = Klyra({"identify", Wav("short.wav", 3.5)});
@@ -136,7 +153,7 @@ TEST_F(KlyraCommandTest, RefusesToRunWithoutClientId) {
   EXPECT_TRUE(Contains(Request(0), "from-env"));
 }
 
-TEST_F(KlyraCommandTest, MaxWaitEndsTheWaitForASilentServer) {
+TEST_F(KlyraCommandTest, MaxWaitEndsTheWaitForASilentOrTricklingServer) {
   const struct {
     const char* name;
     std::vector<std::string> arguments;
@@ -150,18 +167,25 @@ TEST_F(KlyraCommandTest, MaxWaitEndsTheWaitForASilentServer) {
        {"upload", "", "--title", "T", "--artist", "A", "--max-wait", "1"},
        "no answer to the upload within 1 s"},
   };
-  for (auto c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.arguments[1].empty()) c.arguments[1] = Wav("song.wav", 5);
-    Serve({Script().StaySilent()});
-    c.arguments.push_back("--json");
-    const ChildResult run = Klyra(c.arguments);
-    EXPECT_EQ(run.status, 10) << run.err;
-    EXPECT_GE(run.elapsed, 1000ms);
-    EXPECT_LT(run.elapsed, 6000ms);
-    EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
-    const Json report = Json::parse(run.out);
-    EXPECT_EQ(report["code"], 10);
+  // One byte every 50 ms never trips a receive time-out; the answer would
+  // take 10 s.
+  const Script servers[] = {
+      Script().StaySilent(),
+      Script().Trickle(klyra::test::LengthAnswer("HTTP/1.0 200 OK", std::string(200, ' ')), 50)};
+  for (const Script& server : servers) {
+    for (auto c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.arguments[1].empty()) c.arguments[1] = Wav("song.wav", 5);
+      Serve({server});
+      c.arguments.push_back("--json");
+      const ChildResult run = Klyra(c.arguments);
+      EXPECT_EQ(run.status, 10) << run.err;
+      EXPECT_GE(run.elapsed, 1000ms);
+      EXPECT_LT(run.elapsed, 6000ms);
+      EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
+      const Json report = Json::parse(run.out);
+      EXPECT_EQ(report["code"], 10);
+    }
   }
 }
 
