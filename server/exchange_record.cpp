@@ -46,6 +46,10 @@ const char* OutcomeName(Outcome outcome) {
       return "missing_client_id";
     case Outcome::kBadFingerprint:
       return "bad_fingerprint";
+    case Outcome::kUploadNotPermitted:
+      return "upload_not_permitted";
+    case Outcome::kUploadRateLimited:
+      return "upload_rate_limited";
     case Outcome::kRefused:
       break;
   }
@@ -70,6 +74,10 @@ Outcome OutcomeOf(ServiceCode code) {
       return Outcome::kMissingClientId;
     case ServiceCode::kBadFingerprint:
       return Outcome::kBadFingerprint;
+    case ServiceCode::kUploadNotPermitted:
+      return Outcome::kUploadNotPermitted;
+    case ServiceCode::kUploadRateLimited:
+      return Outcome::kUploadRateLimited;
   }
   return Outcome::kInternalError;
 }

@@ -41,6 +41,8 @@ enum class Outcome {
   kUnknownAlbum,
   kMissingClientId,
   kBadFingerprint,
+  kUploadNotPermitted,
+  kUploadRateLimited,
   kRefused,
 };
 constexpr size_t kOutcomeCount = static_cast<size_t>(Outcome::kRefused) + 1;

@@ -85,6 +85,59 @@ RecordingFingerprints ResidentCatalogue::AddRecording(const NewRecording& record
   return stored;
 }
 
+bool ResidentCatalogue::HasContent(const std::string& contentHash) {
+  return Ask([&] { return store_.HasContent(contentHash); });
+}
+
+void ResidentCatalogue::Forget(int64_t songId) {
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  songs_.erase(songId);
+  pending_.erase(songId);
+  const auto placements = albumsOfSong_.find(songId);
+  if (placements == albumsOfSong_.end()) return;
+  for (const auto& [albumId, placement] : placements->second) {
+    std::map<int64_t, Placement>& songs = songsOfAlbum_[albumId];
+    songs.erase(songId);
+    if (songs.empty()) {
+      songsOfAlbum_.erase(albumId);
+      albums_.erase(albumId);
+    }
+  }
+  albumsOfSong_.erase(placements);
+}
+
+bool ResidentCatalogue::RemoveSong(int64_t songId) {
+  const bool removed = Ask([&] { return store_.RemoveSong(songId); });
+  Forget(songId);
+  return removed;
+}
+
+bool ResidentCatalogue::RetagSong(int64_t songId, const std::optional<std::string>& title,
+                                  const std::optional<std::string>& artist) {
+  const bool retagged = Ask([&] { return store_.RetagSong(songId, title, artist); });
+  if (retagged) RefreshAll({songId});
+  return retagged;
+}
+
+void ResidentCatalogue::SetClient(const ClientRecord& client) {
+  Ask([&] {
+    store_.SetClient(client);
+    return 0;
+  });
+}
+
+bool ResidentCatalogue::RemoveClient(const std::string& clientId) {
+  return Ask([&] { return store_.RemoveClient(clientId); });
+}
+
+std::optional<ClientRecord> ResidentCatalogue::FindClient(const std::string& clientId) {
+  return Ask([&] { return store_.FindClient(clientId); });
+}
+
+std::vector<ClientRecord> ResidentCatalogue::ListClients() {
+  return Ask([&] { return store_.ListClients(); });
+}
+
 std::optional<CatalogueSong> ResidentCatalogue::FindSong(int64_t songId) {
   {
     std::shared_lock<std::shared_mutex> lock(mutex_);
@@ -167,12 +220,28 @@ int64_t ResidentCatalogue::ForEachRecordingAfter(
   return last;
 }
 
+int64_t ResidentCatalogue::ForEachStoredRecordingAfter(
+    int64_t after, size_t limit, const std::function<void(const StoredRecording&)>& visit) {
+  return Ask([&] { return store_.ForEachStoredRecordingAfter(after, limit, visit); });
+}
+
 CatalogueStats ResidentCatalogue::Stats() {
   return Ask([&] { return store_.Stats(); });
 }
 
 std::vector<SongListing> ResidentCatalogue::ListSongs() {
   return Ask([&] { return store_.ListSongs(); });
+}
+
+std::vector<AlbumRecord> ResidentCatalogue::ListAlbums() {
+  return Ask([&] { return store_.ListAlbums(); });
+}
+
+void ResidentCatalogue::Restore(const std::function<void(CatalogueRestore&)>& fill) {
+  Ask([&] {
+    store_.Restore(fill);
+    return 0;
+  });
 }
 
 size_t ResidentCatalogue::Songs() const {

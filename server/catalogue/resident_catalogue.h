@@ -38,6 +38,16 @@ class ResidentCatalogue final : public CatalogueStore {
   explicit ResidentCatalogue(CatalogueStore& store);
 
   RecordingFingerprints AddRecording(const NewRecording& recording) override;
+  bool HasContent(const std::string& contentHash) override;
+  // Both change the records held here too; other nodes see the change at
+  // their next start.
+  bool RemoveSong(int64_t songId) override;
+  bool RetagSong(int64_t songId, const std::optional<std::string>& title,
+                 const std::optional<std::string>& artist) override;
+  void SetClient(const ClientRecord& client) override;
+  bool RemoveClient(const std::string& clientId) override;
+  std::optional<ClientRecord> FindClient(const std::string& clientId) override;
+  std::vector<ClientRecord> ListClients() override;
   std::optional<CatalogueSong> FindSong(int64_t songId) override;
   int32_t RecordingCount(int64_t songId) override;
   std::vector<AlbumRecord> AlbumsOfSong(int64_t songId) override;
@@ -46,8 +56,13 @@ class ResidentCatalogue final : public CatalogueStore {
   int64_t ForEachRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const RecordingFingerprints&)>& visit) override;
+  int64_t ForEachStoredRecordingAfter(
+      int64_t after, size_t limit,
+      const std::function<void(const StoredRecording&)>& visit) override;
   CatalogueStats Stats() override;
   std::vector<SongListing> ListSongs() override;
+  std::vector<AlbumRecord> ListAlbums() override;
+  void Restore(const std::function<void(CatalogueRestore&)>& fill) override;
 
   // Records held: songs and distinct recordings seen.
   size_t Songs() const;
@@ -72,6 +87,8 @@ class ResidentCatalogue final : public CatalogueStore {
   void Refresh(int64_t songId);
   // Refresh for each song in songIds; songs that fail stay pending.
   void RefreshAll(std::set<int64_t> songIds);
+  // Drops the song's record and album places, and albums left empty.
+  void Forget(int64_t songId);
 
   CatalogueStore& store_;
   mutable std::shared_mutex mutex_;

@@ -46,7 +46,7 @@ std::vector<bool> WaitForHealth(uint16_t port, const std::vector<bool>& wanted) 
 TEST(RedirectorStatusTest, ShowsEachNodesHealthAndIsReadyWhileOneIsHealthy) {
   const TempDir dir;
   auto node = std::make_unique<ServerProcess>(
-      std::vector<std::string>{"serve", "--db", dir.File("catalogue.db"), "--quiet"},
+      std::vector<std::string>{"serve", "--db", dir.File("catalogue.db"), "--create", "--quiet"},
       dir.File("node.log"));
   // Port 9 (discard) has no listener on loopback: a node that never answers.
   const ServerProcess redirector({"redirect", "--node", node->Address(), "--node", "127.0.0.1:9",

@@ -4,6 +4,7 @@
 // the URI, a failed connection).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -44,6 +45,7 @@ TEST(ServerOptionsTest, ServeTakesItsOptionsFromTheConfigFileAndTheCommandLineWi
         "db = \"" +
             dir.File("from-config.db") +
             "\"\n"
+            "create = true\n"
             "listen = \"127.0.0.1:9\"\n"
             "log-format = \"json\"\n"
             "log-level = \"debug\"\n"
@@ -58,8 +60,12 @@ TEST(ServerOptionsTest, ServeTakesItsOptionsFromTheConfigFileAndTheCommandLineWi
   const std::string start = lines[0]["message"];
   EXPECT_NE(start.find("from " + dir.File("from-config.db")), std::string::npos) << start;
   EXPECT_EQ(lines[0]["level"], "info");
-  EXPECT_EQ(lines[1]["method"], "redirect") << "debug level logs every request";
-  EXPECT_EQ(lines[1]["client"], "someone");
+  const auto request = std::find_if(lines.begin(), lines.end(), [](const nlohmann::json& line) {
+    return line.value("event", "") == "request";
+  });
+  ASSERT_NE(request, lines.end()) << "debug level logs every request:\n" << server.Log();
+  EXPECT_EQ((*request)["method"], "redirect");
+  EXPECT_EQ((*request)["client"], "someone");
 }
 
 TEST(ServerOptionsTest, ABadConfigFileOrLogLevelIsRefusedAtStart) {
@@ -99,11 +105,11 @@ TEST(ServerOptionsTest, ThePasswordNeverShowsInTheLogWhereverItComesFrom) {
     database.Execute("SELECT pg_reload_conf()");
   }
   const ChildResult refused =
-      RunChild({KLYRA_SERVER_BINARY, "stats", "--db", cluster.Uri("catalogue")},
+      RunChild({KLYRA_SERVER_BINARY, "clients", "add", "probe", "--db", cluster.Uri("catalogue")},
                ChildOptions{{}, {"PGPASSWORD", "PGPASSFILE"}, std::chrono::seconds(20)});
   ASSERT_EQ(refused.status, 1) << "no password, yet connected: " << refused.out;
   const ChildResult fromEnvironment = RunChild(
-      {KLYRA_SERVER_BINARY, "stats", "--db", cluster.Uri("catalogue")},
+      {KLYRA_SERVER_BINARY, "clients", "add", "probe", "--db", cluster.Uri("catalogue")},
       ChildOptions{{"PGPASSWORD=" + std::string(kPassword)}, {}, std::chrono::seconds(20)});
   EXPECT_EQ(fromEnvironment.status, 0) << fromEnvironment.err;
 
