@@ -32,6 +32,25 @@ FrameView RequireFingerprint(const ServiceRequest& request) {
   return FrameView(bytes);
 }
 
+// An identify or verify fingerprint within the query bound.
+FrameView RequireQuery(const ServiceRequest& request, const ServiceLimits& limits) {
+  const FrameView query = RequireFingerprint(request);
+  if (query.Frames() > limits.queryFrames) {
+    throw ServiceFailure(ServiceCode::kQueryTooLong,
+                         "the fingerprint holds " + std::to_string(query.Frames()) +
+                             " frames; this server searches at most " +
+                             std::to_string(limits.queryFrames) + " (" +
+                             std::to_string(limits.queryFrames * kFrameMs / 1000) + " s)");
+  }
+  return query;
+}
+
+// Frees a buffer's memory now, not when its owner ends.
+template <typename Buffer>
+void Release(Buffer& buffer) {
+  Buffer().swap(buffer);
+}
+
 SongIdParts RequireSongId(const std::string& text, const char* element) {
   if (text.empty())
     throw ServiceFailure(ServiceCode::kBadRequest, std::string(element) + " is missing");
@@ -45,23 +64,30 @@ SongIdParts RequireSongId(const std::string& text, const char* element) {
 }  // namespace
 
 IdentificationService::IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log,
-                                             Indexer index)
-    : store_(store), matcher_(matcher), log_(std::move(log)), index_(std::move(index)) {
+                                             Indexer index, ServiceLimits limits)
+    : store_(store),
+      matcher_(matcher),
+      log_(std::move(log)),
+      index_(std::move(index)),
+      limits_(limits) {
   if (!index_) index_ = [this](const RecordingFingerprints& recording) { matcher_.Add(recording); };
 }
 
-std::string IdentificationService::AnswerForm(const std::string& body) {
-  const std::optional<std::string> document = FormFieldValue(body, "request");
+std::string IdentificationService::AnswerForm(std::string body) {
+  std::optional<std::string> document = FormFieldValue(body, "request");
+  Release(body);
   if (!document) {
     return ErrorAnswer(ServiceCode::kBadRequest,
                        "the form field request is missing or not decodable");
   }
-  return Answer(*document);
+  return Answer(std::move(*document));
 }
 
-std::string IdentificationService::Answer(const std::string& document) {
+std::string IdentificationService::Answer(std::string document) {
   try {
-    return Dispatch(ReadServiceRequest(document));
+    ServiceRequest request = ReadServiceRequest(document);
+    Release(document);
+    return Dispatch(request);
   } catch (const ServiceFailure& failure) {
     Log(std::string("refused: ") + failure.what());
     return ErrorAnswer(failure.Code(), failure.what());
@@ -76,7 +102,7 @@ std::string IdentificationService::Answer(const std::string& document) {
   }
 }
 
-std::string IdentificationService::Dispatch(const ServiceRequest& request) {
+std::string IdentificationService::Dispatch(ServiceRequest& request) {
   switch (request.method) {
     case Method::kKlyra:
       return Identify(request);
@@ -97,7 +123,7 @@ std::string IdentificationService::Dispatch(const ServiceRequest& request) {
 
 std::string IdentificationService::Identify(const ServiceRequest& request) {
   RequireClientId(request);
-  const FrameView query = RequireFingerprint(request);
+  const FrameView query = RequireQuery(request, limits_);
   const auto started = std::chrono::steady_clock::now();
   const size_t limit = static_cast<size_t>(std::clamp(request.maxResults, 0, kMaxResultsCap));
   const std::vector<MatchResult> matches = matcher_.Identify(query, limit);
@@ -126,7 +152,7 @@ std::string IdentificationService::Identify(const ServiceRequest& request) {
 
 std::string IdentificationService::Verify(const ServiceRequest& request) {
   RequireClientId(request);
-  const FrameView query = RequireFingerprint(request);
+  const FrameView query = RequireQuery(request, limits_);
   const SongIdParts id = RequireSongId(request.songId, "OTHERSONGIDWCS");
   if (!store_.FindSong(id.songId)) {
     throw ServiceFailure(ServiceCode::kUnknownSong, "no song " + request.songId.substr(0, 64));
@@ -139,10 +165,10 @@ std::string IdentificationService::Verify(const ServiceRequest& request) {
   return MatchPositionAnswer(matched ? match->positionMs : -1);
 }
 
-std::string IdentificationService::Upload(const ServiceRequest& request) {
+std::string IdentificationService::Upload(ServiceRequest& request) {
   RequireClientId(request);
-  const FrameView frames = RequireFingerprint(request);
-  if (frames.Frames() == 0) {
+  const size_t frames = RequireFingerprint(request).Frames();
+  if (frames == 0) {
     throw ServiceFailure(ServiceCode::kBadFingerprint, "the upload has no fingerprint frames");
   }
   NewRecording recording;
@@ -155,17 +181,21 @@ std::string IdentificationService::Upload(const ServiceRequest& request) {
   recording.trackNumber = request.tags.trackNumber.value_or(-1);
   recording.mediaIndex = request.tags.mediaIndex.value_or(-1);
   recording.source = "upload";
-  recording.phases.push_back(*request.fingerprint);
+  // Moved, not copied: the fingerprint is held once here, once in what the
+  // store gives back, and then only by the matcher.
+  recording.phases.push_back(std::move(*request.fingerprint));
+  request.fingerprint.reset();
   // Stored first, then indexed: the answer goes out only after both, so an
   // acknowledged upload is durable and searchable.
-  const RecordingFingerprints stored = store_.AddRecording(recording);
+  RecordingFingerprints stored = store_.AddRecording(recording);
+  Release(recording.phases);
   index_(stored);
 
   SongAnswer answer;
   answer.song = store_.FindSong(stored.songId).value_or(recording.song);
   answer.songIdText = SongIdText(stored.songId, stored.ordinal);
   Log("upload " + answer.song.title.value_or("(untitled)") + " as " + answer.songIdText + ", " +
-      std::to_string(frames.Frames()) + " frames");
+      std::to_string(frames) + " frames");
   return SongListAnswer({answer});
 }
 

@@ -13,6 +13,14 @@
 
 namespace klyra::server {
 
+struct ServiceLimits {
+  // Frames of an identify or verify fingerprint. A query's cost grows with
+  // its frames (the SDK sends ten seconds, 333 frames); two minutes of
+  // frames keep the dearest query about twelve times a normal one. Uploads
+  // are bounded by the HTTP body only.
+  size_t queryFrames = 4000;
+};
+
 class IdentificationService {
  public:
   using LogLine = std::function<void(const std::string&)>;
@@ -22,18 +30,19 @@ class IdentificationService {
   using Indexer = std::function<void(const RecordingFingerprints&)>;
 
   IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr,
-                        Indexer index = nullptr);
+                        Indexer index = nullptr, ServiceLimits limits = {});
 
-  // The answer to a form-encoded POST body.
-  std::string AnswerForm(const std::string& body);
-  // The answer to a request document.
-  std::string Answer(const std::string& document);
+  // The answer to a form-encoded POST body. Taken by value and released as
+  // soon as the document is out of it: an upload's body is its largest copy.
+  std::string AnswerForm(std::string body);
+  // The answer to a request document (released once it is read).
+  std::string Answer(std::string document);
 
  private:
-  std::string Dispatch(const ServiceRequest& request);
+  std::string Dispatch(ServiceRequest& request);
   std::string Identify(const ServiceRequest& request);
   std::string Verify(const ServiceRequest& request);
-  std::string Upload(const ServiceRequest& request);
+  std::string Upload(ServiceRequest& request);
   std::string Albums(const ServiceRequest& request);
   std::string SongsOfAlbum(const ServiceRequest& request);
   void Log(const std::string& line) const;
@@ -42,6 +51,7 @@ class IdentificationService {
   Matcher& matcher_;
   LogLine log_;
   Indexer index_;
+  ServiceLimits limits_;
 };
 
 }  // namespace klyra::server

@@ -1,6 +1,7 @@
 // klyra-server: serve the identification service and redirector (or the
 // redirector alone in front of several servers), import audio into the
 // catalogue, and show the catalogue.
+#include <malloc.h>
 #include <pthread.h>
 
 #include <CLI/CLI.hpp>
@@ -53,6 +54,8 @@ struct ServeOptions {
   unsigned syncMs = 250;
   unsigned healthMs = 500;
   bool quiet = false;
+  double maxQuerySeconds = 120.0;
+  unsigned maxInFlightMiB = 64;
 };
 
 // Lines on stdout, one writer at a time; nothing when quiet.
@@ -134,17 +137,29 @@ int Serve(const ServeOptions& options) {
   if (options.syncMs > 0) {
     index = [&follower](const RecordingFingerprints& recording) { follower.Index(recording); };
   }
-  IdentificationService service(*store, matcher, log.Sink(), index);
+  ServiceLimits serviceLimits;
+  serviceLimits.queryFrames = static_cast<size_t>(options.maxQuerySeconds * 1000.0 / kFrameMs);
+  IdentificationService service(*store, matcher, log.Sink(), index, serviceLimits);
 
   // The redirector is made once the port is known (--listen may give port 0);
   // no request is served before Start.
   Balancer balancer;
   HttpHandlers handlers;
-  handlers.identify = [&](const std::string& body) { return service.AnswerForm(body); };
+  handlers.identify = [&](std::string body) { return service.AnswerForm(std::move(body)); };
   handlers.redirect = [&](const std::string& clientId) {
     return balancer.redirector->AnswerBody(clientId);
   };
-  HttpServer server(address.host, address.port, handlers);
+  // Lines about the server itself (such as running out of descriptors) are
+  // written also when quiet.
+  LineLog notices(false);
+  handlers.log = notices.Sink();
+  HttpLimits limits;
+  limits.inFlightBytes = size_t{options.maxInFlightMiB} << 20;
+  // Buffers of a request body's size get mappings of their own, returned to
+  // the system when freed. Without a fixed threshold glibc raises it past
+  // the first large buffer freed, and later bodies stay resident in the heap.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  HttpServer server(address.host, address.port, handlers, limits);
 
   std::vector<HostPort> targets = HostPorts(options.redirectTo);
   if (targets.empty()) {
@@ -194,6 +209,8 @@ int Redirect(const RedirectOptions& options) {
   handlers.redirect = [&](const std::string& clientId) {
     return balancer.redirector->AnswerBody(clientId);
   };
+  LineLog notices(false);
+  handlers.log = notices.Sink();
   HttpServer server(address.host, address.port, handlers);
   server.Start(static_cast<int>(WorkerThreads(options.threads)));
   std::cout << "klyra-server: redirector listening on " << address.host << ":" << server.Port()
@@ -270,6 +287,16 @@ int main(int argc, char** argv) {
                    "health-check the --redirect-to servers every this many ms (0: never)")
       ->capture_default_str();
   serveCommand->add_flag("--quiet", serve.quiet, "no line per request");
+  serveCommand
+      ->add_option("--max-query-seconds", serve.maxQuerySeconds,
+                   "longest identify or verify fingerprint searched, in seconds of audio")
+      ->check(CLI::Range(1.0, 3600.0))
+      ->capture_default_str();
+  serveCommand
+      ->add_option("--max-inflight-mib", serve.maxInFlightMiB,
+                   "request bodies held at once, in MiB (at least the 16 MiB of one body)")
+      ->check(CLI::Range(16u, 65536u))
+      ->capture_default_str();
 
   RedirectOptions redirect;
   CLI::App* redirectCommand =
