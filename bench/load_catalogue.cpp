@@ -18,6 +18,7 @@
 
 #include "client/audio_fingerprint.h"
 #include "degradations.h"
+#include "fingerprint/fingerprint_format.h"
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/catalogue_importer.h"
@@ -80,7 +81,8 @@ void AddSynthetic(Stores& stores, const std::vector<server::RecordingFingerprint
                                       options.seed * 7919u + static_cast<uint32_t>(i));
         server::NewRecording recording;
         recording.song.title = "synthetic " + std::to_string(i);
-        recording.song.durationMs = static_cast<int32_t>(options.syntheticFrames * 30);
+        recording.song.durationMs =
+            static_cast<int32_t>(options.syntheticFrames * klyra::kFrameMilliseconds);
         recording.source = "synthetic";
         recording.phases = std::move(made.phases);
         AddEverywhere(stores, recording);

@@ -17,6 +17,7 @@
 
 #include "degradations.h"
 #include "fingerprint/fingerprint_extractor.h"
+#include "fingerprint/fingerprint_format.h"
 #include "fingerprint/sample_scaling.h"
 #include "server/audio_file_fingerprints.h"
 #include "server/match/matcher.h"
@@ -265,7 +266,8 @@ int main(int argc, char** argv) {
   double audioSeconds = 0;
   for (const Track& track : catalogue) {
     full.Add(track.fingerprints);
-    audioSeconds += track.fingerprints.phases[0].size() / 10 * 0.03;
+    audioSeconds += track.fingerprints.phases[0].size() / klyra::kBandCount *
+                    (klyra::kFrameMilliseconds / 1000.0);
     auto without = std::make_unique<server::Matcher>(settings);
     for (const Track& other : catalogue) {
       if (&other != &track) without->Add(other.fingerprints);
