@@ -29,8 +29,9 @@ struct MarkupBounds {
 
 // The bounds of every request. The largest request, an upload with every tag,
 // holds about 25 elements (50 "<" with their end tags and the comment the SDK
-// writes); 512 leaves ten times that, and 512 levels of the parser's
-// recursion take well under 1 MiB of a worker's 8 MiB stack. Requests carry
+// writes); 512 leaves ten times that, and 511 levels of the parser's
+// recursion fit in 128 KiB of stack (256 KiB under AddressSanitizer), far
+// below a worker's 8 MiB. Requests carry
 // no attributes: the declaration has two or three "=", base64 padding two;
 // 256 leaves room for texts that hold "=" while the parser's duplicate check
 // stays under 33,000 comparisons.
