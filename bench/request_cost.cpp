@@ -53,10 +53,20 @@ std::string Identify(const std::vector<uint8_t>& rows) {
       BuildKlyraRequest("u", "bench", 1, 0, 0, {rows.data(), static_cast<int32_t>(rows.size())}));
 }
 
-// A Ping document padded to bytes with one markup byte repeated.
+std::string Upload(const std::vector<uint8_t>& rows) {
+  const UploadTags tags{"Long", "Bench", nullptr, nullptr, nullptr, -1, -1};
+  return Form(BuildUploadRequest("u", "bench", 1000, tags,
+                                 {rows.data(), static_cast<int32_t>(rows.size())}));
+}
+
+// A Ping document whose form body is padded to about bytes with unit.
 std::string Flood(const std::string& unit, size_t bytes) {
   std::string document = "<QELVOSDK><METHOD>Ping</METHOD><Q7CID>c</Q7CID>";
-  while (document.size() + unit.size() < bytes) document += unit;
+  const size_t encodedUnit = Form(unit).size() - Form("").size();
+  for (size_t encoded = Form(document).size(); encoded + encodedUnit < bytes;
+       encoded += encodedUnit) {
+    document += unit;
+  }
   return Form(document + "</QELVOSDK>");
 }
 
@@ -90,20 +100,19 @@ int main(int argc, char** argv) {
       *store, matcher, nullptr,
       [&](const server::RecordingFingerprints& recording) { follower.Index(recording); });
 
-  const size_t bound = server::ServiceLimits().queryFrames;
-  const size_t maxBody = 16 * 1024 * 1024;
-  // Frames whose form body stays within 16 MiB: a frame's 10 bytes are 13.3
-  // of base64, and form encoding adds about 15% (line breaks, "+", "/").
-  const size_t uploadFrames = maxBody / 16;
+  const server::ServiceLimits limits;
+  const size_t bound = limits.queryFrames;
+  const size_t maxBody = limits.BodyBytes();
   const std::vector<Request> requests = {
       {"identify, 10 s (333 frames)", [&] { return Identify(Rows(material, 3000, 333)); }},
       {"identify, 120 s (4000 frames, the bound)",
        [&] { return Identify(Rows(material, 0, bound)); }},
-      {"identify, 16 MiB body (refused, code 10)",
-       [&] { return Identify(Rows(material, 0, uploadFrames)); }},
-      {"16 MiB of '<a>' (refused before parsing)", [&] { return Flood("<a>", maxBody); }},
-      {"16 MiB of ' a=\"\"' (refused before parsing)", [&] { return Flood(" a=\"\"", maxBody); }},
-      {"Ping with 256 attributes, 511 elements",
+      {"identify, largest body (refused, code 10)",
+       [&] { return Identify(Rows(material, 0, limits.uploadFrames)); }},
+      {"largest body of '<a>' (refused before parsing)", [&] { return Flood("<a>", maxBody); }},
+      {"largest body of ' a=\"\"' (refused before parsing)",
+       [&] { return Flood(" a=\"\"", maxBody); }},
+      {"Ping with 250 attributes, 500 elements",
        [&] {
          std::string document = "<QELVOSDK";
          for (int i = 0; i < 250; ++i) document += " a" + std::to_string(i) + "=\"\"";
@@ -111,13 +120,8 @@ int main(int argc, char** argv) {
          for (int i = 0; i < 124; ++i) document += "<b><c/></b>";
          return Form(document + "</QELVOSDK>");
        }},
-      {"upload, 16 MiB body (" + std::to_string(uploadFrames) + " frames)",
-       [&] {
-         const std::vector<uint8_t> rows = Rows(material, 0, uploadFrames);
-         const UploadTags tags{"Long", "Bench", nullptr, nullptr, nullptr, -1, -1};
-         return Form(BuildUploadRequest("u", "bench", 1000, tags,
-                                        {rows.data(), static_cast<int32_t>(rows.size())}));
-       }},
+      {"upload, 2 hours (" + std::to_string(limits.uploadFrames) + " frames, the bound)",
+       [&] { return Upload(Rows(material, 0, limits.uploadFrames)); }},
   };
 
   double normal = 0.0;

@@ -32,17 +32,16 @@ FrameView RequireFingerprint(const ServiceRequest& request) {
   return FrameView(bytes);
 }
 
-// An identify or verify fingerprint within the query bound.
-FrameView RequireQuery(const ServiceRequest& request, const ServiceLimits& limits) {
-  const FrameView query = RequireFingerprint(request);
-  if (query.Frames() > limits.queryFrames) {
-    throw ServiceFailure(ServiceCode::kQueryTooLong,
-                         "the fingerprint holds " + std::to_string(query.Frames()) +
-                             " frames; this server searches at most " +
-                             std::to_string(limits.queryFrames) + " (" +
-                             std::to_string(limits.queryFrames * kFrameMs / 1000) + " s)");
+// The request's fingerprint rows within bound frames (what names the bound).
+FrameView RequireFingerprintWithin(const ServiceRequest& request, size_t bound, const char* what) {
+  const FrameView frames = RequireFingerprint(request);
+  if (frames.Frames() > bound) {
+    throw ServiceFailure(ServiceCode::kFingerprintTooLong,
+                         "the fingerprint holds " + std::to_string(frames.Frames()) +
+                             " frames; this server takes at most " + std::to_string(bound) + " (" +
+                             std::to_string(bound * kFrameMs / 1000) + " s) " + what);
   }
-  return query;
+  return frames;
 }
 
 // Frees a buffer's memory now, not when its owner ends.
@@ -123,7 +122,7 @@ std::string IdentificationService::Dispatch(ServiceRequest& request) {
 
 std::string IdentificationService::Identify(const ServiceRequest& request) {
   RequireClientId(request);
-  const FrameView query = RequireQuery(request, limits_);
+  const FrameView query = RequireFingerprintWithin(request, limits_.queryFrames, "to search");
   const auto started = std::chrono::steady_clock::now();
   const size_t limit = static_cast<size_t>(std::clamp(request.maxResults, 0, kMaxResultsCap));
   const std::vector<MatchResult> matches = matcher_.Identify(query, limit);
@@ -152,7 +151,7 @@ std::string IdentificationService::Identify(const ServiceRequest& request) {
 
 std::string IdentificationService::Verify(const ServiceRequest& request) {
   RequireClientId(request);
-  const FrameView query = RequireQuery(request, limits_);
+  const FrameView query = RequireFingerprintWithin(request, limits_.queryFrames, "to search");
   const SongIdParts id = RequireSongId(request.songId, "OTHERSONGIDWCS");
   if (!store_.FindSong(id.songId)) {
     throw ServiceFailure(ServiceCode::kUnknownSong, "no song " + request.songId.substr(0, 64));
@@ -167,7 +166,8 @@ std::string IdentificationService::Verify(const ServiceRequest& request) {
 
 std::string IdentificationService::Upload(ServiceRequest& request) {
   RequireClientId(request);
-  const size_t frames = RequireFingerprint(request).Frames();
+  const size_t frames =
+      RequireFingerprintWithin(request, limits_.uploadFrames, "in an upload").Frames();
   if (frames == 0) {
     throw ServiceFailure(ServiceCode::kBadFingerprint, "the upload has no fingerprint frames");
   }

@@ -4,6 +4,8 @@
 // wrong). Thread-safe; never throws. The store and matcher must outlive it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -16,9 +18,18 @@ namespace klyra::server {
 struct ServiceLimits {
   // Frames of an identify or verify fingerprint. A query's cost grows with
   // its frames (the SDK sends ten seconds, 333 frames); two minutes of
-  // frames keep the dearest query about twelve times a normal one. Uploads
-  // are bounded by the HTTP body only.
+  // frames keep the dearest query under ten times a normal one.
   size_t queryFrames = 4000;
+  // Frames of an upload: two hours, a long concert or mix (an album side is
+  // under half an hour). Indexing costs about 1.6 ms per thousand frames, so
+  // the largest upload takes some 400 ms; its body is under 4 MiB.
+  size_t uploadFrames = 240000;
+
+  // The largest form body of a request within these bounds, the HTTP front's
+  // body bound: a frame's 10 bytes are 13.3 of base64, form encoding adds up
+  // to 20% ("+", "/" and line breaks as %XX), and the document's other
+  // elements fit in 64 KiB.
+  size_t BodyBytes() const { return std::max(uploadFrames, queryFrames) * 16 + 65536; }
 };
 
 class IdentificationService {

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -55,6 +56,7 @@ struct ServeOptions {
   unsigned healthMs = 500;
   bool quiet = false;
   double maxQuerySeconds = 120.0;
+  double maxUploadSeconds = 7200.0;
   unsigned maxInFlightMiB = 64;
 };
 
@@ -139,6 +141,7 @@ int Serve(const ServeOptions& options) {
   }
   ServiceLimits serviceLimits;
   serviceLimits.queryFrames = static_cast<size_t>(options.maxQuerySeconds * 1000.0 / kFrameMs);
+  serviceLimits.uploadFrames = static_cast<size_t>(options.maxUploadSeconds * 1000.0 / kFrameMs);
   IdentificationService service(*store, matcher, log.Sink(), index, serviceLimits);
 
   // The redirector is made once the port is known (--listen may give port 0);
@@ -154,7 +157,8 @@ int Serve(const ServeOptions& options) {
   LineLog notices(false);
   handlers.log = notices.Sink();
   HttpLimits limits;
-  limits.inFlightBytes = size_t{options.maxInFlightMiB} << 20;
+  limits.bodyBytes = serviceLimits.BodyBytes();
+  limits.inFlightBytes = std::max(size_t{options.maxInFlightMiB} << 20, limits.bodyBytes);
   // Buffers of a request body's size get mappings of their own, returned to
   // the system when freed. Without a fixed threshold glibc raises it past
   // the first large buffer freed, and later bodies stay resident in the heap.
@@ -293,9 +297,14 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1.0, 3600.0))
       ->capture_default_str();
   serveCommand
+      ->add_option("--max-upload-seconds", serve.maxUploadSeconds,
+                   "longest upload fingerprint taken, in seconds of audio (sets the body bound)")
+      ->check(CLI::Range(1.0, 86400.0))
+      ->capture_default_str();
+  serveCommand
       ->add_option("--max-inflight-mib", serve.maxInFlightMiB,
-                   "request bodies held at once, in MiB (at least the 16 MiB of one body)")
-      ->check(CLI::Range(16u, 65536u))
+                   "request bodies held at once, in MiB (at least one largest body)")
+      ->check(CLI::Range(1u, 65536u))
       ->capture_default_str();
 
   RedirectOptions redirect;

@@ -18,8 +18,8 @@ enum class ServiceCode : int {
   kMissingClientId = 6,  // Q7CID absent or empty where the method needs it
   kBadFingerprint = 7,   // ASEBUFFER missing, not base64, or not whole frames
   // 10 to 19: requests beyond the server's bounds.
-  kQueryTooLong = 10,  // an identify or verify fingerprint longer than the server searches
-  kServerBusy = 11,    // requests in flight hold the server's memory budget; ask again
+  kFingerprintTooLong = 10,  // a fingerprint longer than the server takes for the method
+  kServerBusy = 11,          // requests in flight hold the server's memory budget; ask again
 };
 
 class ServiceFailure : public std::runtime_error {

@@ -171,6 +171,8 @@ TEST_F(ServiceTest, RefusesBadRequestsWithCodeAndText) {
   // One frame more than two minutes: the query bound.
   const std::vector<uint8_t> longRows((server::ServiceLimits().queryFrames + 1) * 10, 7);
   const FingerprintBytes longQuery{longRows.data(), static_cast<int32_t>(longRows.size())};
+  const std::vector<uint8_t> uploadRows((server::ServiceLimits().uploadFrames + 1) * 10, 7);
+  const FingerprintBytes longUpload{uploadRows.data(), static_cast<int32_t>(uploadRows.size())};
   const UploadTags tags{"T", nullptr, nullptr, nullptr, nullptr, -1, -1};
   const std::vector<RefusalCase> cases = {
       {"identify without client id", BuildKlyraRequest("u", "", 1, 0, 0, oddRows), "6"},
@@ -180,6 +182,8 @@ TEST_F(ServiceTest, RefusesBadRequestsWithCodeAndText) {
       {"fingerprint of part of a frame", BuildKlyraRequest("u", "c", 1, 0, 0, oddRows), "7"},
       {"upload without frames", BuildUploadRequest("u", "c", 1000, tags, noRows), "7"},
       {"identify beyond the query bound", BuildKlyraRequest("u", "c", 1, 0, 0, longQuery), "10"},
+      {"upload beyond the upload bound", BuildUploadRequest("u", "c", 1000, tags, longUpload),
+       "10"},
       {"verify beyond the query bound", BuildVerifyRequest("u", "c", 0, 0, "1-1", longQuery), "10"},
       {"verify without song id", BuildVerifyRequest("u", "c", 0, 0, "", oneRow), "2"},
       {"albums of an unknown song", BuildAlbumsRequest("77-1"), "4"},
