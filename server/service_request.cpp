@@ -85,7 +85,10 @@ Method MethodOf(const TiXmlElement* root) {
 ServiceRequest ReadServiceRequest(const std::string& document) {
   CheckMarkupBounds(document);
   TiXmlDocument xml;
-  xml.Parse(document.c_str());
+  // Texts are bytes in the client's code page, whatever a declaration or a
+  // byte order mark says. Read as UTF-8, a lead byte before the text's end
+  // made the parser step over the terminating zero and read beyond it.
+  xml.Parse(document.c_str(), nullptr, TIXML_ENCODING_LEGACY);
   if (xml.Error()) {
     throw ServiceFailure(ServiceCode::kBadRequest, std::string("request is not XML: ") +
                                                        xml.ErrorDesc() + " at row " +
