@@ -17,6 +17,7 @@
   X(klyra_client_create) \
   X(klyra_client_release) \
   X(klyra_client_register) \
+  X(klyra_client_error_message) \
   X(klyra_client_set_progress) \
   X(klyra_client_identify_samples) \
   X(klyra_client_result_count) \
@@ -26,6 +27,7 @@
   X(klyra_song_release) \
   X(klyra_song_title) \
   X(klyra_song_artist) \
+  X(klyra_song_genre) \
   X(klyra_song_isrc) \
   X(klyra_song_duration) \
   X(klyra_song_confidence) \
@@ -38,21 +40,26 @@
   X(klyra_song_verify) \
   X(klyra_song_query_albums) \
   X(klyra_song_album_count) \
+  X(klyra_song_album) \
   X(klyra_album_release) \
   X(klyra_album_title) \
   X(klyra_album_artist) \
   X(klyra_album_ean) \
   X(klyra_album_street_date) \
+  X(klyra_album_country) \
   X(klyra_album_type) \
   X(klyra_album_media_index) \
   X(klyra_album_track_number) \
   X(klyra_album_to_text) \
+  X(klyra_album_error_message) \
   X(klyra_album_query_tracks) \
   X(klyra_album_track_count) \
   X(klyra_album_track) \
+  X(klyra_upload_release) \
   X(klyra_upload_set_title) \
   X(klyra_upload_set_artist) \
   X(klyra_upload_set_genre) \
+  X(klyra_upload_set_album) \
   X(klyra_upload_set_release_date) \
   X(klyra_upload_set_track_number) \
   X(klyra_upload_set_media_index) \
