@@ -14,7 +14,8 @@ bool ReadChunkedBody(SocketConnection& connection, std::string& body) {
   if (!ReadLine(connection, line)) return false;
   for (size_t chunks = 0; line != "0"; ++chunks) {
     const std::optional<size_t> size = ReadChunkSize(line.c_str());
-    if (!size || *size > kMaxBodyBytes - body.size() || chunks == kMaxChunks) return false;
+    if (!size || *size > kMaxRedirectorBodyBytes - body.size() || chunks == kMaxChunks)
+      return false;
     for (size_t i = 0; i < *size; ++i) body += connection.ReadByte();
     // The line end after the data, not examined.
     connection.ReadByte();
@@ -86,7 +87,7 @@ RedirectorAnswer ReadRedirectorAnswer(SocketConnection& connection, std::string&
   }
   if (!headers.lengthText) return RedirectorAnswer::kNoLength;
   const std::optional<size_t> length = ReadContentLength(headers.lengthText->c_str());
-  if (!length) return RedirectorAnswer::kRefused;
+  if (!length || *length > kMaxRedirectorBodyBytes) return RedirectorAnswer::kRefused;
   for (size_t i = 0; i < *length; ++i) body += connection.ReadByte();
   return RedirectorAnswer::kBody;
 }

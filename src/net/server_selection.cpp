@@ -76,6 +76,10 @@ void SelectServer(char* host, size_t hostRoom, int32_t& port) {
 
 bool QueryRedirector4ServerInternal(const char* redirectorHost, int32_t redirectorPort, char* host,
                                     size_t hostRoom, int32_t& port) {
+  // The redirector gets a bounded wait from the query's start: one that is
+  // silent or trickles its answer fails the query so that the next
+  // redirector is tried, instead of holding the caller for ever.
+  DeadlineListener deadline(CurrentSettings().redirectorWaitMs);
   platform::SocketHandle socket;
   try {
     socket = ConnectToHost(redirectorHost, redirectorPort);
@@ -84,9 +88,6 @@ bool QueryRedirector4ServerInternal(const char* redirectorHost, int32_t redirect
     return false;
   }
   ScopedSocket owner(socket);
-  // The redirector gets a bounded wait: a silent one fails the query so that
-  // the next redirector is tried, instead of holding the caller for ever.
-  DeadlineListener deadline(CurrentSettings().redirectorWaitMs);
   WaitCallback wait(&deadline);
   SocketConnection connection(owner.get(), &wait, kTimeoutSwitch);
   const char* clientId = ClientId();

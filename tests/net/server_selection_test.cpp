@@ -9,6 +9,7 @@
 
 #include "base/process_values.h"
 #include "net/service_settings.h"
+#include "support/hostile_answers.h"
 #include "support/loopback_server.h"
 #include "support/raised.h"
 
@@ -149,6 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "default.example", 80, kInvalidAnswer},
         ShapeCase{"host_too_long", LengthAnswer(kOk, std::string(128, 'h') + "\n81"), 0,
                   "default.example", 80, "redirector host does not fit; redirect failed\n"},
+        ShapeCase{"body_at_bound", LengthAnswer(kOk, "host\n81" + std::string(4089, ' ')), 1,
+                  "host", 81, ""},
+        ShapeCase{"body_beyond_bound", LengthAnswer(kOk, "host\n81" + std::string(4090, ' ')), 0,
+                  "default.example", 80, kInvalidAnswer},
+        ShapeCase{"chunked_body_beyond_bound",
+                  ChunkedAnswer(kOk, {"host\n81", std::string(4090, ' ')}), 0, "default.example",
+                  80, kInvalidAnswer},
+        // 45000 nested elements, about 135 KB.
+        ShapeCase{"nested_markup", LengthAnswer(kOk, test::DeepAnswer()), 0, "default.example", 80,
+                  kInvalidAnswer},
         ShapeCase{"host_just_fits", LengthAnswer(kOk, std::string(127, 'h') + "\n81"), 1,
                   std::string(127, 'h'), 81, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -263,6 +274,24 @@ TEST_F(RedirectorTest, SilentRedirectorIsGivenUpAfterTheWait) {
   EXPECT_GE(elapsed, std::chrono::milliseconds(kWaitMs));
   EXPECT_LT(elapsed, std::chrono::milliseconds(kWaitMs + 1000));
   EXPECT_EQ(first.Requests(1), std::vector<std::string>{kQuery});
+}
+
+TEST_F(RedirectorTest, TricklingRedirectorIsGivenUpAfterTheWait) {
+  constexpr int kWaitMs = 300;
+  // A valid answer at one byte every 50 ms would take about 1.5 s.
+  LoopbackServer first({Script().Trickle(LengthAnswer(kOk, "id9\n89"), 50)});
+  LoopbackServer second({Script().Send(LengthAnswer(kOk, "id4\n84"))});
+  UseRedirectors(first.Port(), second.Port(), kWaitMs);
+  const auto start = std::chrono::steady_clock::now();
+  ::testing::internal::CaptureStdout();
+  SelectServer(host, sizeof(host), port);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "redirector did not answer in time; redirect failed\n");
+  EXPECT_STREQ(host, "id4");
+  EXPECT_EQ(port, 84);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(kWaitMs));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(kWaitMs + 400));
 }
 
 }  // namespace
