@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/server_address.h"
 #include "net/socket_connection.h"
 
 namespace klyra {
@@ -27,20 +28,19 @@ constexpr size_t kMaxRedirectorBodyBytes = 4 * 1024;
 bool ReadChunkedBody(SocketConnection& connection, std::string& body);
 
 // The server's host and port taken from a redirector's answer body (a text: a
-// zero byte ends it) into the caller's host field of hostRoom characters
-// (terminator included) and port.
+// zero byte ends it) into the caller's server address, whose host field's room
+// bounds the host.
 enum class RedirectorTarget {
   kHostAndPort,  // host from the text before the line feed, port after it
   kHostOnly,     // no line feed: host is the whole body, port unchanged
-  kHostTooLong,  // the host does not fit the field; neither field touched
+  kHostTooLong,  // the host does not fit the field; the address untouched
 };
 
 // The host is every character before the first line feed (a carriage return
 // before it stays part of the host). The port is read as atoi reads the line
 // feed and at most six characters after it, so "\n" alone gives port 0 and
 // seven digits give the number of the first six.
-RedirectorTarget ApplyRedirectorBody(const std::string& body, char* host, size_t hostRoom,
-                                     int32_t& port);
+RedirectorTarget ApplyRedirectorBody(const std::string& body, ServerAddress& server);
 
 enum class RedirectorAnswer {
   kBody,      // body holds the answer's body

@@ -13,7 +13,7 @@ namespace {
 template <class Record>
 void BuildAll(const klyra::AnswerElement& list, const char* name) {
   for (const klyra::AnswerElement& element : list.Children(name)) {
-    Record* record = new Record(element, "host.example", 80);
+    Record* record = new Record(element, klyra::ServerAddress("host.example", 80));
     std::free(record->ToText());
     record->Release();
   }

@@ -1,8 +1,6 @@
-#include "com/module_counters.h"
+#include "com/com_object.h"
 
-#include <cstdint>
-
-#include "platform/atomic_count.h"
+#include <cstring>
 
 namespace klyra::com {
 namespace {
@@ -19,6 +17,18 @@ void UnlockModule() { platform::AtomicDecrement(&locks); }
 
 bool ModuleInUse() {
   return platform::AtomicRead(&live_objects) != 0 || platform::AtomicRead(&locks) != 0;
+}
+
+bool SameGuid(const KlyraGuid& a, const KlyraGuid& b) {
+  return std::memcmp(&a, &b, sizeof(KlyraGuid)) == 0;
+}
+
+KlyraHResult AnswerQuery(KlyraUnknown* found, void** ppv) {
+  if (ppv == nullptr) return KLYRA_E_POINTER;
+  *ppv = found;
+  if (found == nullptr) return KLYRA_E_NOINTERFACE;
+  found->AddRef();
+  return KLYRA_S_OK;
 }
 
 }  // namespace klyra::com

@@ -1,4 +1,4 @@
-#include "com/result_mapping.h"
+#include "com/com_call.h"
 
 #include "base/result_code.h"
 
