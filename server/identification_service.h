@@ -7,11 +7,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "server/catalogue/catalogue_store.h"
 #include "server/match/matcher.h"
+#include "server/service_answer.h"
 #include "server/service_request.h"
+#include "server/upload_gate.h"
 
 namespace klyra::server {
 
@@ -41,7 +46,8 @@ class IdentificationService {
   using Indexer = std::function<void(const RecordingFingerprints&)>;
 
   IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr,
-                        Indexer index = nullptr, ServiceLimits limits = {});
+                        Indexer index = nullptr, const UploadRules& rules = {},
+                        ServiceLimits limits = {});
 
   // The answer to a form-encoded POST body. Taken by value and released as
   // soon as the document is out of it: an upload's body is its largest copy.
@@ -56,12 +62,22 @@ class IdentificationService {
   std::string Upload(ServiceRequest& request);
   std::string Albums(const ServiceRequest& request);
   std::string SongsOfAlbum(const ServiceRequest& request);
+  // The matches with their songs, at most limit, at most placesPerUploader
+  // of one uploader's songs.
+  std::vector<SongAnswer> Answers(const std::vector<MatchResult>& matches, size_t limit);
+  // The uploader's own recording that frames duplicate, if there is one.
+  std::optional<MatchResult> OwnDuplicate(const FrameView& frames, const std::string& uploader);
   void Log(const std::string& line) const;
 
   CatalogueStore& store_;
   Matcher& matcher_;
   LogLine log_;
   Indexer index_;
+  const size_t placesPerUploader_;
+  UploadGate gate_;
+  // Held from the duplicate check to the indexing of an upload, so that two
+  // uploads of one fingerprint cannot both pass the check.
+  std::mutex uploading_;
   ServiceLimits limits_;
 };
 

@@ -31,7 +31,7 @@ constexpr auto kPromptAnswer = 500ms;
 class ConnectionLoadTest : public ::testing::Test {
  protected:
   ConnectionLoadTest()
-      : node_({"serve", "--db", dir_.File("catalogue.db"), "--threads", "1", "--quiet"},
+      : node_({"serve", "--db", dir_.File("catalogue.db"), "--create", "--threads", "1", "--quiet"},
               dir_.File("node.log")) {}
 
   // The longest of count Pings, each of which must be answered.
@@ -124,8 +124,8 @@ TEST(DescriptorShortage, ListenerPausesInsteadOfSpinningAndServesAgain) {
   {
     const LoweredDescriptorLimit limit(64);
     node = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"serve", "--db", dir.File("catalogue.db"), "--threads", "2",
-                                 "--quiet"},
+        std::vector<std::string>{"serve", "--db", dir.File("catalogue.db"), "--create", "--threads",
+                                 "2", "--quiet"},
         dir.File("node.log"));
   }
   // Twice what the node can hold: the rest wait in the listen queue.

@@ -46,8 +46,9 @@ TEST(MemoryReturn, LargeRequestsLeaveNoResidentMemoryBehind) {
   GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in quarantine";
 #else
   TempDir dir;
-  ServerProcess node({"serve", "--db", dir.File("catalogue.db"), "--threads", "8", "--quiet"},
-                     dir.File("node.log"));
+  ServerProcess node(
+      {"serve", "--db", dir.File("catalogue.db"), "--create", "--threads", "8", "--quiet"},
+      dir.File("node.log"));
   // The largest body the node takes, refused after reading (code 10).
   const std::string request = IdentifyRequestBytes(server::ServiceLimits().uploadFrames);
   const auto burst = [&] {

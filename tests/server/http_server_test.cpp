@@ -104,7 +104,7 @@ server::HttpLimits SmallBudget() {
 
 TEST(HttpServerBudget, BodiesBeyondTheInFlightBudgetWaitThenGet503) {
   namespace asio = boost::asio;
-  ServedCatalogue served(SmallBudget());
+  ServedCatalogue served({}, SmallBudget());
   // A client holding 900 KiB of the 1 MiB budget, its last byte not sent.
   const std::string held = PaddedPing(900 * 1024);
   asio::io_context io;

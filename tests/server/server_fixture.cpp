@@ -61,9 +61,10 @@ server::HttpLimits TestHttpLimits() {
   return limits;
 }
 
-ServedCatalogue::ServedCatalogue(const server::HttpLimits& limits)
+ServedCatalogue::ServedCatalogue(const server::UploadRules& rules, const server::HttpLimits& limits)
     : store_(server::OpenSqliteStore(dir_.File("catalogue.db"))),
-      service_(std::make_unique<server::IdentificationService>(*store_, matcher_)) {
+      service_(std::make_unique<server::IdentificationService>(*store_, matcher_, nullptr, nullptr,
+                                                               rules)) {
   server::HttpHandlers handlers;
   handlers.identify = [this](std::string body) { return service_->AnswerForm(std::move(body)); };
   handlers.redirect = [this](const std::string& clientId) {

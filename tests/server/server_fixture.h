@@ -40,12 +40,14 @@ server::HttpLimits TestHttpLimits();
 // loopback port, redirecting to itself.
 class ServedCatalogue {
  public:
-  explicit ServedCatalogue(const server::HttpLimits& limits = TestHttpLimits());
+  explicit ServedCatalogue(const server::UploadRules& rules = {},
+                           const server::HttpLimits& limits = TestHttpLimits());
   ~ServedCatalogue();
 
   uint16_t Port() const { return http_->Port(); }
   server::CatalogueStore& Store() { return *store_; }
   server::IdentificationService& Service() { return *service_; }
+  server::Matcher& Index() { return matcher_; }
   std::string DbPath() const { return dir_.File("catalogue.db"); }
 
  private:
