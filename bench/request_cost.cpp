@@ -53,9 +53,13 @@ std::string Identify(const std::vector<uint8_t>& rows) {
       BuildKlyraRequest("u", "bench", 1, 0, 0, {rows.data(), static_cast<int32_t>(rows.size())}));
 }
 
+// An upload by a client id of its own each time: one client's second upload
+// of the same rows would be answered as a duplicate, without indexing.
 std::string Upload(const std::vector<uint8_t>& rows) {
+  static int uploads = 0;
+  const std::string client = "bench-" + std::to_string(++uploads);
   const UploadTags tags{"Long", "Bench", nullptr, nullptr, nullptr, -1, -1};
-  return Form(BuildUploadRequest("u", "bench", 1000, tags,
+  return Form(BuildUploadRequest("u", client.c_str(), 1000, tags,
                                  {rows.data(), static_cast<int32_t>(rows.size())}));
 }
 

@@ -202,7 +202,11 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
   std::lock_guard<std::mutex> lock(uploading_);
   // The same recording again from the same client: the answer names the one
   // stored, so that repeated uploads cannot crowd the answers.
-  if (const std::optional<MatchResult> duplicate = OwnDuplicate(frames, request.clientId)) {
+  // The probe searches the upload's first frames only, so that it costs no
+  // more than the longest query: a duplicate matches from its start.
+  const FrameView probe(frames.Row(0),
+                        std::min(frameCount, limits_.queryFrames) * kFingerprintBands);
+  if (const std::optional<MatchResult> duplicate = OwnDuplicate(probe, request.clientId)) {
     SongAnswer answer;
     answer.song = store_.FindSong(duplicate->songId).value_or(CatalogueSong{});
     answer.songIdText = SongIdText(duplicate->songId, duplicate->ordinal);
