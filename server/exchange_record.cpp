@@ -46,6 +46,10 @@ const char* OutcomeName(Outcome outcome) {
       return "missing_client_id";
     case Outcome::kBadFingerprint:
       return "bad_fingerprint";
+    case Outcome::kFingerprintTooLong:
+      return "fingerprint_too_long";
+    case Outcome::kServerBusy:
+      return "server_busy";
     case Outcome::kUploadNotPermitted:
       return "upload_not_permitted";
     case Outcome::kUploadRateLimited:
@@ -74,6 +78,10 @@ Outcome OutcomeOf(ServiceCode code) {
       return Outcome::kMissingClientId;
     case ServiceCode::kBadFingerprint:
       return Outcome::kBadFingerprint;
+    case ServiceCode::kFingerprintTooLong:
+      return Outcome::kFingerprintTooLong;
+    case ServiceCode::kServerBusy:
+      return Outcome::kServerBusy;
     case ServiceCode::kUploadNotPermitted:
       return Outcome::kUploadNotPermitted;
     case ServiceCode::kUploadRateLimited:

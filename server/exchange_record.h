@@ -41,6 +41,8 @@ enum class Outcome {
   kUnknownAlbum,
   kMissingClientId,
   kBadFingerprint,
+  kFingerprintTooLong,
+  kServerBusy,
   kUploadNotPermitted,
   kUploadRateLimited,
   kRefused,

@@ -1,12 +1,14 @@
 // klyra-server: serve the identification service and redirector (or the
 // redirector alone in front of several servers), import audio into the
 // catalogue, and show and manage the catalogue.
+#include <malloc.h>
 #include <netdb.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/address.hpp>
 #include <chrono>
@@ -131,6 +133,9 @@ struct ServeOptions {
   // Unset: open on a loopback listen address only.
   std::optional<bool> openUploads;
   unsigned uploadsPerMinute = 60;
+  double maxQuerySeconds = 120.0;
+  double maxUploadSeconds = 7200.0;
+  unsigned maxInFlightMiB = 64;
 };
 
 // Whether the numeric host names this machine only: uploads are then open
@@ -254,7 +259,11 @@ int Serve(const ServeOptions& options) {
   if (options.syncMs > 0) {
     index = [&follower](const RecordingFingerprints& recording) { follower.Index(recording); };
   }
-  IdentificationService service(catalogue, matcher, log.Sink(LogLevel::kDebug), index, rules);
+  ServiceLimits serviceLimits;
+  serviceLimits.queryFrames = static_cast<size_t>(options.maxQuerySeconds * 1000.0 / kFrameMs);
+  serviceLimits.uploadFrames = static_cast<size_t>(options.maxUploadSeconds * 1000.0 / kFrameMs);
+  IdentificationService service(catalogue, matcher, log.Sink(LogLevel::kDebug), index, rules,
+                                serviceLimits);
 
   // The front answers from the start, the operators' pages included; the
   // service only once the index is loaded.
@@ -274,20 +283,30 @@ int Serve(const ServeOptions& options) {
   }
   const StatusEndpoints status(sources, metrics, recent);
   HttpHandlers handlers;
-  handlers.identify = [&](const std::string& body, ExchangeRecord& record) {
+  handlers.identify = [&](std::string body, ExchangeRecord& record) {
     if (!loaded.load()) {
       record.outcome = Outcome::kInternalError;
       record.detail = "the index is loading";
       return ErrorAnswer(ServiceCode::kInternalError, "the index is loading: try again shortly");
     }
-    return service.AnswerForm(body, record);
+    return service.AnswerForm(std::move(body), record);
   };
   handlers.redirect = [&](const std::string& clientId) {
     return balancer.redirector->AnswerBody(clientId);
   };
   handlers.page = [&status](const std::string& target) { return status.Page(target); };
   handlers.answered = Observer(metrics, recent, log);
-  HttpServer server(address.host, address.port, handlers);
+  // Lines about the server itself (such as running out of descriptors) are
+  // written also when quiet.
+  handlers.log = log.Sink(LogLevel::kWarn);
+  HttpLimits limits;
+  limits.bodyBytes = serviceLimits.BodyBytes();
+  limits.inFlightBytes = std::max(size_t{options.maxInFlightMiB} << 20, limits.bodyBytes);
+  // Buffers of a request body's size get mappings of their own, returned to
+  // the system when freed. Without a fixed threshold glibc raises it past
+  // the first large buffer freed, and later bodies stay resident in the heap.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  HttpServer server(address.host, address.port, handlers, limits);
 
   // Only this server when there are no others: nothing to check.
   const std::vector<HostPort> handedOut =
@@ -349,6 +368,7 @@ int Redirect(const RedirectOptions& options) {
   };
   handlers.page = [&status](const std::string& target) { return status.Page(target); };
   handlers.answered = Observer(metrics, recent, log);
+  handlers.log = log.Sink(LogLevel::kWarn);
   HttpServer server(address.host, address.port, handlers);
   server.Start(static_cast<int>(WorkerThreads(options.threads)));
   log.Announce("redirector listening on " + Shown(address.host, server.Port()) + " for " +
@@ -421,6 +441,21 @@ int main(int argc, char** argv) {
                    "health-check the --redirect-to servers every this many ms (0: never)")
       ->capture_default_str();
   serve.log.AddTo(*serveCommand);
+  serveCommand
+      ->add_option("--max-query-seconds", serve.maxQuerySeconds,
+                   "longest identify or verify fingerprint searched, in seconds of audio")
+      ->check(CLI::Range(1.0, 3600.0))
+      ->capture_default_str();
+  serveCommand
+      ->add_option("--max-upload-seconds", serve.maxUploadSeconds,
+                   "longest upload fingerprint taken, in seconds of audio (sets the body bound)")
+      ->check(CLI::Range(1.0, 86400.0))
+      ->capture_default_str();
+  serveCommand
+      ->add_option("--max-inflight-mib", serve.maxInFlightMiB,
+                   "request bodies held at once, in MiB (at least one largest body)")
+      ->check(CLI::Range(1u, 65536u))
+      ->capture_default_str();
   serveCommand->add_flag("--create", serve.create, "create the catalogue file when it is missing");
   bool openUploads = false;
   CLI::Option* openUploadsOption = serveCommand->add_flag(

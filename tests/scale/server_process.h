@@ -21,6 +21,7 @@ class ServerProcess {
   ServerProcess(std::vector<std::string> arguments, std::string logPath);
 
   uint16_t Port() const { return port_; }
+  pid_t Pid() const { return process_->Pid(); }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
   // Gone at once, as in a crash.
   void Kill();
