@@ -1,6 +1,6 @@
 // klyra's commands against a real klyra-server: an upload tells the id the
 // server gave the new song (text and --json), the id an identification of
-// the same recording then finds.
+// the same recording then finds; a server listening on [::1] is reached.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +10,7 @@
 #include "melody.h"
 #include "server_process.h"
 #include "support/child_process.h"
+#include "support/loopback_server.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 
@@ -64,6 +65,19 @@ TEST_F(ServerCommandsTest, UploadTellsTheNewSongsId) {
   ASSERT_FALSE(matches.empty()) << found.out;
   EXPECT_EQ(matches[0]["title"], "One");
   EXPECT_EQ(std::to_string(matches[0]["songId"].get<int>()), songNumber) << found.out;
+}
+
+TEST_F(ServerCommandsTest, PingsAServerOnIpv6Loopback) {
+  if (!klyra::test::LoopbackServer::Ipv6Available()) GTEST_SKIP() << "::1 is not configured";
+  klyra::test::ServerProcess server({"serve", "--db", dir_.File("catalogue.db"), "--quiet"},
+                                    dir_.File("server.log"), "[::1]");
+  ASSERT_EQ(server.Address().rfind("[::1]:", 0), 0u) << server.Address();
+  const klyra::test::ChildResult ping = Klyra(server.Address(), {"ping"});
+  EXPECT_EQ(ping.status, 0) << ping.err;
+  EXPECT_EQ(ping.out, "the service answered\n");
+  const klyra::test::ChildResult json = Klyra(server.Address(), {"ping", "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(Json::parse(json.out)["answered"], true) << json.out;
 }
 
 }  // namespace
