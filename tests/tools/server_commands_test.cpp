@@ -29,6 +29,15 @@ class ServerCommandsTest : public ::testing::Test {
                           klyra::test::Melody(seed, 30));
     return path;
   }
+  // A catalogue that holds one imported song (serve opens existing ones only).
+  std::string Catalogue() {
+    const std::string db = dir_.File("catalogue.db");
+    const klyra::test::ChildResult import =
+        klyra::test::RunChild({KLYRA_SERVER_BINARY, "import", "--db", db, "--tags-from-file-name",
+                               Song("Known - Song", 20)});
+    EXPECT_EQ(import.status, 0) << import.err;
+    return db;
+  }
   klyra::test::ChildResult Klyra(const std::string& server, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {KLYRA_TOOL, "--server", server, "--client-id", "tools"});
     return klyra::test::RunChild(arguments);
@@ -38,7 +47,7 @@ class ServerCommandsTest : public ::testing::Test {
 };
 
 TEST_F(ServerCommandsTest, UploadTellsTheNewSongsId) {
-  klyra::test::ServerProcess server({"serve", "--db", dir_.File("catalogue.db"), "--quiet"},
+  klyra::test::ServerProcess server({"serve", "--db", Catalogue(), "--quiet"},
                                     dir_.File("server.log"));
   const std::string first = Song("first", 21);
   const klyra::test::ChildResult json =
@@ -69,7 +78,7 @@ TEST_F(ServerCommandsTest, UploadTellsTheNewSongsId) {
 
 TEST_F(ServerCommandsTest, PingsAServerOnIpv6Loopback) {
   if (!klyra::test::LoopbackServer::Ipv6Available()) GTEST_SKIP() << "::1 is not configured";
-  klyra::test::ServerProcess server({"serve", "--db", dir_.File("catalogue.db"), "--quiet"},
+  klyra::test::ServerProcess server({"serve", "--db", Catalogue(), "--quiet"},
                                     dir_.File("server.log"), "[::1]");
   ASSERT_EQ(server.Address().rfind("[::1]:", 0), 0u) << server.Address();
   const klyra::test::ChildResult ping = Klyra(server.Address(), {"ping"});
