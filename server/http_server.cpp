@@ -1,5 +1,8 @@
 #include "server/http_server.h"
 
+#include <malloc.h>
+
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -15,11 +18,35 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
+// Body bytes held by all connections, against HttpLimits::inFlightBytes.
+class BodyBudget {
+ public:
+  explicit BodyBudget(size_t total) : total_(total) {}
+  // Takes bytes when they fit beside those already taken.
+  bool Take(size_t bytes) {
+    size_t used = used_.load();
+    do {
+      if (bytes > total_ - used) return false;
+    } while (!used_.compare_exchange_weak(used, used + bytes));
+    return true;
+  }
+  void Give(size_t bytes) { used_ -= bytes; }
+
+ private:
+  const size_t total_;
+  std::atomic<size_t> used_{0};
+};
+
 struct HttpServer::State {
+  explicit State(const HttpLimits& limits) : limits(limits), budget(limits.inFlightBytes) {}
   asio::io_context io;
   tcp::acceptor acceptor{io};
+  // Waits out a shortage of file descriptors before the next accept.
+  asio::steady_timer acceptPause{io};
+  bool acceptPaused = false;  // only the accept chain touches it
   HttpHandlers handlers;
-  HttpLimits limits;
+  const HttpLimits limits;
+  BodyBudget budget;
 };
 
 namespace {
@@ -37,22 +64,36 @@ std::string QueryValue(beast::string_view target, beast::string_view key) {
 
 beast::string_view PathOf(beast::string_view target) { return target.substr(0, target.find('?')); }
 
+// How often a body waiting for the budget asks again.
+constexpr auto kBudgetRetry = std::chrono::milliseconds(20);
+
 // One connection: read one request, write one answer, close.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, std::shared_ptr<HttpServer::State> state)
-      : stream_(std::move(socket)), state_(std::move(state)) {}
+      : stream_(std::move(socket)),
+        budgetRetry_(stream_.get_executor()),
+        state_(std::move(state)) {}
+
+  ~Session() {
+    state_->budget.Give(charged_);
+    // The request's buffers are freed by now; big ones would otherwise stay
+    // in the heap, resident, until a later request reuses them.
+    if (charged_ >= state_->limits.trimAfterBytes) malloc_trim(0);
+  }
 
   void Start() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(state_->limits.headerBytes));
     parser_->body_limit(state_->limits.bodyBytes);
     stream_.expires_after(std::chrono::seconds(state_->limits.timeoutSeconds));
-    http::async_read(stream_, buffer_, *parser_,
-                     beast::bind_front_handler(&Session::OnRead, shared_from_this()));
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&Session::OnRead, shared_from_this()));
   }
 
  private:
+  // The header, then the body piece by piece: each piece is charged to the
+  // budget before the next is read.
   void OnRead(beast::error_code error, size_t) {
     if (error == http::error::end_of_stream || error == beast::error::timeout ||
         error == asio::error::operation_aborted || error == asio::error::connection_reset ||
@@ -67,17 +108,52 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (error)
       return Refuse(http::status::bad_request, "malformed HTTP request: " + error.message());
-    Route(parser_->get());
+    if (!Charge()) {
+      budgetWaitEnd_ =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(state_->limits.budgetWaitMs);
+      return WaitForBudget();
+    }
+    ReadOn();
   }
 
-  void Route(const http::request<http::string_body>& request) {
+  void ReadOn() {
+    if (parser_->is_done()) return Route(parser_->get());
+    http::async_read_some(stream_, buffer_, *parser_,
+                          beast::bind_front_handler(&Session::OnRead, shared_from_this()));
+  }
+
+  // Charges the body bytes received since the last charge; false when they
+  // do not fit in the budget now.
+  bool Charge() {
+    const size_t held = parser_->get().body().size();
+    if (held <= charged_) return true;
+    if (!state_->budget.Take(held - charged_)) return false;
+    charged_ = held;
+    return true;
+  }
+
+  void WaitForBudget() {
+    if (Charge()) return ReadOn();
+    if (std::chrono::steady_clock::now() >= budgetWaitEnd_) {
+      return Refuse(http::status::service_unavailable,
+                    "the server is busy with other large requests; ask again",
+                    ServiceCode::kServerBusy);
+    }
+    budgetRetry_.expires_after(kBudgetRetry);
+    budgetRetry_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (error) return self->Close();
+      self->WaitForBudget();
+    });
+  }
+
+  void Route(http::request<http::string_body>& request) {
     const beast::string_view path = PathOf(request.target());
     if (path == kIdentifyPath) {
       if (request.method() != http::verb::post) {
         return Refuse(http::status::method_not_allowed, "POST the form field request to /klyra");
       }
-      return Answer(http::status::ok, "text/xml", state_->handlers.identify(request.body()),
-                    request.version());
+      return Answer(http::status::ok, "text/xml",
+                    state_->handlers.identify(std::move(request.body())), request.version());
     }
     if (path == kRedirectPath) {
       if (request.method() != http::verb::get) {
@@ -92,8 +168,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // An HTTP-level failure: the status, and an answer document in the body so
   // that a client reading the body learns why.
-  void Refuse(http::status status, const std::string& text) {
-    Answer(status, "text/xml", ErrorAnswer(ServiceCode::kBadRequest, text), 11);
+  void Refuse(http::status status, const std::string& text,
+              ServiceCode code = ServiceCode::kBadRequest) {
+    Answer(status, "text/xml", ErrorAnswer(code, text), 11);
   }
 
   void Answer(http::status status, const char* type, std::string body, unsigned version) {
@@ -120,14 +197,47 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::unique_ptr<http::response<http::string_body>> response_;
+  asio::steady_timer budgetRetry_;
+  std::chrono::steady_clock::time_point budgetWaitEnd_;
+  size_t charged_ = 0;  // body bytes taken from the budget
   std::shared_ptr<HttpServer::State> state_;
 };
+
+void Log(const HttpServer::State& state, const std::string& line) {
+  if (state.handlers.log) state.handlers.log(line);
+}
+
+// Accept fails at once, again and again, while the pending connection waits
+// and no descriptor is free; such failures pause the accept chain.
+bool OutOfDescriptors(const beast::error_code& error) {
+  namespace errc = boost::system::errc;
+  return error == errc::too_many_files_open || error == errc::too_many_files_open_in_system ||
+         error == errc::no_buffer_space || error == errc::not_enough_memory;
+}
 
 void Accept(const std::shared_ptr<HttpServer::State>& state) {
   state->acceptor.async_accept(
       asio::make_strand(state->io), [state](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !state->acceptor.is_open()) return;
-        if (!error) std::make_shared<Session>(std::move(socket), state)->Start();
+        if (!error) {
+          if (state->acceptPaused) {
+            state->acceptPaused = false;
+            Log(*state, "accepting connections again");
+          }
+          std::make_shared<Session>(std::move(socket), state)->Start();
+        } else if (OutOfDescriptors(error)) {
+          // Once per shortage, not once per pause.
+          if (!state->acceptPaused) {
+            state->acceptPaused = true;
+            Log(*state, "cannot accept connections (" + error.message() + "); trying every " +
+                            std::to_string(state->limits.acceptPauseMs) + " ms");
+          }
+          state->acceptPause.expires_after(std::chrono::milliseconds(state->limits.acceptPauseMs));
+          state->acceptPause.async_wait([state](beast::error_code waited) {
+            if (!waited) Accept(state);
+          });
+          return;
+        }
         Accept(state);
       });
 }
@@ -136,9 +246,11 @@ void Accept(const std::shared_ptr<HttpServer::State>& state) {
 
 HttpServer::HttpServer(const std::string& host, uint16_t port, HttpHandlers handlers,
                        HttpLimits limits)
-    : state_(std::make_shared<State>()) {
+    : state_(std::make_shared<State>(limits)) {
+  if (limits.inFlightBytes < limits.bodyBytes) {
+    throw std::invalid_argument("the in-flight budget must hold at least one largest body");
+  }
   state_->handlers = std::move(handlers);
-  state_->limits = limits;
   beast::error_code error;
   const asio::ip::address address = asio::ip::make_address(host, error);
   if (error) throw std::runtime_error("cannot listen on " + host + ": not an IP address");
@@ -168,6 +280,7 @@ void HttpServer::Stop() {
   asio::post(state_->io, [state = state_] {
     beast::error_code ignored;
     state->acceptor.close(ignored);
+    state->acceptPause.cancel();
   });
   state_->io.stop();
   Wait();

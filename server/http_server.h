@@ -5,6 +5,8 @@
 // redirect handler's body. One request per connection, closed after the
 // answer, which always carries Content-Length. Malformed, oversized or slow
 // requests get an error answer (or are closed) without disturbing others.
+// Request bodies in flight share one memory budget: a body that would pass it
+// waits briefly for others to end, then gets 503 with an error document.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +20,13 @@
 namespace klyra::server {
 
 struct HttpHandlers {
-  // The POST body (form encoded) to the answer document. Must not throw.
-  std::function<std::string(const std::string& body)> identify;
+  // The POST body (form encoded, handed over) to the answer document. Must
+  // not throw.
+  std::function<std::string(std::string body)> identify;
   // The cid query value (decoded) to the redirect body "host\nport".
   std::function<std::string(const std::string& clientId)> redirect;
+  // Lines about the server itself (not per request); may be empty.
+  std::function<void(const std::string& line)> log;
 };
 
 struct HttpLimits {
@@ -31,6 +36,20 @@ struct HttpLimits {
   size_t bodyBytes = 16 * 1024 * 1024;
   // A request must arrive whole within this time, an answer leave within it.
   int timeoutSeconds = 30;
+  // Body bytes received and not yet answered, over all connections. A
+  // request's handling takes a few times its body (form decoding, the parsed
+  // document, the fingerprint), so 64 MiB keep a burst of maximum uploads
+  // near 300 MiB while thousands of ten-second queries (5 KiB) fit at once.
+  // At least bodyBytes.
+  size_t inFlightBytes = 64 * 1024 * 1024;
+  // How long a body waits for the budget before it gets 503.
+  int budgetWaitMs = 2000;
+  // After a request of this many body bytes, freed memory goes back to the
+  // system at once (malloc_trim): its buffers are the size of the body.
+  size_t trimAfterBytes = 1024 * 1024;
+  // When accept fails for want of file descriptors, the pause before it is
+  // tried again: without it the listener spins on the pending connection.
+  int acceptPauseMs = 100;
 };
 
 class HttpServer {

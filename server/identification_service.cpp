@@ -38,6 +38,24 @@ FrameView RequireFingerprint(const ServiceRequest& request) {
   return FrameView(bytes);
 }
 
+// The request's fingerprint rows within bound frames (what names the bound).
+FrameView RequireFingerprintWithin(const ServiceRequest& request, size_t bound, const char* what) {
+  const FrameView frames = RequireFingerprint(request);
+  if (frames.Frames() > bound) {
+    throw ServiceFailure(ServiceCode::kFingerprintTooLong,
+                         "the fingerprint holds " + std::to_string(frames.Frames()) +
+                             " frames; this server takes at most " + std::to_string(bound) + " (" +
+                             std::to_string(bound * kFrameMs / 1000) + " s) " + what);
+  }
+  return frames;
+}
+
+// Frees a buffer's memory now, not when its owner ends.
+template <typename Buffer>
+void Release(Buffer& buffer) {
+  Buffer().swap(buffer);
+}
+
 SongIdParts RequireSongId(const std::string& text, const char* element) {
   if (text.empty())
     throw ServiceFailure(ServiceCode::kBadRequest, std::string(element) + " is missing");
@@ -51,28 +69,33 @@ SongIdParts RequireSongId(const std::string& text, const char* element) {
 }  // namespace
 
 IdentificationService::IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log,
-                                             Indexer index, const UploadRules& rules)
+                                             Indexer index, const UploadRules& rules,
+                                             ServiceLimits limits)
     : store_(store),
       matcher_(matcher),
       log_(std::move(log)),
       index_(std::move(index)),
       placesPerUploader_(rules.placesPerUploader),
-      gate_(store, rules) {
+      gate_(store, rules),
+      limits_(limits) {
   if (!index_) index_ = [this](const RecordingFingerprints& recording) { matcher_.Add(recording); };
 }
 
-std::string IdentificationService::AnswerForm(const std::string& body) {
-  const std::optional<std::string> document = FormFieldValue(body, "request");
+std::string IdentificationService::AnswerForm(std::string body) {
+  std::optional<std::string> document = FormFieldValue(body, "request");
+  Release(body);
   if (!document) {
     return ErrorAnswer(ServiceCode::kBadRequest,
                        "the form field request is missing or not decodable");
   }
-  return Answer(*document);
+  return Answer(std::move(*document));
 }
 
-std::string IdentificationService::Answer(const std::string& document) {
+std::string IdentificationService::Answer(std::string document) {
   try {
-    return Dispatch(ReadServiceRequest(document));
+    ServiceRequest request = ReadServiceRequest(document);
+    Release(document);
+    return Dispatch(request);
   } catch (const ServiceFailure& failure) {
     Log(std::string("refused: ") + failure.what());
     return ErrorAnswer(failure.Code(), failure.what());
@@ -87,7 +110,7 @@ std::string IdentificationService::Answer(const std::string& document) {
   }
 }
 
-std::string IdentificationService::Dispatch(const ServiceRequest& request) {
+std::string IdentificationService::Dispatch(ServiceRequest& request) {
   switch (request.method) {
     case Method::kKlyra:
       return Identify(request);
@@ -108,7 +131,7 @@ std::string IdentificationService::Dispatch(const ServiceRequest& request) {
 
 std::string IdentificationService::Identify(const ServiceRequest& request) {
   RequireClientId(request);
-  const FrameView query = RequireFingerprint(request);
+  const FrameView query = RequireFingerprintWithin(request, limits_.queryFrames, "to search");
   const auto started = std::chrono::steady_clock::now();
   const size_t limit = static_cast<size_t>(std::clamp(request.maxResults, 0, kMaxResultsCap));
   const std::vector<SongAnswer> answers =
@@ -146,7 +169,7 @@ std::vector<SongAnswer> IdentificationService::Answers(const std::vector<MatchRe
 
 std::string IdentificationService::Verify(const ServiceRequest& request) {
   RequireClientId(request);
-  const FrameView query = RequireFingerprint(request);
+  const FrameView query = RequireFingerprintWithin(request, limits_.queryFrames, "to search");
   const SongIdParts id = RequireSongId(request.songId, "OTHERSONGIDWCS");
   if (!store_.FindSong(id.songId)) {
     throw ServiceFailure(ServiceCode::kUnknownSong, "no song " + request.songId.substr(0, 64));
@@ -168,17 +191,22 @@ std::optional<MatchResult> IdentificationService::OwnDuplicate(const FrameView& 
   return std::nullopt;
 }
 
-std::string IdentificationService::Upload(const ServiceRequest& request) {
+std::string IdentificationService::Upload(ServiceRequest& request) {
   RequireClientId(request);
-  const FrameView frames = RequireFingerprint(request);
-  if (frames.Frames() == 0) {
+  const FrameView frames = RequireFingerprintWithin(request, limits_.uploadFrames, "in an upload");
+  const size_t frameCount = frames.Frames();
+  if (frameCount == 0) {
     throw ServiceFailure(ServiceCode::kBadFingerprint, "the upload has no fingerprint frames");
   }
   gate_.Admit(request.clientId);
   std::lock_guard<std::mutex> lock(uploading_);
   // The same recording again from the same client: the answer names the one
   // stored, so that repeated uploads cannot crowd the answers.
-  if (const std::optional<MatchResult> duplicate = OwnDuplicate(frames, request.clientId)) {
+  // The probe searches the upload's first frames only, so that it costs no
+  // more than the longest query: a duplicate matches from its start.
+  const FrameView probe(frames.Row(0),
+                        std::min(frameCount, limits_.queryFrames) * kFingerprintBands);
+  if (const std::optional<MatchResult> duplicate = OwnDuplicate(probe, request.clientId)) {
     SongAnswer answer;
     answer.song = store_.FindSong(duplicate->songId).value_or(CatalogueSong{});
     answer.songIdText = SongIdText(duplicate->songId, duplicate->ordinal);
@@ -196,17 +224,22 @@ std::string IdentificationService::Upload(const ServiceRequest& request) {
   recording.trackNumber = request.tags.trackNumber.value_or(-1);
   recording.mediaIndex = request.tags.mediaIndex.value_or(-1);
   recording.source = "upload";
-  recording.phases.push_back(*request.fingerprint);
+  // Moved, not copied (frames is not read from here on): the fingerprint is
+  // held once here, once in what the store gives back, and then only by the
+  // matcher.
+  recording.phases.push_back(std::move(*request.fingerprint));
+  request.fingerprint.reset();
   // Stored first, then indexed: the answer goes out only after both, so an
   // acknowledged upload is durable and searchable.
-  const RecordingFingerprints stored = store_.AddRecording(recording);
+  RecordingFingerprints stored = store_.AddRecording(recording);
+  Release(recording.phases);
   index_(stored);
 
   SongAnswer answer;
   answer.song = store_.FindSong(stored.songId).value_or(recording.song);
   answer.songIdText = SongIdText(stored.songId, stored.ordinal);
   Log("upload " + answer.song.title.value_or("(untitled)") + " as " + answer.songIdText + ", " +
-      std::to_string(frames.Frames()) + " frames");
+      std::to_string(frameCount) + " frames");
   return SongListAnswer({answer});
 }
 

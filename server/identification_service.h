@@ -4,6 +4,8 @@
 // wrong). Thread-safe; never throws. The store and matcher must outlive it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -18,6 +20,23 @@
 
 namespace klyra::server {
 
+struct ServiceLimits {
+  // Frames of an identify or verify fingerprint. A query's cost grows with
+  // its frames (the SDK sends ten seconds, 333 frames); two minutes of
+  // frames keep the dearest query under ten times a normal one.
+  size_t queryFrames = 4000;
+  // Frames of an upload: two hours, a long concert or mix (an album side is
+  // under half an hour). Indexing costs about 1.6 ms per thousand frames, so
+  // the largest upload takes some 400 ms; its body is under 4 MiB.
+  size_t uploadFrames = 240000;
+
+  // The largest form body of a request within these bounds, the HTTP front's
+  // body bound: a frame's 10 bytes are 13.3 of base64, form encoding adds up
+  // to 20% ("+", "/" and line breaks as %XX), and the document's other
+  // elements fit in 64 KiB.
+  size_t BodyBytes() const { return std::max(uploadFrames, queryFrames) * 16 + 65536; }
+};
+
 class IdentificationService {
  public:
   using LogLine = std::function<void(const std::string&)>;
@@ -27,18 +46,20 @@ class IdentificationService {
   using Indexer = std::function<void(const RecordingFingerprints&)>;
 
   IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr,
-                        Indexer index = nullptr, const UploadRules& rules = {});
+                        Indexer index = nullptr, const UploadRules& rules = {},
+                        ServiceLimits limits = {});
 
-  // The answer to a form-encoded POST body.
-  std::string AnswerForm(const std::string& body);
-  // The answer to a request document.
-  std::string Answer(const std::string& document);
+  // The answer to a form-encoded POST body. Taken by value and released as
+  // soon as the document is out of it: an upload's body is its largest copy.
+  std::string AnswerForm(std::string body);
+  // The answer to a request document (released once it is read).
+  std::string Answer(std::string document);
 
  private:
-  std::string Dispatch(const ServiceRequest& request);
+  std::string Dispatch(ServiceRequest& request);
   std::string Identify(const ServiceRequest& request);
   std::string Verify(const ServiceRequest& request);
-  std::string Upload(const ServiceRequest& request);
+  std::string Upload(ServiceRequest& request);
   std::string Albums(const ServiceRequest& request);
   std::string SongsOfAlbum(const ServiceRequest& request);
   // The matches with their songs, at most limit, at most placesPerUploader
@@ -57,6 +78,7 @@ class IdentificationService {
   // Held from the duplicate check to the indexing of an upload, so that two
   // uploads of one fingerprint cannot both pass the check.
   std::mutex uploading_;
+  ServiceLimits limits_;
 };
 
 }  // namespace klyra::server

@@ -1,11 +1,13 @@
 // klyra-server: serve the identification service and redirector (or the
 // redirector alone in front of several servers), import audio into the
 // catalogue, and show and manage the catalogue.
+#include <malloc.h>
 #include <netdb.h>
 #include <pthread.h>
 #include <sys/socket.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <chrono>
 #include <csignal>
@@ -101,6 +103,9 @@ struct ServeOptions {
   // Unset: open on a loopback listen address only.
   std::optional<bool> openUploads;
   unsigned uploadsPerMinute = 60;
+  double maxQuerySeconds = 120.0;
+  double maxUploadSeconds = 7200.0;
+  unsigned maxInFlightMiB = 64;
 };
 
 // Whether the numeric host names this machine only: uploads are then open
@@ -194,17 +199,31 @@ int Serve(const ServeOptions& options) {
   if (options.syncMs > 0) {
     index = [&follower](const RecordingFingerprints& recording) { follower.Index(recording); };
   }
-  IdentificationService service(*store, matcher, log.Sink(), index, rules);
+  ServiceLimits serviceLimits;
+  serviceLimits.queryFrames = static_cast<size_t>(options.maxQuerySeconds * 1000.0 / kFrameMs);
+  serviceLimits.uploadFrames = static_cast<size_t>(options.maxUploadSeconds * 1000.0 / kFrameMs);
+  IdentificationService service(*store, matcher, log.Sink(), index, rules, serviceLimits);
 
   // The redirector is made once the port is known (--listen may give port 0);
   // no request is served before Start.
   Balancer balancer;
   HttpHandlers handlers;
-  handlers.identify = [&](const std::string& body) { return service.AnswerForm(body); };
+  handlers.identify = [&](std::string body) { return service.AnswerForm(std::move(body)); };
   handlers.redirect = [&](const std::string& clientId) {
     return balancer.redirector->AnswerBody(clientId);
   };
-  HttpServer server(address.host, address.port, handlers);
+  // Lines about the server itself (such as running out of descriptors) are
+  // written also when quiet.
+  LineLog notices(false);
+  handlers.log = notices.Sink();
+  HttpLimits limits;
+  limits.bodyBytes = serviceLimits.BodyBytes();
+  limits.inFlightBytes = std::max(size_t{options.maxInFlightMiB} << 20, limits.bodyBytes);
+  // Buffers of a request body's size get mappings of their own, returned to
+  // the system when freed. Without a fixed threshold glibc raises it past
+  // the first large buffer freed, and later bodies stay resident in the heap.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  HttpServer server(address.host, address.port, handlers, limits);
 
   std::vector<HostPort> targets = HostPorts(options.redirectTo);
   if (targets.empty()) {
@@ -257,6 +276,8 @@ int Redirect(const RedirectOptions& options) {
   handlers.redirect = [&](const std::string& clientId) {
     return balancer.redirector->AnswerBody(clientId);
   };
+  LineLog notices(false);
+  handlers.log = notices.Sink();
   HttpServer server(address.host, address.port, handlers);
   server.Start(static_cast<int>(WorkerThreads(options.threads)));
   std::cout << "klyra-server: redirector listening on " << Shown(address.host, server.Port())
@@ -320,6 +341,21 @@ int main(int argc, char** argv) {
                    "health-check the --redirect-to servers every this many ms (0: never)")
       ->capture_default_str();
   serveCommand->add_flag("--quiet", serve.quiet, "no line per request");
+  serveCommand
+      ->add_option("--max-query-seconds", serve.maxQuerySeconds,
+                   "longest identify or verify fingerprint searched, in seconds of audio")
+      ->check(CLI::Range(1.0, 3600.0))
+      ->capture_default_str();
+  serveCommand
+      ->add_option("--max-upload-seconds", serve.maxUploadSeconds,
+                   "longest upload fingerprint taken, in seconds of audio (sets the body bound)")
+      ->check(CLI::Range(1.0, 86400.0))
+      ->capture_default_str();
+  serveCommand
+      ->add_option("--max-inflight-mib", serve.maxInFlightMiB,
+                   "request bodies held at once, in MiB (at least one largest body)")
+      ->check(CLI::Range(1u, 65536u))
+      ->capture_default_str();
   serveCommand->add_flag("--create", serve.create, "create the catalogue file when it is missing");
   bool openUploads = false;
   CLI::Option* openUploadsOption = serveCommand->add_flag(

@@ -17,6 +17,9 @@ enum class ServiceCode : int {
   kUnknownAlbum = 5,     // an album id that names no album
   kMissingClientId = 6,  // Q7CID absent or empty where the method needs it
   kBadFingerprint = 7,   // ASEBUFFER missing, not base64, or not whole frames
+  // 10 to 19: requests beyond the server's bounds.
+  kFingerprintTooLong = 10,  // a fingerprint longer than the server takes for the method
+  kServerBusy = 11,          // requests in flight hold the server's memory budget; ask again
   // 20 to 29: uploads refused to a client id.
   kUploadNotPermitted = 20,  // the client id may not upload to this catalogue
   kUploadRateLimited = 21,   // the client id has used up its uploads of the minute

@@ -2,11 +2,11 @@
 
 #include <tinyxml.h>
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "server/base64_decode.h"
+#include "server/markup_bounds.h"
 #include "server/service_codes.h"
 
 namespace klyra::server {
@@ -15,11 +15,6 @@ namespace {
 // Requests are small; a document nested deeper than this is refused rather
 // than walked, so that no input can exhaust the stack.
 constexpr int kMaxDepth = 16;
-
-// A request holds a few dozen tags (text values escape "<"). The parser
-// descends recursively, so a document with many more markup openings is
-// refused before parsing: a body of nested tags cannot exhaust the stack.
-constexpr size_t kMaxMarkupOpenings = 512;
 
 struct MethodName {
   const char* name;
@@ -88,11 +83,12 @@ Method MethodOf(const TiXmlElement* root) {
 }  // namespace
 
 ServiceRequest ReadServiceRequest(const std::string& document) {
-  if (static_cast<size_t>(std::count(document.begin(), document.end(), '<')) > kMaxMarkupOpenings) {
-    throw ServiceFailure(ServiceCode::kBadRequest, "request has too many elements");
-  }
+  CheckMarkupBounds(document);
   TiXmlDocument xml;
-  xml.Parse(document.c_str());
+  // Texts are bytes in the client's code page, whatever a declaration or a
+  // byte order mark says. Read as UTF-8, a lead byte before the text's end
+  // made the parser step over the terminating zero and read beyond it.
+  xml.Parse(document.c_str(), nullptr, TIXML_ENCODING_LEGACY);
   if (xml.Error()) {
     throw ServiceFailure(ServiceCode::kBadRequest, std::string("request is not XML: ") +
                                                        xml.ErrorDesc() + " at row " +
@@ -123,8 +119,11 @@ ServiceRequest ReadServiceRequest(const std::string& document) {
   tags.trackNumber = NumberOf(root, "TRCK");
   tags.mediaIndex = NumberOf(root, "MEDIAINDEX");
 
-  if (const std::optional<std::string> buffer = TextOf(root, "ASEBUFFER")) {
-    request.fingerprint = Base64Decode(*buffer);
+  // Decoded from the parsed text itself: the largest value of a request is
+  // not copied once more.
+  if (const TiXmlElement* buffer = FindElement(root, "ASEBUFFER", 0)) {
+    const char* text = buffer->GetText();
+    request.fingerprint = Base64Decode(text != nullptr ? text : "");
     if (!request.fingerprint) {
       throw ServiceFailure(ServiceCode::kBadFingerprint, "ASEBUFFER is not base64");
     }

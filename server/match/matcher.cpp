@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <shared_mutex>
 
 #include "server/match/phase_interpolation.h"
 #include "server/match/vote_counter.h"
@@ -64,7 +65,7 @@ void Matcher::Add(const RecordingFingerprints& recording) {
     }
   }
 
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<WriterPreferringMutex> lock(mutex_);
   for (size_t v = 0; v < views.size(); ++v) {
     const auto number = static_cast<uint32_t>(recordings_.size());
     recordings_.push_back(std::move(views[v]));
@@ -193,7 +194,7 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
 std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxResults) const {
   std::vector<MatchResult> matches;
   if (query.Frames() < kMinQueryFrames || maxResults == 0) return matches;
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<WriterPreferringMutex> lock(mutex_);
   // Best first, accepted only, one result per recording (its views may both
   // match).
   for (const MatchResult& match : Verified(query, VoteFilter{})) {
@@ -211,19 +212,19 @@ std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxRes
 std::optional<MatchResult> Matcher::Verify(const FrameView& query, int64_t songId,
                                            std::optional<int32_t> ordinal) const {
   if (query.Frames() < kMinQueryFrames) return std::nullopt;
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<WriterPreferringMutex> lock(mutex_);
   const std::vector<MatchResult> matches = Verified(query, VoteFilter{songId, ordinal});
   if (matches.empty()) return std::nullopt;
   return matches.front();
 }
 
 size_t Matcher::Views() const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<WriterPreferringMutex> lock(mutex_);
   return recordings_.size();
 }
 
 size_t Matcher::IndexEntries() const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<WriterPreferringMutex> lock(mutex_);
   return index_->Entries();
 }
 

@@ -4,20 +4,21 @@
 // a confidence and the position in the recording. Candidates come from
 // offset voting on hashed sub-fingerprints; each is verified on spectral
 // shape over the whole query, allowing for a speed change of up to 2%.
-// Thread-safe: any number of queries run beside one Add.
+// Thread-safe: any number of queries run beside one Add; an Add waits for
+// the queries under way, not for those that start after it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <vector>
 
 #include "server/match/fingerprint_frames.h"
 #include "server/match/fingerprint_index.h"
 #include "server/match/recording_fingerprints.h"
 #include "server/match/shape_score.h"
+#include "server/match/writer_preferring_mutex.h"
 
 namespace klyra::server {
 
@@ -102,7 +103,7 @@ class Matcher {
   std::vector<MatchResult> Verified(const FrameView& query, const VoteFilter& filter) const;
 
   MatcherSettings settings_;
-  mutable std::shared_mutex mutex_;
+  mutable WriterPreferringMutex mutex_;
   std::vector<Recording> recordings_;
   std::unique_ptr<FingerprintIndex> index_;
 };

@@ -4,9 +4,16 @@
 # fixed crashers) through it, with a plain replay main when libFuzzer is absent.
 set(KLYRA_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB KLYRA_FUZZ_SOURCES CONFIGURE_DEPENDS ${KLYRA_FUZZ_DIR}/fuzz_*.cpp)
+# The server's request path (fuzz_service_request) links its library,
+# klyra_request, which the server's folder defines wherever the server or the
+# fuzzers are built (server/CMakeLists.txt).
+set(KLYRA_FUZZ_SERVER_TARGETS service_request)
 foreach(source ${KLYRA_FUZZ_SOURCES})
   get_filename_component(stem ${source} NAME_WE)
   string(REGEX REPLACE "^fuzz_" "" name ${stem})
+  if(name IN_LIST KLYRA_FUZZ_SERVER_TARGETS AND NOT TARGET klyra_request)
+    continue()
+  endif()
   if(KLYRA_FUZZ)
     set(target ${stem})
     add_executable(${target} ${source} ${KLYRA_FUZZ_DIR}/../support/socket_pair.cpp)
@@ -20,5 +27,8 @@ foreach(source ${KLYRA_FUZZ_SOURCES})
   endif()
   target_include_directories(${target} PRIVATE ${KLYRA_FUZZ_DIR}/..)
   target_link_libraries(${target} PRIVATE klyra_internal klyra_warnings)
+  if(name IN_LIST KLYRA_FUZZ_SERVER_TARGETS)
+    target_link_libraries(${target} PRIVATE klyra_request)
+  endif()
   set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 60)
 endforeach()

@@ -1,12 +1,18 @@
 // Connections that cost a thread elsewhere must not stall a node: a client
 // that sends its request byte by byte, and hundreds of idle connections,
-// against a node with a single worker thread.
+// against a node with a single worker thread; and more connections than the
+// node has file descriptors for.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
 #include <thread>
 
 #include "raw_http.h"
@@ -80,6 +86,70 @@ TEST_F(ConnectionLoadTest, TwoHundredIdleConnectionsDoNotStopAnswers) {
   EXPECT_LT(SlowestOfPings(20), kPromptAnswer);
   for (const int socket : idle) close(socket);
   EXPECT_LT(SlowestOfPings(1), kPromptAnswer);
+}
+
+// The CPU time (user and system) process pid has used so far.
+std::chrono::milliseconds CpuTime(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // Fields after the command (which may hold blanks): state is field 3,
+  // utime and stime are fields 14 and 15.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stoll(field);
+  }
+  return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+// A child started while this lives inherits a soft RLIMIT_NOFILE of limit.
+class LoweredDescriptorLimit {
+ public:
+  explicit LoweredDescriptorLimit(rlim_t limit) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = limit;
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~LoweredDescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST(DescriptorShortage, ListenerPausesInsteadOfSpinningAndServesAgain) {
+  TempDir dir;
+  std::unique_ptr<ServerProcess> node;
+  {
+    const LoweredDescriptorLimit limit(64);
+    node = std::make_unique<ServerProcess>(
+        std::vector<std::string>{"serve", "--db", dir.File("catalogue.db"), "--create", "--threads",
+                                 "2", "--quiet"},
+        dir.File("node.log"));
+  }
+  // Twice what the node can hold: the rest wait in the listen queue.
+  std::vector<int> idle;
+  for (int i = 0; i < 128; ++i) {
+    const int socket = ConnectLoopback(node->Port(), 5s);
+    ASSERT_GE(socket, 0) << "connection " << i;
+    idle.push_back(socket);
+  }
+  std::this_thread::sleep_for(300ms);
+  const std::chrono::milliseconds before = CpuTime(node->Pid());
+  std::this_thread::sleep_for(1s);
+  const std::chrono::milliseconds spent = CpuTime(node->Pid()) - before;
+  // A listener retrying at once used both workers whole (2 s per second).
+  EXPECT_LT(spent, 150ms) << spent.count() << " ms of CPU in one second";
+  const std::string log = node->Log();
+  const std::string notice = "cannot accept connections";
+  ASSERT_NE(log.find(notice), std::string::npos) << log;
+  EXPECT_EQ(log.find(notice, log.find(notice) + 1), std::string::npos) << "said more than once";
+
+  for (const int socket : idle) close(socket);
+  const std::string answer = Exchange(node->Port(), PingRequestBytes("after"));
+  EXPECT_NE(answer.find(kAnswered), std::string::npos) << answer;
+  EXPECT_NE(node->Log().find("accepting connections again"), std::string::npos);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ class ServerProcess {
                 std::string host = "127.0.0.1");
 
   uint16_t Port() const { return port_; }
+  pid_t Pid() const { return process_->Pid(); }
   std::string Address() const { return host_ + ":" + std::to_string(port_); }
   // Gone at once, as in a crash.
   void Kill();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio.hpp>
+#include <chrono>
+#include <thread>
 
 #include "protocol/request_documents.h"
 #include "server_fixture.h"
@@ -81,6 +83,56 @@ TEST_F(HttpServerTest, IdleAndHalfSentConnectionsDoNotHoldOtherClients) {
     EXPECT_EQ(ElementText(PostDocument(served_.Port(), BuildPingRequest("c")), "CODE"), "0");
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+// A POST /klyra of a Ping padded with a field the service ignores to a body
+// of bodyBytes.
+std::string PaddedPing(size_t bodyBytes) {
+  std::string body = FormBody(BuildPingRequest("c")) + "&pad=";
+  body.resize(bodyBytes, 'p');
+  return "POST /klyra HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body;
+}
+
+server::HttpLimits SmallBudget() {
+  server::HttpLimits limits = TestHttpLimits();
+  limits.bodyBytes = 1024 * 1024;
+  limits.inFlightBytes = 1024 * 1024;
+  limits.budgetWaitMs = 300;
+  return limits;
+}
+
+TEST(HttpServerBudget, BodiesBeyondTheInFlightBudgetWaitThenGet503) {
+  namespace asio = boost::asio;
+  ServedCatalogue served({}, SmallBudget());
+  // A client holding 900 KiB of the 1 MiB budget, its last byte not sent.
+  const std::string held = PaddedPing(900 * 1024);
+  asio::io_context io;
+  asio::ip::tcp::socket holder(io);
+  holder.connect({asio::ip::make_address("127.0.0.1"), served.Port()});
+  asio::write(holder, asio::buffer(held.data(), held.size() - 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  const auto started = std::chrono::steady_clock::now();
+  const std::string refused = Exchange(served.Port(), PaddedPing(200 * 1024));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(refused.substr(9, 3), "503") << refused.substr(0, 80);
+  EXPECT_EQ(ElementText(BodyOf(refused), "CODE"), "11");
+  EXPECT_GE(waited, std::chrono::milliseconds(250));
+  // Small requests fit beside the held body.
+  EXPECT_EQ(ElementText(PostDocument(served.Port(), BuildPingRequest("c")), "CODE"), "0");
+
+  // Once the held request is answered its bytes are free again.
+  asio::write(holder, asio::buffer(held.data() + held.size() - 1, 1));
+  std::string answer;
+  for (char chunk[4096];;) {
+    boost::system::error_code error;
+    const size_t got = holder.read_some(asio::buffer(chunk), error);
+    answer.append(chunk, got);
+    if (error) break;
+  }
+  EXPECT_EQ(ElementText(BodyOf(answer), "CODE"), "0");
+  EXPECT_EQ(ElementText(BodyOf(Exchange(served.Port(), PaddedPing(200 * 1024))), "CODE"), "0");
 }
 
 }  // namespace

@@ -54,18 +54,22 @@ std::string ElementText(const std::string& document, const std::string& name) {
   return document.substr(start + open.size(), end - start - open.size());
 }
 
-ServedCatalogue::ServedCatalogue(const server::UploadRules& rules)
+server::HttpLimits TestHttpLimits() {
+  server::HttpLimits limits;
+  limits.bodyBytes = 4 * 1024 * 1024;
+  limits.timeoutSeconds = 5;
+  return limits;
+}
+
+ServedCatalogue::ServedCatalogue(const server::UploadRules& rules, const server::HttpLimits& limits)
     : store_(server::OpenSqliteStore(dir_.File("catalogue.db"))),
       service_(std::make_unique<server::IdentificationService>(*store_, matcher_, nullptr, nullptr,
                                                                rules)) {
   server::HttpHandlers handlers;
-  handlers.identify = [this](const std::string& body) { return service_->AnswerForm(body); };
+  handlers.identify = [this](std::string body) { return service_->AnswerForm(std::move(body)); };
   handlers.redirect = [this](const std::string& clientId) {
     return server::Redirector({{"127.0.0.1", Port()}}).AnswerBody(clientId);
   };
-  server::HttpLimits limits;
-  limits.bodyBytes = 4 * 1024 * 1024;
-  limits.timeoutSeconds = 5;
   http_ = std::make_unique<server::HttpServer>("127.0.0.1", 0, handlers, limits);
   http_->Start(2);
 }

@@ -33,11 +33,15 @@ std::string PostDocument(uint16_t port, const std::string& document);
 // there is none).
 std::string ElementText(const std::string& document, const std::string& name);
 
+// The HTTP limits of a served catalogue: 4 MiB bodies, 5 s to send one.
+server::HttpLimits TestHttpLimits();
+
 // A service over an SQLite catalogue in a fresh folder, served on a free
 // loopback port, redirecting to itself.
 class ServedCatalogue {
  public:
-  explicit ServedCatalogue(const server::UploadRules& rules = {});
+  explicit ServedCatalogue(const server::UploadRules& rules = {},
+                           const server::HttpLimits& limits = TestHttpLimits());
   ~ServedCatalogue();
 
   uint16_t Port() const { return http_->Port(); }

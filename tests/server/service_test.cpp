@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_follower.h"
 #include "server/catalogue_importer.h"
@@ -20,17 +24,24 @@ class ServiceTest : public ::testing::Test {
   // Uploads seconds of song seed as the SDK's upload job would (one phase,
   // the whole song); returns the answer.
   std::string Upload(uint32_t seed, const char* title, const char* album, int32_t track) {
+    return Answer(UploadDocument(seed, title, album, track));
+  }
+  static std::string UploadDocument(uint32_t seed, const char* title, const char* album = nullptr,
+                                    int32_t track = -1) {
     const std::vector<int16_t> song = SynthMusic(kRate, 40.0, seed);
     const std::vector<uint8_t> rows = FingerprintOf(song, kRate);
     const UploadTags tags{title, "Synth", "Test", album, "2024", track, album ? 1 : -1};
-    return Answer(BuildUploadRequest("user", "client", 40000, tags,
-                                     {rows.data(), static_cast<int32_t>(rows.size())}));
+    return BuildUploadRequest("user", "client", 40000, tags,
+                              {rows.data(), static_cast<int32_t>(rows.size())});
   }
 
   std::string Identify(const std::vector<int16_t>& excerpt, const char* clientId = "client") {
-    const std::vector<uint8_t> rows = FingerprintOf(excerpt, kRate);
-    return Answer(BuildKlyraRequest("user", clientId, 1, 0, 0,
-                                    {rows.data(), static_cast<int32_t>(rows.size())}));
+    return Answer(IdentifyDocument(FingerprintOf(excerpt, kRate), clientId));
+  }
+  static std::string IdentifyDocument(const std::vector<uint8_t>& rows,
+                                      const char* clientId = "client") {
+    return BuildKlyraRequest("user", clientId, 1, 0, 0,
+                             {rows.data(), static_cast<int32_t>(rows.size())});
   }
 
   std::string Verify(const std::vector<int16_t>& excerpt, const char* songId) {
@@ -157,6 +168,11 @@ TEST_F(ServiceTest, RefusesBadRequestsWithCodeAndText) {
   const FingerprintBytes oddRows{odd, 15};
   const FingerprintBytes noRows{nullptr, 0};
   const FingerprintBytes oneRow{odd, 10};
+  // One frame more than two minutes: the query bound.
+  const std::vector<uint8_t> longRows((server::ServiceLimits().queryFrames + 1) * 10, 7);
+  const FingerprintBytes longQuery{longRows.data(), static_cast<int32_t>(longRows.size())};
+  const std::vector<uint8_t> uploadRows((server::ServiceLimits().uploadFrames + 1) * 10, 7);
+  const FingerprintBytes longUpload{uploadRows.data(), static_cast<int32_t>(uploadRows.size())};
   const UploadTags tags{"T", nullptr, nullptr, nullptr, nullptr, -1, -1};
   const std::vector<RefusalCase> cases = {
       {"identify without client id", BuildKlyraRequest("u", "", 1, 0, 0, oddRows), "6"},
@@ -165,6 +181,10 @@ TEST_F(ServiceTest, RefusesBadRequestsWithCodeAndText) {
       {"tracks without client id", BuildSongsOfAlbumRequest("u", "", "1"), "6"},
       {"fingerprint of part of a frame", BuildKlyraRequest("u", "c", 1, 0, 0, oddRows), "7"},
       {"upload without frames", BuildUploadRequest("u", "c", 1000, tags, noRows), "7"},
+      {"identify beyond the query bound", BuildKlyraRequest("u", "c", 1, 0, 0, longQuery), "10"},
+      {"upload beyond the upload bound", BuildUploadRequest("u", "c", 1000, tags, longUpload),
+       "10"},
+      {"verify beyond the query bound", BuildVerifyRequest("u", "c", 0, 0, "1-1", longQuery), "10"},
       {"verify without song id", BuildVerifyRequest("u", "c", 0, 0, "", oneRow), "2"},
       {"albums of an unknown song", BuildAlbumsRequest("77-1"), "4"},
       {"albums of a song id that is no number", BuildAlbumsRequest("abc"), "4"},
@@ -179,6 +199,61 @@ TEST_F(ServiceTest, RefusesBadRequestsWithCodeAndText) {
   }
   EXPECT_EQ(ElementText(served_.Service().AnswerForm("nothing=1"), "CODE"), "2");
   EXPECT_EQ(ElementText(Answer(BuildPingRequest("c")), "CODE"), "0");
+}
+
+TEST_F(ServiceTest, SearchesQueriesUpToTheBoundAndUploadsBeyondIt) {
+  const size_t bound = server::ServiceLimits().queryFrames;
+  const std::vector<int16_t> song = SynthMusic(kRate, 150.0, 4);
+  std::vector<uint8_t> rows = FingerprintOf(song, kRate);
+  ASSERT_GT(rows.size(), bound * 10);
+  const UploadTags tags{"Long", nullptr, nullptr, nullptr, nullptr, -1, -1};
+  EXPECT_EQ(
+      ElementText(Answer(BuildUploadRequest("u", "c", 150000, tags,
+                                            {rows.data(), static_cast<int32_t>(rows.size())})),
+                  "CODE"),
+      "0");
+  rows.resize(bound * 10);
+  const std::string answer = Answer(IdentifyDocument(rows));
+  EXPECT_EQ(ElementText(answer, "CODE"), "0");
+  EXPECT_EQ(ElementText(answer, "TIT2"), "Long");
+}
+
+// With a reader-preferring lock a stream of identifications kept an upload
+// waiting for seconds: some query always held the index.
+TEST_F(ServiceTest, AnUploadWaitsBoundedUnderAStreamOfIdentifications) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) Upload(seed, "Catalogue", nullptr, -1);
+  const std::string query = IdentifyDocument(
+      FingerprintOf(Excerpt(SynthMusic(kRate, 40.0, 2), kOffset, 10 * kRate, 10.0, 7), kRate));
+  const std::string late = UploadDocument(9, "Late");
+  const std::string alone = UploadDocument(8, "Alone");
+  const auto aloneStarted = std::chrono::steady_clock::now();
+  ASSERT_EQ(ElementText(Answer(alone), "CODE"), "0");
+  const auto aloneTime = std::chrono::steady_clock::now() - aloneStarted;
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> identifying;
+  for (int i = 0; i < 24; ++i) {
+    identifying.emplace_back([&] {
+      while (!stop) {
+        if (ElementText(Answer(query), "TIT2") == "Catalogue") ++answered;
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto started = std::chrono::steady_clock::now();
+  const std::string uploaded = Answer(late);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  stop = true;
+  for (std::thread& thread : identifying) thread.join();
+
+  EXPECT_EQ(ElementText(uploaded, "CODE"), "0");
+  EXPECT_GT(answered.load(), 24);
+  // The upload's own work, slowed by the busy cores, plus one query under
+  // way: far below the seconds of starvation.
+  EXPECT_LT(waited, 4 * aloneTime + std::chrono::milliseconds(500))
+      << std::chrono::duration<double>(waited).count() << " s under load, "
+      << std::chrono::duration<double>(aloneTime).count() << " s alone";
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // request documents, built here by the SDK's own document builders.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "protocol/request_documents.h"
 #include "server/base64_decode.h"
 #include "server/form_field.h"
+#include "server/markup_bounds.h"
 #include "server/service_codes.h"
 #include "server/service_request.h"
 
@@ -101,6 +104,22 @@ struct MalformedCase {
   ServiceCode code;
 };
 
+// A Ping document whose root carries count attributes "a0", "a1", ...
+std::string PingWithAttributes(size_t count) {
+  std::string document = "<QELVOSDK";
+  for (size_t i = 0; i < count; ++i) document += " a" + std::to_string(i) + "=\"\"";
+  return document + "><METHOD>Ping</METHOD><Q7CID>c</Q7CID></QELVOSDK>";
+}
+
+TEST(ServiceRequest, ReadsDocumentsWithinTheMarkupBounds) {
+  const std::string padded = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+                             PingWithAttributes(kRequestBounds.attributes - 3);
+  EXPECT_EQ(ReadServiceRequest(padded).clientId, "c");
+  const std::string titled = BuildUploadRequest(
+      "u", "c", 1000, {"=== Best of ===", "A=B", nullptr, nullptr, nullptr, -1, -1}, {kRows, 20});
+  EXPECT_EQ(ReadServiceRequest(titled).tags.title, "=== Best of ===");
+}
+
 TEST(ServiceRequest, RefusesMalformedDocumentsWithTheirCode) {
   const std::vector<MalformedCase> cases = {
       {"", ServiceCode::kBadRequest},
@@ -116,7 +135,14 @@ TEST(ServiceRequest, RefusesMalformedDocumentsWithTheirCode) {
        ServiceCode::kBadFingerprint},
       {std::string(100000, '<'), ServiceCode::kBadRequest},  // nesting bomb
       {"<QELVOSDK>" + std::string(400, 'x') + std::string(600, '<'), ServiceCode::kBadRequest},
+      // The parser compares each attribute with those before it: 160,000
+      // attributes on one element (1.4 MB) cost it about a minute.
+      {PingWithAttributes(160000), ServiceCode::kBadRequest},
+      {PingWithAttributes(kRequestBounds.attributes + 1), ServiceCode::kBadRequest},
+      {"<QELVOSDK><METHOD>Ping</METHOD>" + std::string(600, '=') + "</QELVOSDK>",
+       ServiceCode::kBadRequest},
   };
+  const auto started = std::chrono::steady_clock::now();
   for (const MalformedCase& c : cases) {
     try {
       ReadServiceRequest(c.document);
@@ -125,6 +151,8 @@ TEST(ServiceRequest, RefusesMalformedDocumentsWithTheirCode) {
       EXPECT_EQ(failure.Code(), c.code) << c.document.substr(0, 60) << ": " << failure.what();
     }
   }
+  // Refused before parsing, in one pass over each document.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
 }
 
 }  // namespace

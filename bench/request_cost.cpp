@@ -1,0 +1,152 @@
+// klyra_request_cost: the CPU time of the dearest requests a client may send,
+// against that of a normal identification. In: a catalogue (--db, copied to a
+// scratch file first: the upload writes); out: one line per request, the
+// median thread CPU time of --runs answers through the service (form body to
+// answer document, as the HTTP front hands it over) and its ratio to a ten
+// second identification.
+#include <time.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "net/url_encode.h"
+#include "protocol/request_documents.h"
+#include "server/catalogue/catalogue_follower.h"
+#include "server/catalogue/catalogue_store.h"
+#include "server/identification_service.h"
+#include "server/match/matcher.h"
+
+namespace {
+
+using namespace klyra;
+
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+std::string Form(const std::string& document) {
+  return "request=" + UrlEncode(document.data(), document.size());
+}
+
+// frames rows of recording, from frame first on, repeated when it is short.
+std::vector<uint8_t> Rows(const std::vector<uint8_t>& recording, size_t first, size_t frames) {
+  std::vector<uint8_t> rows;
+  const size_t available = recording.size() / server::kFingerprintBands;
+  for (size_t t = 0; t < frames; ++t) {
+    const size_t from = (first + t) % available * server::kFingerprintBands;
+    rows.insert(rows.end(), recording.begin() + static_cast<std::ptrdiff_t>(from),
+                recording.begin() + static_cast<std::ptrdiff_t>(from + server::kFingerprintBands));
+  }
+  return rows;
+}
+
+std::string Identify(const std::vector<uint8_t>& rows) {
+  return Form(
+      BuildKlyraRequest("u", "bench", 1, 0, 0, {rows.data(), static_cast<int32_t>(rows.size())}));
+}
+
+// An upload by a client id of its own each time: one client's second upload
+// of the same rows would be answered as a duplicate, without indexing.
+std::string Upload(const std::vector<uint8_t>& rows) {
+  static int uploads = 0;
+  const std::string client = "bench-" + std::to_string(++uploads);
+  const UploadTags tags{"Long", "Bench", nullptr, nullptr, nullptr, -1, -1};
+  return Form(BuildUploadRequest("u", client.c_str(), 1000, tags,
+                                 {rows.data(), static_cast<int32_t>(rows.size())}));
+}
+
+// A Ping document whose form body is padded to about bytes with unit.
+std::string Flood(const std::string& unit, size_t bytes) {
+  std::string document = "<QELVOSDK><METHOD>Ping</METHOD><Q7CID>c</Q7CID>";
+  const size_t encodedUnit = Form(unit).size() - Form("").size();
+  for (size_t encoded = Form(document).size(); encoded + encodedUnit < bytes;
+       encoded += encodedUnit) {
+    document += unit;
+  }
+  return Form(document + "</QELVOSDK>");
+}
+
+struct Request {
+  std::string name;
+  std::function<std::string()> body;  // made anew for every run: uploads consume theirs
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"klyra_request_cost: CPU time of the dearest requests against a normal one"};
+  std::string db;
+  int runs = 3;
+  app.add_option("--db", db, "catalogue file (copied to a scratch file)")->required();
+  app.add_option("--runs", runs, "answers per request; the median is shown")->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("klyra_request_cost_" + std::to_string(getpid()));
+  std::filesystem::copy_file(db, scratch, std::filesystem::copy_options::overwrite_existing);
+  std::unique_ptr<server::CatalogueStore> store = server::OpenCatalogueStore(scratch.string());
+  server::Matcher matcher;
+  server::CatalogueFollower follower(*store, matcher);
+  follower.CatchUp();
+  std::vector<uint8_t> material;
+  store->ForEachRecordingAfter(0, 1, [&](const server::RecordingFingerprints& recording) {
+    if (material.empty()) material = recording.phases.at(0);
+  });
+  server::IdentificationService service(
+      *store, matcher, nullptr,
+      [&](const server::RecordingFingerprints& recording) { follower.Index(recording); });
+
+  const server::ServiceLimits limits;
+  const size_t bound = limits.queryFrames;
+  const size_t maxBody = limits.BodyBytes();
+  const std::vector<Request> requests = {
+      {"identify, 10 s (333 frames)", [&] { return Identify(Rows(material, 3000, 333)); }},
+      {"identify, 120 s (4000 frames, the bound)",
+       [&] { return Identify(Rows(material, 0, bound)); }},
+      {"identify, largest body (refused, code 10)",
+       [&] { return Identify(Rows(material, 0, limits.uploadFrames)); }},
+      {"largest body of '<a>' (refused before parsing)", [&] { return Flood("<a>", maxBody); }},
+      {"largest body of ' a=\"\"' (refused before parsing)",
+       [&] { return Flood(" a=\"\"", maxBody); }},
+      {"Ping with 250 attributes, 500 elements",
+       [&] {
+         std::string document = "<QELVOSDK";
+         for (int i = 0; i < 250; ++i) document += " a" + std::to_string(i) + "=\"\"";
+         document += "><METHOD>Ping</METHOD><Q7CID>c</Q7CID>";
+         for (int i = 0; i < 124; ++i) document += "<b><c/></b>";
+         return Form(document + "</QELVOSDK>");
+       }},
+      {"upload, 2 hours (" + std::to_string(limits.uploadFrames) + " frames, the bound)",
+       [&] { return Upload(Rows(material, 0, limits.uploadFrames)); }},
+  };
+
+  double normal = 0.0;
+  std::printf("%-48s %10s %10s %8s\n", "request", "body", "CPU ms", "ratio");
+  for (const Request& request : requests) {
+    std::vector<double> times;
+    size_t bodyBytes = 0;
+    for (int run = 0; run < runs; ++run) {
+      std::string body = request.body();
+      bodyBytes = body.size();
+      const double started = ThreadCpuMs();
+      const std::string answer = service.AnswerForm(std::move(body));
+      times.push_back(ThreadCpuMs() - started);
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    if (normal == 0.0) normal = median;
+    std::printf("%-48s %10zu %10.2f %8.1f\n", request.name.c_str(), bodyBytes, median,
+                median / normal);
+  }
+  store.reset();
+  std::filesystem::remove(scratch);
+  return 0;
+}
