@@ -232,6 +232,10 @@ int32_t KLYRA_C_CALL klyra_upload_feed(klyra_upload_t* upload, const int16_t* sa
 /* Sends the fingerprint with the tags; the job keeps both. */
 int32_t KLYRA_C_CALL klyra_upload_send(klyra_upload_t* upload);
 char* KLYRA_C_CALL klyra_upload_error_message(klyra_upload_t* upload);
+/* The id the service gave the song of the last successful klyra_upload_send
+ * (its answer's SONGIDWCS), or null when that answer named none or no send
+ * succeeded yet; a failed send leaves it as it was. */
+char* KLYRA_C_CALL klyra_upload_song_id(klyra_upload_t* upload);
 
 #ifdef __cplusplus
 }

@@ -230,9 +230,11 @@ class Client:
         release_date: Optional[str] = None,
         track_number: int = -1,
         media_index: int = -1,
-    ) -> None:
+    ) -> Optional[str]:
         """Sends the fingerprint of samples with the tags so that the service
-        learns the recording; every tag not given is sent as not given."""
+        learns the recording; every tag not given is sent as not given.
+        Returns the id the service gave the song ("42-1"), or None when its
+        answer named none."""
         frames = frames_of(samples, channels)
         with self._lock:
             job = self._sdk.klyra_client_upload(self._live())
@@ -250,6 +252,7 @@ class Client:
                 if code == 0:
                     code = self._sdk.klyra_upload_send(job)
                 self._check(code, self._sdk.klyra_upload_error_message, job)
+                return _library.take_text(self._sdk.klyra_upload_song_id(job))
             finally:
                 self._sdk.klyra_upload_release(job)
 

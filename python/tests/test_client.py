@@ -12,7 +12,7 @@ import pytest
 
 import klyra
 from audio import RATE, melody
-from conftest import CLIENT_ID, EXCERPT, unused_port
+from conftest import CLIENT_ID, EXCERPT, AnsweringServer, unused_port
 
 
 def assert_harbour_lights(matches: list) -> klyra.Match:
@@ -110,15 +110,28 @@ def test_verify_a_match(client, service):
 
 def test_upload_then_albums_and_tracks(client):
     song = melody(2, 30)
-    client.upload(song, RATE, title="Second Song", artist="Uploader", genre="Test",
-                  album="Tides", release_date="2024-05-01", track_number=3, media_index=1)
+    song_id = client.upload(song, RATE, title="Second Song", artist="Uploader", genre="Test",
+                            album="Tides", release_date="2024-05-01", track_number=3,
+                            media_index=1)
     match = client.identify(song[12 * RATE:20 * RATE], rate=RATE)[0]
     assert (match.title, match.artist, match.genre) == ("Second Song", "Uploader", "Test")
+    # The id names the song the identification found.
+    assert isinstance(song_id, str)
+    assert int(song_id.split("-")[0]) == match.song_number
     albums = client.albums(match)
     assert [album.title for album in albums] == ["Tides"]
     assert isinstance(albums[0], klyra.Album)
     tracks = client.tracks(albums[0])
     assert [(track.title, track.track_number) for track in tracks] == [("Second Song", 3)]
+
+
+def test_upload_answered_without_a_song_id_returns_none():
+    answer = (b"<QELVOSDK><RESULT><RESULTCODE><CODE>0</CODE><TEXT>OK</TEXT></RESULTCODE>"
+              b"</RESULT></QELVOSDK>")
+    with AnsweringServer(answer) as server, klyra.Client(
+            CLIENT_ID, redirector=f"127.0.0.1:{unused_port()}", server=server.address) as client:
+        assert client.upload(melody(3, 5), RATE, title="T", artist="A") is None
+    assert b"Upload" in server.requests[-1]
 
 
 def test_records_outlive_the_client(service):

@@ -1,8 +1,11 @@
 // The upload functions of klyra.h: each forwards to one slot of the client's
-// UploadJob table.
+// UploadJob table, except the song id, which no slot gives and the job object
+// itself keeps.
 #include "capi/c_export.h"
 #include "capi/handles.h"
 #include "capi/mono_samples.h"
+#include "capi/owned_copy.h"
+#include "client/upload_job.h"
 
 using klyra::capi::MonoSamples;
 
@@ -64,4 +67,8 @@ KLYRA_C_EXPORT int32_t KLYRA_C_CALL klyra_upload_send(klyra_upload_t* upload) {
 
 KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_upload_error_message(klyra_upload_t* upload) {
   return upload->error.Copy(upload->table->GetErrorMessage());
+}
+
+KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_upload_song_id(klyra_upload_t* upload) {
+  return klyra::capi::OwnedCopy(klyra::UploadedSongId(upload->table));
 }

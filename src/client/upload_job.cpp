@@ -1,6 +1,7 @@
 #include "client/upload_job.h"
 
 #include <new>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "client/audio_fingerprint.h"
@@ -10,6 +11,19 @@
 #include "protocol/request_documents.h"
 
 namespace klyra {
+namespace {
+
+// The id the server gave the uploaded song: SONGIDWCS of the first SONG of
+// the first RESULTLIST, read without raising, so that an answer with a missing
+// or malformed list stays the success it was.
+const char* AnsweredSongId(const AnswerEnvelope& envelope) {
+  const std::vector<AnswerElement> lists = envelope.result.Children("RESULTLIST");
+  if (lists.empty()) return nullptr;
+  const std::vector<AnswerElement> songs = lists.front().Children("SONG");
+  return songs.empty() ? nullptr : songs.front().FieldText("SONGIDWCS");
+}
+
+}  // namespace
 
 UploadJobObject::UploadJobObject(const ServerAddress& server) : server_(server) {}
 
@@ -68,8 +82,11 @@ int32_t UploadJobObject::Upload() {
       error_.Format("server returned error code %i", envelope->code);
       return kServerError;
     }
+    songId_.Set(AnsweredSongId(*envelope));
     return kSuccess;
   });
 }
+
+const char* UploadedSongId(UploadJob* job) { return static_cast<UploadJobObject*>(job)->SongId(); }
 
 }  // namespace klyra

@@ -1,6 +1,8 @@
 // The client's upload job: tags, a fingerprint fed in blocks, and the request
 // of METHOD Upload to the server chosen when the job was created. In: 16-bit
-// mono samples and tag texts (copied); out: the public UploadJob table.
+// mono samples and tag texts (copied); out: the public UploadJob table and,
+// for the C layer, the song id the server gave the last successful upload.
+// One thread at a time per job, as for every table.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +35,17 @@ class UploadJobObject final : public UploadJob {
   void Release() override;
   void AddRef() override { ++references_; }
 
+  // SONGIDWCS of the first SONG of the last successful Upload answer, or null
+  // when that answer named none (or no upload succeeded yet). Valid until the
+  // next Upload or the job's destruction.
+  const char* SongId() const { return songId_.Get(); }
+
  private:
   ~UploadJobObject() = default;
   void SetTag(OwnedText& tag, const char* text);
 
   OwnedText title_, artist_, genre_, album_, releaseDate_;
+  OwnedText songId_;
   int32_t sampleRate_ = 0;
   int32_t trackNumber_ = -1;
   int32_t mediaIndex_ = -1;
@@ -49,5 +57,9 @@ class UploadJobObject final : public UploadJob {
   std::unique_ptr<FingerprintExtractor> extractor_;
   int32_t references_ = 1;
 };
+
+// The song id of job, which must be one of this library's upload jobs (every
+// UploadJob a client of this library hands out is one): see SongId.
+const char* UploadedSongId(UploadJob* job);
 
 }  // namespace klyra

@@ -14,15 +14,19 @@ const WinsockStartup startup;
 
 platform::SocketHandle ConnectToHost(const char* host, int32_t port) {
   using qelvo_klyra::NetworkException;
-  const platform::SocketHandle socket = platform::OpenTcpSocket();
-  if (socket == platform::kInvalidSocket) throw NetworkException("could not create socket");
-  ScopedSocket owner(socket);
-  uint8_t address[4];
-  if (!platform::ResolveIPv4(host, address)) throw NetworkException("could not resolve host");
-  if (!platform::Connect(socket, address, static_cast<uint16_t>(port & 0xFFFF))) {
-    throw NetworkException("connect() failed");
+  const platform::ConnectResult result =
+      platform::ConnectByName(host, static_cast<uint16_t>(port & 0xFFFF));
+  switch (result.status) {
+    case platform::ConnectStatus::kConnected:
+      return result.socket;
+    case platform::ConnectStatus::kNotResolved:
+      throw NetworkException("could not resolve host");
+    case platform::ConnectStatus::kNoSocket:
+      throw NetworkException("could not create socket");
+    case platform::ConnectStatus::kFailed:
+      break;
   }
-  return owner.release();
+  throw NetworkException("connect() failed");
 }
 
 ScopedSocket::~ScopedSocket() {

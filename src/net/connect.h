@@ -1,6 +1,7 @@
 // Opening a TCP connection to a host and port, and closing it again. In: a
-// host name or dotted IPv4 text (not kept) and a port of which the low 16 bits
-// count; out: a connected socket that the caller owns (ScopedSocket closes it).
+// host name, dotted IPv4 or IPv6 text without brackets (not kept) and a port
+// of which the low 16 bits count; out: a connected socket that the caller owns
+// (ScopedSocket closes it).
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,10 @@
 
 namespace klyra {
 
-// Creates a socket, resolves host to its first IPv4 address and connects.
-// Raises qelvo_klyra::NetworkException "could not create socket", "could not
-// resolve host" or "connect() failed"; no socket stays open after a failure.
+// Resolves host (IPv4 and IPv6) and connects to its addresses in turn until
+// one accepts. Raises qelvo_klyra::NetworkException "could not resolve host",
+// "could not create socket" (for none of its addresses) or "connect() failed"
+// (by none of them); no socket stays open after a failure.
 platform::SocketHandle ConnectToHost(const char* host, int32_t port);
 
 // Owns a socket handle and closes it on destruction, on every path.

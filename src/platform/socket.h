@@ -1,7 +1,8 @@
-// The operating system's TCP/IPv4 sockets, the only door the network code uses.
-// In: host texts, IPv4 addresses (4 bytes, network order), ports in host order,
-// caller-owned byte buffers; out: socket handles the caller owns and closes.
-// POSIX side in socket_posix.cpp, Windows Sockets side in socket_win32.cpp.
+// The operating system's TCP sockets, IPv4 and IPv6, the only door the network
+// code uses. In: host texts (names, dotted IPv4, IPv6 without brackets), ports
+// in host order, caller-owned byte buffers; out: connected socket handles the
+// caller owns and closes. POSIX side in socket_posix.cpp, Windows Sockets side
+// in socket_win32.cpp.
 #pragma once
 
 #include <cstddef>
@@ -23,15 +24,23 @@ extern const int32_t kShortReceiveTimeoutMs;
 // POSIX. False when the start-up fails.
 bool StartSockets();
 
-// A new AF_INET stream socket, or kInvalidSocket.
-SocketHandle OpenTcpSocket();
+enum class ConnectStatus {
+  kConnected,    // socket is connected
+  kNotResolved,  // host gave no stream address
+  kNoSocket,     // no socket could be created for any of its addresses
+  kFailed,       // a socket was created, but no address accepted the connection
+};
 
-// The first IPv4 address of host (a name or a dotted address) into address.
-// False when the name does not resolve or resolves to no 4-byte IPv4 address.
-bool ResolveIPv4(const char* host, uint8_t address[4]);
+struct ConnectResult {
+  ConnectStatus status;
+  SocketHandle socket;  // kInvalidSocket unless status is kConnected
+};
 
-// Connects to address:port, waiting as long as the platform's connect waits.
-bool Connect(SocketHandle socket, const uint8_t address[4], uint16_t port);
+// Resolves host with getaddrinfo (any address family, stream sockets) and
+// tries its addresses in the resolver's order: a new socket of the address's
+// family, connected to it and port, waiting as long as the platform's connect
+// waits. The first that connects is returned; every other socket is closed.
+ConnectResult ConnectByName(const char* host, uint16_t port);
 
 // Sets the short receive time-out; false when the option cannot be set.
 bool SetShortReceiveTimeout(SocketHandle socket);

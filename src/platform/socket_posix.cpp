@@ -1,4 +1,3 @@
-#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -7,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <string>
 
 #include "platform/socket.h"
 
@@ -36,38 +35,29 @@ const int32_t kShortReceiveTimeoutMs = 100;
 
 bool StartSockets() { return true; }
 
-SocketHandle OpenTcpSocket() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  return fd < 0 ? kInvalidSocket : SocketHandle{fd};
-}
-
-bool ResolveIPv4(const char* host, uint8_t address[4]) {
+ConnectResult ConnectByName(const char* host, uint16_t port) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
-  const bool usable = found->ai_family == AF_INET && found->ai_addr != nullptr &&
-                      found->ai_addrlen == sizeof(sockaddr_in);
-  if (usable) {
-    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    std::memcpy(address, &in->sin_addr, 4);
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(host, service.c_str(), &hints, &found) != 0 || found == nullptr) {
+    return {ConnectStatus::kNotResolved, kInvalidSocket};
+  }
+  ConnectResult result{ConnectStatus::kNoSocket, kInvalidSocket};
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    const int fd = ::socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol);
+    if (fd < 0) continue;
+    if (::connect(fd, entry->ai_addr, entry->ai_addrlen) == 0 ||
+        (errno == EINTR && FinishInterruptedConnect(fd))) {
+      result = {ConnectStatus::kConnected, SocketHandle{fd}};
+      break;
+    }
+    ::close(fd);
+    result.status = ConnectStatus::kFailed;
   }
   freeaddrinfo(found);
-  return usable;
-}
-
-bool Connect(SocketHandle socket, const uint8_t address[4], uint16_t port) {
-  sockaddr_in target;
-  std::memset(&target, 0, sizeof(target));
-  target.sin_family = AF_INET;
-  target.sin_port = htons(port);
-  std::memcpy(&target.sin_addr, address, 4);
-  const int fd = Descriptor(socket);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0) {
-    return true;
-  }
-  return errno == EINTR && FinishInterruptedConnect(fd);
+  return result;
 }
 
 bool SetShortReceiveTimeout(SocketHandle socket) {

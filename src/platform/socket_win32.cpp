@@ -1,6 +1,13 @@
+// getaddrinfo and freeaddrinfo come from ws2_32 itself from Windows XP on;
+// below 0x0501 the headers would put a fallback of their own in its place.
+#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0501
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0501
+#endif
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
-#include <cstring>
+#include <string>
 
 #include "platform/socket.h"
 
@@ -19,29 +26,28 @@ bool StartSockets() {
   return WSAStartup(MAKEWORD(1, 1), &data) == 0;
 }
 
-SocketHandle OpenTcpSocket() {
-  const SOCKET created = ::socket(AF_INET, SOCK_STREAM, 0);
-  return created == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(created);
-}
-
-bool ResolveIPv4(const char* host, uint8_t address[4]) {
-  const hostent* entry = gethostbyname(host);
-  if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_length != 4 ||
-      entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr) {
-    return false;
+ConnectResult ConnectByName(const char* host, uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(host, service.c_str(), &hints, &found) != 0 || found == nullptr) {
+    return {ConnectStatus::kNotResolved, kInvalidSocket};
   }
-  std::memcpy(address, entry->h_addr_list[0], 4);
-  return true;
-}
-
-bool Connect(SocketHandle socket, const uint8_t address[4], uint16_t port) {
-  sockaddr_in target;
-  std::memset(&target, 0, sizeof(target));
-  target.sin_family = AF_INET;
-  target.sin_port = htons(port);
-  std::memcpy(&target.sin_addr, address, 4);
-  return ::connect(Native(socket), reinterpret_cast<const sockaddr*>(&target), sizeof(target)) !=
-         SOCKET_ERROR;
+  ConnectResult result{ConnectStatus::kNoSocket, kInvalidSocket};
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    const SOCKET created = ::socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol);
+    if (created == INVALID_SOCKET) continue;
+    if (::connect(created, entry->ai_addr, static_cast<int>(entry->ai_addrlen)) != SOCKET_ERROR) {
+      result = {ConnectStatus::kConnected, static_cast<SocketHandle>(created)};
+      break;
+    }
+    closesocket(created);
+    result.status = ConnectStatus::kFailed;
+  }
+  freeaddrinfo(found);
+  return result;
 }
 
 bool SetShortReceiveTimeout(SocketHandle socket) {

@@ -44,6 +44,21 @@ TEST(ConnectTest, ConnectsToLoopbackUsingTheLowSixteenBitsOfThePort) {
   }
 }
 
+// An IPv6 literal, written without brackets.
+TEST(ConnectTest, ConnectsToIpv6Loopback) {
+  if (!LoopbackServer::Ipv6Available()) GTEST_SKIP() << "::1 is not configured";
+  LoopbackServer server({Script().SkipRequest().Send("v6")}, test::LoopbackFamily::kIpv6);
+  const int before = NextDescriptor();
+  {
+    ScopedSocket socket(ConnectToHost("::1", server.Port()));
+    SocketConnection connection(socket.get(), nullptr, 0);
+    EXPECT_EQ(connection.ReadByte(), 'v');
+    EXPECT_EQ(connection.ReadByte(), '6');
+  }
+  EXPECT_EQ(server.Connections(), 1u);
+  EXPECT_EQ(NextDescriptor(), before);
+}
+
 TEST(ConnectTest, FailuresRaiseNetworkExceptionAndLeaveNoSocketOpen) {
   // Names that fail inside the resolver, so that no lookup leaves the host.
   const struct {
@@ -56,6 +71,7 @@ TEST(ConnectTest, FailuresRaiseNetworkExceptionAndLeaveNoSocketOpen) {
       {std::string(70, 'x') + ".invalid", 80, "NetworkException:could not resolve host"},
       {"", 80, "NetworkException:could not resolve host"},
       {"127.0.0.1", LoopbackServer::UnusedPort(), "NetworkException:connect() failed"},
+      {"[::1]", 80, "NetworkException:could not resolve host"},
   };
   for (const auto& c : cases) {
     const int before = NextDescriptor();

@@ -12,24 +12,25 @@ namespace {
 // Loading a test catalogue takes well under a second; a loaded machine
 // running the whole suite gets room.
 constexpr auto kStartLimit = std::chrono::seconds(30);
-constexpr const char* kListening = "listening on 127.0.0.1:";
 
 }  // namespace
 
-ServerProcess::ServerProcess(std::vector<std::string> arguments, std::string logPath)
-    : logPath_(std::move(logPath)) {
+ServerProcess::ServerProcess(std::vector<std::string> arguments, std::string logPath,
+                             std::string host)
+    : logPath_(std::move(logPath)), host_(std::move(host)) {
   arguments.insert(arguments.begin(), KLYRA_SERVER_BINARY);
   arguments.push_back("--listen");
-  arguments.push_back("127.0.0.1:0");
+  arguments.push_back(host_ + ":0");
+  const std::string listening = "listening on " + host_ + ":";
   BackgroundProcess::Options options;
   options.output = logPath_;
   process_ = std::make_unique<BackgroundProcess>(arguments, options);
   const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
   for (;;) {
     const std::string log = Log();
-    const size_t found = log.find(kListening);
+    const size_t found = log.find(listening);
     if (found != std::string::npos) {
-      port_ = static_cast<uint16_t>(std::stoi(log.substr(found + std::string(kListening).size())));
+      port_ = static_cast<uint16_t>(std::stoi(log.substr(found + listening.size())));
       return;
     }
     if (!process_->Running() || std::chrono::steady_clock::now() >= deadline) {

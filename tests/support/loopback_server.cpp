@@ -25,21 +25,38 @@ constexpr auto kLongestWait = std::chrono::seconds(5);
 // How long Requests() waits for the connections it asks for.
 constexpr auto kRequestsWait = std::chrono::seconds(5);
 
-int ListenOnLoopback(int32_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) throw std::runtime_error("loopback server: socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t size = sizeof(address);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::listen(fd, 16) != 0 ||
+// A listening socket on 127.0.0.1 or ::1 and an ephemeral port; -1 when the
+// family's loopback address cannot be bound.
+int TryListenOnLoopback(LoopbackFamily family, int32_t& port) {
+  const bool ipv6 = family == LoopbackFamily::kIpv6;
+  const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_storage address{};
+  socklen_t size;
+  if (ipv6) {
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_addr = in6addr_loopback;
+    size = sizeof(sockaddr_in6);
+  } else {
+    auto* in = reinterpret_cast<sockaddr_in*>(&address);
+    in->sin_family = AF_INET;
+    in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    size = sizeof(sockaddr_in);
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 16) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     ::close(fd);
-    throw std::runtime_error("loopback server: bind/listen failed");
+    return -1;
   }
-  port = ntohs(address.sin_port);
+  port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                    : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  return fd;
+}
+
+int ListenOnLoopback(LoopbackFamily family, int32_t& port) {
+  const int fd = TryListenOnLoopback(family, port);
+  if (fd < 0) throw std::runtime_error("loopback server: socket/bind/listen failed");
   return fd;
 }
 
@@ -129,8 +146,9 @@ std::string Garbage(size_t count, uint32_t seed) {
   return bytes;
 }
 
-LoopbackServer::LoopbackServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
-  listener_ = ListenOnLoopback(port_);
+LoopbackServer::LoopbackServer(std::vector<Script> scripts, LoopbackFamily family)
+    : scripts_(std::move(scripts)) {
+  listener_ = ListenOnLoopback(family, port_);
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -145,8 +163,16 @@ LoopbackServer::~LoopbackServer() {
 
 int32_t LoopbackServer::UnusedPort() {
   int32_t port = 0;
-  ::close(ListenOnLoopback(port));
+  ::close(ListenOnLoopback(LoopbackFamily::kIpv4, port));
   return port;
+}
+
+bool LoopbackServer::Ipv6Available() {
+  int32_t port = 0;
+  const int fd = TryListenOnLoopback(LoopbackFamily::kIpv6, port);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 std::vector<std::string> LoopbackServer::Requests(size_t count) {

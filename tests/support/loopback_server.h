@@ -1,4 +1,4 @@
-// A scripted HTTP peer on 127.0.0.1 for network tests. In: one Script per
+// A scripted HTTP peer on 127.0.0.1 (or ::1) for network tests. In: one Script per
 // connection it is to serve, in order; out: an ephemeral port to connect to
 // and every request byte for byte. Serves on its own thread and stops by
 // itself: every wait is bounded and the destructor joins.
@@ -52,9 +52,14 @@ std::string ChunkedAnswer(const std::string& statusLine, const std::vector<std::
 // count bytes of deterministic noise (all byte values, carriage returns too).
 std::string Garbage(size_t count, uint32_t seed);
 
+enum class LoopbackFamily { kIpv4, kIpv6 };  // listens on 127.0.0.1 or on ::1
+
 class LoopbackServer {
  public:
-  explicit LoopbackServer(std::vector<Script> scripts);
+  // Raises std::runtime_error when the family's loopback address cannot be
+  // listened on (see Ipv6Available).
+  explicit LoopbackServer(std::vector<Script> scripts,
+                          LoopbackFamily family = LoopbackFamily::kIpv4);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -69,6 +74,8 @@ class LoopbackServer {
 
   // A port on 127.0.0.1 that nobody listens on (connections are refused).
   static int32_t UnusedPort();
+  // Whether ::1 is configured: tests of IPv6 skip without it.
+  static bool Ipv6Available();
 
  private:
   void Serve();

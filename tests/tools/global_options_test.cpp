@@ -64,6 +64,16 @@ TEST_F(GlobalOptionsTest, RedirectorsInOrderAndServer) {
   EXPECT_EQ(s.redirectorWaitMs, static_cast<int32_t>(kDefaultMaxWaitSeconds * 1000 / 2));
 }
 
+// A bracketed IPv6 literal reaches the SDK without its brackets.
+TEST_F(GlobalOptionsTest, Ipv6LiteralsLoseTheirBrackets) {
+  ASSERT_TRUE(Parse({"--redirector", "[2001:db8::7]", "--server", "[::1]:8090"}));
+  const ServiceChoice choice(options_);
+  EXPECT_STREQ(choice.Settings().redirectorHost1, "2001:db8::7");
+  EXPECT_EQ(choice.Settings().redirectorPort1, 80);
+  EXPECT_STREQ(choice.Settings().serverHost, "::1");
+  EXPECT_EQ(choice.Settings().serverPort, 8090);
+}
+
 // An empty host is one the SDK cannot resolve: nobody is asked in its place.
 TEST_F(GlobalOptionsTest, OneRedirectorIsTheOnlyOneAsked) {
   ASSERT_TRUE(Parse({"--redirector", "127.0.0.1:9000", "--max-wait", "3"}));
@@ -89,7 +99,7 @@ TEST_F(GlobalOptionsTest, ServerAloneAsksNoRedirector) {
 TEST_F(GlobalOptionsTest, UsageErrors) {
   const std::vector<std::vector<std::string>> refused = {
       {"--redirector", "host:0"}, {"--server", "host:99999"}, {"--redirector"},
-      {"--max-wait", "-1"},       {"--max-wait", "soon"},     {"--server", "[::1]:8090"},
+      {"--max-wait", "-1"},       {"--max-wait", "soon"},     {"--server", "::1"},
   };
   for (const auto& arguments : refused) {
     SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));

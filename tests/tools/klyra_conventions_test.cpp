@@ -74,7 +74,6 @@ TEST_F(KlyraConventionsTest, CommandLines) {
       {{"identify"}, 2, "", "FILE is required"},
       {{"identify", "{F}", "--bogus"}, 2, "", "--bogus"},
       {{"--redirector", "host:0", "ping"}, 2, "", "--redirector: 'host:0': port out of range"},
-      {{"ping", "--server", "[::1]:8090"}, 2, "", "'[::1]:8090': the SDK connects over IPv4 only"},
       {{"ping", "--server", "::1"}, 2, "", "needs brackets"},
       {{"ping", "--max-wait", "soon"}, 2, "", "'soon' is not a number of seconds"},
       {{"identify", "{F}", "--channel", "both"}, 2, "", "--channel"},

@@ -66,7 +66,8 @@
   X(klyra_upload_start) \
   X(klyra_upload_feed) \
   X(klyra_upload_send) \
-  X(klyra_upload_error_message)
+  X(klyra_upload_error_message) \
+  X(klyra_upload_song_id)
 // clang-format on
 
 typedef struct KlyraCApi {

@@ -2,7 +2,7 @@
 // session through the raw tables, then the same through the C functions
 // (looked up by name, stereo buffers), must send the same requests byte for
 // byte and read the same values; then cancellation through a C callback, the
-// refusal of three channels and the log sink.
+// refusal of three channels, the song id of an upload and the log sink.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +46,8 @@ class WineCApi : public WineSessionTest {};
 TEST_F(WineCApi, SameRequestsAndValuesAsTheTables) {
   std::vector<Script> scripts = OneHalf();
   for (Script& script : OneHalf()) scripts.push_back(std::move(script));
+  scripts.push_back(Script().Send(
+      Ok(Envelope("0", "<RESULTLIST><SONG><SONGIDWCS>77-2</SONGIDWCS></SONG></RESULTLIST>"))));
   StartServer(std::move(scripts));
   const HostOutput output = RunSession("capi");
 
@@ -77,6 +79,8 @@ TEST_F(WineCApi, SameRequestsAndValuesAsTheTables) {
   ExpectValues(output, {{"cancel.result", "11"},
                         {"cancel.stages", "1,2"},
                         {"channels.result", "9"},
+                        {"song_id.upload", "0"},
+                        {"song_id.text", "77-2"},
                         {"channels.error",
                          "usage error in klyra_client_identify_samples:channels must be 1 or 2"},
                         {"log.first", "could not connect to redirector; redirect failed"}});

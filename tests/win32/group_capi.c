@@ -5,8 +5,9 @@
  * an upload with tags. Values are reported under "tables." and "capi." with
  * the same keys, so that the driver compares them and the two halves'
  * requests. Then what only the C interface has: cancellation through a C
- * callback, the refusal of three channels, and the log sink, which collects
- * every diagnostic line of the run. Args: session arguments. */
+ * callback, the refusal of three channels, the song id of an upload, and the
+ * log sink, which collects every diagnostic line of the run. Args: session
+ * arguments. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -208,6 +209,14 @@ static void run_capi_only(const KlyraCApi* c, const char* client_id, const Audio
   char* error = c->klyra_client_error_message(client);
   report_value("channels.error", error);
   c->klyra_free(error);
+  klyra_upload_t* job = c->klyra_client_upload(client);
+  c->klyra_upload_start(job, KLYRA_TEST_RATE);
+  c->klyra_upload_feed(job, audio->left, FRAMES, 1);
+  report_value_int("song_id.upload", c->klyra_upload_send(job));
+  char* song_id = c->klyra_upload_song_id(job);
+  report_value("song_id.text", song_id);
+  c->klyra_free(song_id);
+  c->klyra_upload_release(job);
   c->klyra_client_release(client);
 }
 

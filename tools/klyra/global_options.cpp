@@ -9,23 +9,11 @@ namespace {
 constexpr const char* kGroup = "Global options";
 constexpr const char* kNoHost = "";
 
-// The SDK's sockets are IPv4 only: a bracketed IPv6 literal is refused here
-// with the reason instead of failing later with "could not resolve host".
-HostAndPort ServiceAddress(const std::string& text) {
-  HostAndPort address = ParseHostPort(text, kDefaultServicePort);
-  if (address.ipv6) {
-    throw AddressTextError("'" + text +
-                           "': the SDK connects over IPv4 only; give an IPv4 address or a host "
-                           "name such as localhost");
-  }
-  return address;
-}
-
 CLI::Validator ServiceAddressCheck() {
   return CLI::Validator(
       [](std::string& text) {
         try {
-          ServiceAddress(text);
+          ParseHostPort(text, kDefaultServicePort);
           return std::string();
         } catch (const AddressTextError& e) {
           return std::string(e.what());
@@ -110,8 +98,9 @@ std::optional<std::string> UsageProblem(const GlobalOptions& options) {
 }
 
 ServiceChoice::ServiceChoice(const GlobalOptions& options) {
-  for (const std::string& text : options.redirectors) redirectors_.push_back(ServiceAddress(text));
-  if (!options.server.empty()) server_ = ServiceAddress(options.server);
+  for (const std::string& text : options.redirectors)
+    redirectors_.push_back(ParseHostPort(text, kDefaultServicePort));
+  if (!options.server.empty()) server_ = ParseHostPort(options.server, kDefaultServicePort);
 
   if (!redirectors_.empty()) {
     settings_.redirectorHost1 = redirectors_.front().host.c_str();

@@ -152,7 +152,10 @@ void AppendVerdict(const Json& document, std::string& text) {
 void AppendUpload(const Json& document, std::string& text) {
   if (!document.value("uploaded", false)) return;
   text += "uploaded " + Value(document["seconds"]) + " s of audio at " +
-          Value(document["sampleRate"]) + " Hz\n";
+          Value(document["sampleRate"]) + " Hz";
+  const auto songId = document.find("songId");
+  if (songId != document.end() && !songId->is_null()) text += " as song id " + Value(*songId);
+  text += "\n";
   AppendFields(document["tags"], kTagFields, "  ", text);
 }
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "fingerprint/fingerprint_extractor.h"
@@ -33,6 +34,15 @@ int32_t TrackNumber(const std::string& text) {
   }
   return static_cast<int32_t>(number);
 }
+
+// Handles and texts of klyra.h, given back when they go out of scope.
+struct CRelease {
+  void operator()(klyra_client_t* client) const { klyra_client_release(client); }
+  void operator()(klyra_upload_t* job) const { klyra_upload_release(job); }
+  void operator()(char* text) const { klyra_free(text); }
+};
+template <class T>
+using COwned = std::unique_ptr<T, CRelease>;
 
 std::string OptionOrTag(const std::optional<std::string>& option, const std::string& fromFile) {
   return option ? *option : fromFile;
@@ -75,14 +85,14 @@ std::optional<std::string> UploadCommand::ChooseTags(const SoundTags& fromFile, 
   return std::nullopt;
 }
 
-void UploadCommand::SetTags(UploadJob& job, const Tags& tags, Outcome& outcome) {
-  job.SetTitle(TagText(tags.title));
-  job.SetArtist(TagText(tags.artist));
-  job.SetGenre(TagText(tags.genre));
-  job.SetAlbum(TagText(tags.album));
-  job.SetReleaseDate(TagText(tags.date));
-  job.SetTrackNumber(tags.track);
-  job.SetMediaIndex(tags.media);
+void UploadCommand::SetTags(klyra_upload_t* job, const Tags& tags, Outcome& outcome) {
+  klyra_upload_set_title(job, TagText(tags.title));
+  klyra_upload_set_artist(job, TagText(tags.artist));
+  klyra_upload_set_genre(job, TagText(tags.genre));
+  klyra_upload_set_album(job, TagText(tags.album));
+  klyra_upload_set_release_date(job, TagText(tags.date));
+  klyra_upload_set_track_number(job, tags.track);
+  klyra_upload_set_media_index(job, tags.media);
   outcome.document["tags"] = {
       {"title", TagJson(tags.title)},      {"artist", TagJson(tags.artist)},
       {"genre", TagJson(tags.genre)},      {"album", TagJson(tags.album)},
@@ -113,26 +123,32 @@ Outcome UploadCommand::Body(HostSession& session) {
     return outcome;
   }
 
-  UploadJob* job;
+  // A client of the C interface of its own: the service settings, client id
+  // and user-id override it uses are the process's, set by the session.
+  const COwned<klyra_client_t> client(klyra_client_create());
+  if (client == nullptr) {
+    return session.Failure(std::move(outcome), KLYRA_FAILURE, "klyra_client_create gave no client");
+  }
+  COwned<klyra_upload_t> job;
   {
     const auto bound = session.BoundWait("the redirector");
-    job = session.Client().CreateUpload();
+    job.reset(klyra_client_upload(client.get()));
   }
   if (job == nullptr) {
     return session.Failure(std::move(outcome), KLYRA_FAILURE, "CreateUpload gave no upload job");
   }
-  SetTags(*job, tags, outcome);
+  SetTags(job.get(), tags, outcome);
 
   const Channel channel = audio_.Choice().channel;
   outcome.document["channel"] = ChannelName(channel);
-  job->StartFingerprint(static_cast<int32_t>(rate));
+  klyra_upload_start(job.get(), static_cast<int32_t>(rate));
   std::vector<int16_t> block;
   uint64_t fed = 0;
   for (;;) {
     block.clear();
     const uint64_t got = file.Read(kFeedFrames, channel, block);
     if (got == 0) break;
-    job->FeedSamples(block.data(), static_cast<int32_t>(got));
+    klyra_upload_feed(job.get(), block.data(), static_cast<int32_t>(got), 1);
     fed += got;
   }
   outcome.document["sampleRate"] = rate;
@@ -141,10 +157,16 @@ Outcome UploadCommand::Body(HostSession& session) {
   int32_t code;
   {
     const auto bound = session.BoundWait("the upload");
-    code = job->Upload();
+    code = klyra_upload_send(job.get());
   }
-  if (code != KLYRA_OK) return session.Failure(std::move(outcome), code, job->GetErrorMessage());
+  if (code != KLYRA_OK) {
+    const COwned<char> error(klyra_upload_error_message(job.get()));
+    return session.Failure(std::move(outcome), code, error.get());
+  }
   outcome.document["uploaded"] = true;
+  const COwned<char> songId(klyra_upload_song_id(job.get()));
+  outcome.document["songId"] =
+      songId != nullptr ? nlohmann::ordered_json(songId.get()) : nlohmann::ordered_json(nullptr);
   return outcome;
 }
 

@@ -3,7 +3,8 @@
 // file (the mean of its channels unless --channel says otherwise) and uploads
 // it with its tags, so that the service learns the recording. Tags not given
 // come from the file's own (libsndfile's title, artist, album, date, track
-// number, genre); title and artist must not end up empty (exit 2).
+// number, genre); title and artist must not end up empty (exit 2). The
+// upload goes through klyra.h, the interface that tells the new song's id.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "audio_options.h"
 #include "host_command.h"
+#include "klyra.h"
 #include "sound_file.h"
 
 namespace klyra::cli {
@@ -31,7 +33,7 @@ class UploadCommand final : public HostCommand {
   // The options, else the file's tags; the reason when a required one is
   // empty.
   std::optional<std::string> ChooseTags(const SoundTags& fromFile, Tags& tags) const;
-  static void SetTags(UploadJob& job, const Tags& tags, Outcome& outcome);
+  static void SetTags(klyra_upload_t* job, const Tags& tags, Outcome& outcome);
 
   std::string file_;
   AudioOptions audio_;
