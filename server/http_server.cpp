@@ -40,8 +40,8 @@ beast::string_view PathOf(beast::string_view target) { return target.substr(0, t
 // One connection: read one request, write one answer, close.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, std::shared_ptr<HttpServer::State> state)
-      : stream_(std::move(socket)), state_(std::move(state)) {}
+  Session(tcp::socket socket, HttpServer::State* state)
+      : stream_(std::move(socket)), state_(state) {}
 
   void Start() {
     parser_.emplace();
@@ -120,10 +120,10 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::unique_ptr<http::response<http::string_body>> response_;
-  std::shared_ptr<HttpServer::State> state_;
+  HttpServer::State* state_;
 };
 
-void Accept(const std::shared_ptr<HttpServer::State>& state) {
+void Accept(HttpServer::State* state) {
   state->acceptor.async_accept(
       asio::make_strand(state->io), [state](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !state->acceptor.is_open()) return;
@@ -136,7 +136,7 @@ void Accept(const std::shared_ptr<HttpServer::State>& state) {
 
 HttpServer::HttpServer(const std::string& host, uint16_t port, HttpHandlers handlers,
                        HttpLimits limits)
-    : state_(std::make_shared<State>()) {
+    : state_(std::make_unique<State>()) {
   state_->handlers = std::move(handlers);
   state_->limits = limits;
   beast::error_code error;
@@ -151,7 +151,7 @@ HttpServer::HttpServer(const std::string& host, uint16_t port, HttpHandlers hand
     throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " +
                              error.message());
   }
-  Accept(state_);
+  Accept(state_.get());
 }
 
 HttpServer::~HttpServer() { Stop(); }
@@ -160,12 +160,12 @@ uint16_t HttpServer::Port() const { return state_->acceptor.local_endpoint().por
 
 void HttpServer::Start(int threads) {
   for (int i = 0; i < std::max(1, threads); ++i) {
-    workers_.emplace_back([state = state_] { state->io.run(); });
+    workers_.emplace_back([state = state_.get()] { state->io.run(); });
   }
 }
 
 void HttpServer::Stop() {
-  asio::post(state_->io, [state = state_] {
+  asio::post(state_->io, [state = state_.get()] {
     beast::error_code ignored;
     state->acceptor.close(ignored);
   });
