@@ -1,32 +1,37 @@
-# Thin wrapper: every target first installs what the project needs.
+# Thin wrapper: every target first installs the package sets it needs
+# (scripts/setup.sh SET).
 JOBS ?= $(shell nproc)
 BUILD ?= build
+DEMO_BUILD ?= build-demo
 CMAKE_FLAGS ?=
 # `make test` configures every build with -DKLYRA_WERROR=ON (warnings are
 # errors); the build directories keep it in their caches.
 WERROR_FLAG :=
 
 .PHONY: all setup build win32 clang fuzz-build fuzz-replay format format-check test demo \
-  test-sanitize fuzz clean
+  test-sanitize test-thread fuzz clean
 
 all: build
 
 setup:
-	@bash scripts/setup.sh
+	@bash scripts/setup.sh all
 
-build: setup
+build:
+	@bash scripts/setup.sh native
 	@cmake -S . -B $(BUILD) $(WERROR_FLAG) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The 32-bit Windows DLL and the wine suite's host programs, cross-built with
 # MinGW-w64; the native build's ctest runs them under wine.
-win32: setup
+win32:
+	@bash scripts/setup.sh windows
 	@cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(WERROR_FLAG) >/dev/null
 	@cmake --build build-win32 -j $(JOBS)
 
 # The same tree built with clang, compiled only for clang's warnings: without
 # optimisation or debug information (build type None), in less than half the time.
-clang: setup
+clang:
+	@bash scripts/setup.sh native dev
 	@cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=None $(WERROR_FLAG) >/dev/null
 	@cmake --build build-clang -j $(JOBS)
@@ -35,18 +40,29 @@ clang: setup
 FORMAT_FILES = $(shell find src include tools server tests bench \
   -name '*.c' -o -name '*.cpp' -o -name '*.h')
 
-format-check: setup
+format-check:
+	@bash scripts/setup.sh dev
 	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
-format: setup
+format:
+	@bash scripts/setup.sh dev
 	@clang-format -i $(FORMAT_FILES)
 
 test: WERROR_FLAG := -DKLYRA_WERROR=ON
 test: format-check build win32 clang fuzz-replay
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-test-sanitize: setup
+test-sanitize:
+	@bash scripts/setup.sh all
 	@$(MAKE) --no-print-directory BUILD=build-sanitize CMAKE_FLAGS="-DKLYRA_SANITIZE=ON" test
+
+# The tests that run the SDK on several threads at once, under ThreadSanitizer
+# in build-tsan.
+test-thread:
+	@bash scripts/setup.sh native
+	@cmake -S . -B build-tsan -DKLYRA_SANITIZE_THREAD=ON >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target klyra_protocol_tests
+	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -R Concurrent
 
 # libFuzzer targets (tests/fuzz/fuzz_<name>.cpp), built with clang in
 # build-fuzz and run one after the other for FUZZ_SECONDS each; new inputs
@@ -54,7 +70,8 @@ test-sanitize: setup
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.cpp))
 
-fuzz-build: setup
+fuzz-build:
+	@bash scripts/setup.sh native dev
 	@cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DKLYRA_FUZZ=ON -DKLYRA_BUILD_HOSTS=OFF $(WERROR_FLAG) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
@@ -72,8 +89,12 @@ fuzz: fuzz-build
 	    || exit 1; \
 	done
 
-demo: build
-	@bash scripts/demo.sh $(BUILD)
+# Only what the demo runs: the SDK, klyra and klyra-server, built in
+# $(DEMO_BUILD) without tests or benchmarks; build output goes to a log
+# that is shown only when the build fails.
+demo:
+	@bash scripts/setup.sh demo
+	@bash scripts/demo.sh --build $(DEMO_BUILD) --jobs $(JOBS)
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-win32 build-clang
+	rm -rf build build-sanitize build-tsan build-fuzz build-win32 build-clang build-demo

@@ -13,7 +13,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -65,12 +64,10 @@ enum class Outcome { kRight, kWrong, kFailed };
 
 // One identification as the SDK makes it, after fingerprinting.
 Outcome Identify(const Request& request) {
-  char host[ServiceSettings::kHostSize];
-  std::snprintf(host, sizeof(host), "%s", CurrentSettings().serverHost);
-  int32_t port = CurrentSettings().serverPort;
+  ServerAddress server = CurrentSettings().server;
   try {
-    SelectServer(host, sizeof(host), port);
-    ServiceCall call(host, port);
+    SelectServer(server);
+    ServiceCall call(server);
     ErrorText error;
     if (call.Post(request.document, nullptr, error) != 0) return Outcome::kFailed;
     const std::string title = BestTitle(call.Body());

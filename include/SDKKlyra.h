@@ -18,7 +18,9 @@
  * - Distinct clients may run operations on different threads at once: an
  *   operation writes nothing process-wide except diagnostic lines on standard
  *   output (the text of two threads' lines may interleave) and, on first use,
- *   the built-in default listener (created once, safely). */
+ *   the built-in default listener (created once, safely).
+ * - Answers are parsed without shared state, so operations of different
+ *   clients may parse their answers on several threads at the same time. */
 #ifndef SDKKLYRA_H
 #define SDKKLYRA_H
 
@@ -50,7 +52,8 @@ enum KlyraProgressStage {
   KLYRA_STAGE_BEGIN = 1, /* work begins */
   KLYRA_STAGE_FINGERPRINTED = 2,
   KLYRA_STAGE_CONNECTED = 3,
-  KLYRA_STAGE_WAITING = 4, /* asked at every receive time-out */
+  KLYRA_STAGE_WAITING = 4, /* asked at every receive time-out and at least
+                              every 100 ms while the answer arrives */
   KLYRA_STAGE_ANSWERED = 5 /* answer received, before parsing */
 };
 

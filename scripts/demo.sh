@@ -1,20 +1,43 @@
 #!/usr/bin/env bash
-# The demo behind `make demo`: imports the free music of Debian's
-# planetblupi-music-ogg into a fresh catalogue, starts klyra-server on
-# 127.0.0.1, makes a degraded 10-second excerpt of one track (pink noise
-# mixed in, then re-encoded to Ogg Vorbis with sox), identifies it with
-# `klyra identify` through the server's redirector, prints the match and
-# stops the server. Usage: bash scripts/demo.sh BUILD_DIR
+# The demo behind `make demo`: builds the SDK, klyra and klyra-server (output
+# in BUILD_DIR/demo-build.log, shown only when the build fails), imports the
+# free music of Debian's planetblupi-music-ogg into a fresh catalogue, starts
+# klyra-server on 127.0.0.1, makes a degraded 10-second excerpt of one track
+# (pink noise of a fixed seed mixed in, then Ogg Vorbis; scripts/demo_excerpt.sh),
+# identifies it with `klyra identify` through the server's redirector, prints
+# the match and stops the server. Every run shows the same.
+# Usage: bash scripts/demo.sh [--build BUILD_DIR] [--jobs N]
 set -euo pipefail
 
-build="${1:?usage: demo.sh BUILD_DIR}"
-server="$build/server/klyra-server"
-klyra="$build/klyra"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-demo"
+jobs="$(nproc)"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build="$2"; shift 2 ;;
+    --jobs) jobs="$2"; shift 2 ;;
+    *) echo "usage: demo.sh [--build BUILD_DIR] [--jobs N]" >&2; exit 2 ;;
+  esac
+done
+# shellcheck source=demo_excerpt.sh
+source "$root/scripts/demo_excerpt.sh"
+
 music=/usr/share/planetblupi/music
 track="$music/music005.ogg"
-for program in "$server" "$klyra"; do
-  [ -x "$program" ] || { echo "demo: $program not found; run make build first" >&2; exit 1; }
-done
+start=95.5
+
+mkdir -p "$build"
+log="$build/demo-build.log"
+echo "== building the SDK, klyra and klyra-server (log: $log)"
+if ! { cmake -S "$root" -B "$build" -DKLYRA_BUILD_TESTS=OFF -DKLYRA_BUILD_BENCHMARKS=OFF &&
+       cmake --build "$build" -j "$jobs" --target SDKKlyra klyra klyra-server; } >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "demo: the build failed; the whole output is in $log" >&2
+  exit 1
+fi
+server="$build/server/klyra-server"
+klyra="$build/klyra"
+echo
 
 work="$(mktemp -d)"
 pid=""
@@ -43,17 +66,13 @@ done
 head -n 1 "$work/server.log"
 echo
 
-echo "== degraded excerpt: 10 s of $(basename "$track") from 1:35.5, pink noise, Ogg Vorbis q1"
-sox -q "$track" "$work/clean.wav" trim 95.5 10
-sox -q -n -r 44100 -c 2 "$work/noise.wav" synth 10 pinknoise vol 0.05
-sox -q -m "$work/clean.wav" "$work/noise.wav" -C 1 "$work/excerpt.ogg"
-rms() { sox "$1" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
-awk -v s="$(rms "$work/clean.wav")" -v n="$(rms "$work/noise.wav")" \
-  'BEGIN { printf "signal-to-noise ratio: %.1f dB\n", 20 * log(s / n) / log(10) }'
+echo "== degraded excerpt: 10 s of $(basename "$track") from 1:35.5, pink noise (fixed seed), Ogg Vorbis q1"
+demo_excerpt "$track" "$start" "$work" 1
+echo "signal-to-noise ratio: $(demo_snr "$work") dB"
 echo
 
-echo "== klyra identify excerpt.ogg --redirector 127.0.0.1:$port --client-id demo-client"
-"$klyra" identify "$work/excerpt.ogg" --redirector "127.0.0.1:$port" --client-id demo-client --quiet
+echo "== klyra --redirector 127.0.0.1:$port --client-id demo-client identify excerpt.ogg"
+"$klyra" --redirector "127.0.0.1:$port" --client-id demo-client --quiet identify "$work/excerpt.ogg"
 echo
 echo "== server log"
 tail -n +2 "$work/server.log"

@@ -1,36 +1,62 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs and unpacks the TinyXML
+# Installs the Debian packages of the chosen sets and unpacks the TinyXML
 # source package into .deps/. Idempotent and quiet when everything is present;
 # runs apt-get update only when something is missing. Runs as root (no sudo).
+# Usage: scripts/setup.sh [SET...], SET one of
+#   demo     build the SDK, klyra and klyra-server; the demo's audio (make demo)
+#   native   demo, plus the test suite, the benchmarks and their audio (make build)
+#   windows  the MinGW-w64 cross build and wine to run its tests (make win32)
+#   dev      clang, the fuzzers' runtime and clang-format (make fuzz)
+#   all      every set (the default)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export DEBIAN_FRONTEND=noninteractive
 
-packages=(
-  # build and test
-  cmake make g++ pkg-config clang libclang-rt-14-dev clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev binutils
-  # man pages made from the programs' --help
+demo_packages=(
+  cmake make g++ pkg-config dpkg-dev
+  libcli11-dev nlohmann-json3-dev libsndfile1-dev libboost-dev libsqlite3-dev libpq-dev
+  # man pages made from the programs' --help at build time
   help2man
-  # command-line host and reference server
-  libcli11-dev nlohmann-json3-dev libsndfile1-dev libboost-dev libsqlite3-dev
-  libpq-dev postgresql
-  # audio for tests, demo and benchmarks
-  sox libsox-fmt-all libchromaprint-tools time fb-music-high planetblupi-music-ogg
-  extremetuxracer-data
+  sox libsox-fmt-all planetblupi-music-ogg
+)
+native_packages=(
+  "${demo_packages[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev binutils postgresql
+  libchromaprint-tools time fb-music-high extremetuxracer-data
   # the Python package over the C interface and its tests
   python3 python3-pytest python3-numpy python3-setuptools python3-pip python3-venv
-  # Windows build and its test run
-  g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
 )
+windows_packages=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+dev_packages=(clang libclang-rt-14-dev clang-format)
+
+sets=("$@")
+[ ${#sets[@]} -gt 0 ] || sets=(all)
+packages=()
+for set in "${sets[@]}"; do
+  case "$set" in
+    demo) packages+=("${demo_packages[@]}") ;;
+    native) packages+=("${native_packages[@]}") ;;
+    windows) packages+=("${windows_packages[@]}") ;;
+    dev) packages+=("${dev_packages[@]}") ;;
+    all) packages+=("${native_packages[@]}" "${windows_packages[@]}" "${dev_packages[@]}") ;;
+    *)
+      echo "usage: scripts/setup.sh [demo|native|windows|dev|all]..." >&2
+      exit 2
+      ;;
+  esac
+done
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
 need_update=0
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+needs_i386=0
+for p in "${packages[@]}"; do
+  [[ "$p" == *:i386 ]] && needs_i386=1
+done
+if [ $needs_i386 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   as_root dpkg --add-architecture i386
   need_update=1
 fi

@@ -1,7 +1,9 @@
 // klyra-server: serve the identification service and redirector (or the
 // redirector alone in front of several servers), import audio into the
 // catalogue, and show the catalogue.
+#include <netdb.h>
 #include <pthread.h>
+#include <sys/socket.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "net/address_text.h"
 #include "server/audio_file.h"
 #include "server/catalogue/catalogue_follower.h"
 #include "server/catalogue/catalogue_store.h"
@@ -30,18 +33,57 @@ using namespace klyra::server;
 constexpr const char* kDefaultDb = "klyra-catalogue.db";
 constexpr const char* kDefaultListen = "127.0.0.1:8090";
 
+constexpr uint16_t kDefaultPort = 8090;
+constexpr int kUsageExit = 2;
+
+// HOST[:PORT] options (the port 8090 when none is written), checked while
+// parsing so that a bad address is a usage error.
+CLI::Validator AddressCheck(klyra::PortZero zero) {
+  return CLI::Validator(
+      [zero](std::string& text) {
+        try {
+          klyra::ParseHostPort(text, kDefaultPort, zero);
+          return std::string();
+        } catch (const klyra::AddressTextError& error) {
+          return std::string(error.what());
+        }
+      },
+      "");
+}
+
 HostPort RequireHostPort(const std::string& text) {
-  const std::optional<HostPort> parsed = ParseHostPort(text);
-  if (!parsed) throw std::runtime_error("not HOST:PORT: " + text);
-  return *parsed;
+  const klyra::HostAndPort address = klyra::ParseHostPort(text, kDefaultPort);
+  return HostPort{address.host, address.port};
+}
+
+// The listener needs an IP address: a host name is resolved here, IPv4
+// first (the SDK's clients connect over IPv4 only).
+std::string NumericHost(const std::string& host) {
+  for (const int family : {AF_INET, AF_INET6}) {
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) continue;
+    char text[NI_MAXHOST];
+    const int named = getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0,
+                                  NI_NUMERICHOST);
+    freeaddrinfo(found);
+    if (named == 0) return text;
+  }
+  throw std::runtime_error("cannot listen on " + host + ": the name does not resolve");
 }
 
 // --listen: HOST:PORT, where port 0 asks for any free port.
 HostPort RequireListenAddress(const std::string& text) {
-  if (text.size() > 2 && text.compare(text.size() - 2, 2, ":0") == 0) {
-    return HostPort{text.substr(0, text.size() - 2), 0};
-  }
-  return RequireHostPort(text);
+  const klyra::HostAndPort address =
+      klyra::ParseHostPort(text, kDefaultPort, klyra::PortZero::kAllowed);
+  return HostPort{NumericHost(address.host), address.port};
+}
+
+// host:port, an IPv6 host in brackets.
+std::string Shown(const std::string& host, uint16_t port) {
+  return klyra::HostPortText({host, port, host.find(':') != std::string::npos});
 }
 
 struct ServeOptions {
@@ -161,8 +203,8 @@ int Serve(const ServeOptions& options) {
   if (options.syncMs > 0) follower.Start(std::chrono::milliseconds(options.syncMs));
   std::cout << "klyra-server: " << loaded << " recordings (" << matcher.IndexEntries()
             << " index entries) from " << ShownLocation(options.db) << ", listening on "
-            << address.host << ":" << server.Port() << ", redirecting to " << targets[0].host << ":"
-            << targets[0].port << std::endl;
+            << Shown(address.host, server.Port()) << ", redirecting to "
+            << Shown(targets[0].host, targets[0].port) << std::endl;
 
   WaitForStop(signals, log);
   follower.Stop();
@@ -196,7 +238,7 @@ int Redirect(const RedirectOptions& options) {
   };
   HttpServer server(address.host, address.port, handlers);
   server.Start(static_cast<int>(WorkerThreads(options.threads)));
-  std::cout << "klyra-server: redirector listening on " << address.host << ":" << server.Port()
+  std::cout << "klyra-server: redirector listening on " << Shown(address.host, server.Port())
             << " for " << nodes.size() << " servers" << std::endl;
 
   WaitForStop(signals, log);
@@ -245,20 +287,33 @@ int Stats(const std::string& db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"klyra-server: reference identification service, redirector and catalogue"};
+  CLI::App app{"klyra-server: reference identification service, redirector and catalogue",
+               "klyra-server"};
+  app.set_version_flag("--version", "klyra-server " KLYRA_VERSION);
   app.require_subcommand(1);
+  const CLI::Validator listenAddress = AddressCheck(klyra::PortZero::kAllowed);
+  const CLI::Validator serverAddress = AddressCheck(klyra::PortZero::kRefused);
 
   ServeOptions serve;
   CLI::App* serveCommand = app.add_subcommand("serve", "serve POST /klyra and the redirector");
   serveCommand
       ->add_option("--db", serve.db, "catalogue file or postgresql:// URI (shared by nodes)")
       ->capture_default_str();
-  serveCommand->add_option("--listen", serve.listen, "HOST:PORT to listen on (port 0: any)")
+  serveCommand
+      ->add_option("--listen", serve.listen,
+                   "HOST[:PORT] to listen on: an address, a host name or [IPv6] (port 0: any)")
+      ->check(listenAddress)
       ->capture_default_str();
-  serveCommand->add_option("--advertise", serve.advertise,
-                           "HOST:PORT the redirector names (default: the listen address)");
-  serveCommand->add_option("--redirect-to", serve.redirectTo,
-                           "servers the redirector names, spread by client id (repeatable)");
+  serveCommand
+      ->add_option("--advertise", serve.advertise,
+                   "HOST[:PORT] the redirector names (default: the listen address)")
+      ->check(serverAddress);
+  serveCommand
+      ->add_option("--redirect-to", serve.redirectTo,
+                   "servers the redirector names, spread by client id (repeatable)")
+      ->check(serverAddress)
+      ->type_name("HOST[:PORT]")
+      ->allow_extra_args(false);
   serveCommand->add_option("--threads", serve.threads, "worker threads (default: cores, 2 to 8)");
   serveCommand
       ->add_option("--sync-ms", serve.syncMs,
@@ -274,9 +329,15 @@ int main(int argc, char** argv) {
   RedirectOptions redirect;
   CLI::App* redirectCommand =
       app.add_subcommand("redirect", "serve only the redirector, in front of several servers");
-  redirectCommand->add_option("--listen", redirect.listen, "HOST:PORT to listen on (port 0: any)")
+  redirectCommand
+      ->add_option("--listen", redirect.listen,
+                   "HOST[:PORT] to listen on: an address, a host name or [IPv6] (port 0: any)")
+      ->check(listenAddress)
       ->capture_default_str();
   redirectCommand->add_option("--node", redirect.nodes, "a server to hand out (repeatable)")
+      ->check(serverAddress)
+      ->type_name("HOST[:PORT]")
+      ->allow_extra_args(false)
       ->required();
   redirectCommand
       ->add_option("--health-ms", redirect.healthMs,
@@ -304,7 +365,20 @@ int main(int argc, char** argv) {
   statsCommand->add_option("--db", db, "catalogue file or postgresql:// URI")
       ->capture_default_str();
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "klyra-server: " << e.what()
+              << "\nUsage: klyra-server SUBCOMMAND [OPTIONS]; run 'klyra-server --help'"
+              << std::endl;
+    return kUsageExit;
+  }
   try {
     if (*serveCommand) return Serve(serve);
     if (*redirectCommand) return Redirect(redirect);

@@ -19,9 +19,6 @@ struct HostPort {
   uint16_t port = 0;
 };
 
-// "HOST:PORT" (the port 1 to 65535); nothing for other texts.
-std::optional<HostPort> ParseHostPort(std::string_view text);
-
 // Rendezvous hashing: each client id ranks every server by a hash of the
 // pair and gets the best-ranked usable one. So a client keeps its server,
 // and its records the server that made them; a failing server's clients

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "audio/sample_codec.h"
-
 namespace klyra {
 
 namespace {
@@ -32,6 +30,21 @@ struct ChunkHeader {
   uint32_t size;
   uint64_t dataPosition;
 };
+
+// One-byte sample codes to 16-bit signed samples. Unsigned 8-bit PCM: 128 is
+// silence, -32768..32512 out.
+int16_t ExpandPcm8(uint8_t code) { return static_cast<int16_t>((code - 128) * 256); }
+
+// ITU-T G.711 mu-law: -32124..32124 out.
+int16_t ExpandMuLaw(uint8_t code) {
+  // Offset of each segment: (33 << exponent) - 33, scaled by 4.
+  static constexpr int kSegmentBase[8] = {0, 132, 396, 924, 1980, 4092, 8316, 16764};
+  const unsigned inverted = static_cast<uint8_t>(~code);
+  const unsigned exponent = (inverted >> 4) & 0x07;
+  const unsigned mantissa = inverted & 0x0F;
+  const int magnitude = static_cast<int>(mantissa << (exponent + 3)) + kSegmentBase[exponent];
+  return static_cast<int16_t>((inverted & 0x80) != 0 ? -magnitude : magnitude);
+}
 
 uint16_t ReadLe16(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));

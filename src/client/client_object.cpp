@@ -1,6 +1,5 @@
 #include "client/client_object.h"
 
-#include <cstring>
 #include <new>
 
 #include "audio/excerpt.h"
@@ -14,14 +13,11 @@
 #include "client/records.h"
 #include "client/upload_job.h"
 #include "net/server_selection.h"
+#include "net/service_settings.h"
 
 namespace klyra {
 
-ClientObject::ClientObject() : listener_(DefaultListener()) {
-  const ServiceSettings& settings = CurrentSettings();
-  std::memcpy(host_, settings.serverHost, sizeof(host_));
-  port_ = settings.serverPort;
-}
+ClientObject::ClientObject() : listener_(DefaultListener()), server_(CurrentSettings().server) {}
 
 ClientObject::~ClientObject() {
   ReleaseResults();
@@ -43,8 +39,7 @@ const char* ClientObject::GetVersion() { return KLYRA_VERSION; }
 int32_t ClientObject::IdentifyAudio(const int16_t* samples, int32_t count, int32_t sampleRate,
                                     int32_t offsetMs, int32_t durationMs, int32_t action) {
   const IdentifyAudioRequest request{samples, count, sampleRate, offsetMs, durationMs, action};
-  return IdentifyAudioInternal(
-      request, IdentifyClientFields{host_, sizeof(host_), port_, listener_, error_, results_});
+  return IdentifyAudioInternal(request, IdentifyClientFields{server_, listener_, error_, results_});
 }
 
 int32_t ClientObject::IdentifyAudioFile(const char* path, int32_t action) {
@@ -82,13 +77,13 @@ void ClientObject::SetListener(ProgressListener* listener) {
   listener_ = listener != nullptr ? listener : DefaultListener();
 }
 
-int32_t ClientObject::Ping() { return RunPing(host_, sizeof(host_), port_, error_); }
+int32_t ClientObject::Ping() { return RunPing(server_, error_); }
 
 UploadJob* ClientObject::CreateUpload() {
   return RunGuardedValue<UploadJob*>(error_, "CreateUpload", nullptr, [&]() -> UploadJob* {
     if (upload_ == nullptr) {
-      SelectServer(host_, sizeof(host_), port_);
-      upload_ = new UploadJobObject(host_, port_);
+      SelectServer(server_);
+      upload_ = new UploadJobObject(server_);
     }
     return upload_;
   });

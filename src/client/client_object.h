@@ -8,7 +8,7 @@
 
 #include "SDKKlyra.h"
 #include "base/error_text.h"
-#include "net/service_settings.h"
+#include "base/server_address.h"
 
 namespace klyra {
 
@@ -39,8 +39,7 @@ class ClientObject final : public IdentificationClient {
   int32_t references_ = 1;
   ProgressListener* listener_;
   std::vector<Song*> results_;
-  char host_[ServiceSettings::kHostSize];
-  int32_t port_;
+  ServerAddress server_;
   UploadJob* upload_ = nullptr;
 };
 

@@ -15,11 +15,11 @@ int32_t IdentifyAudioInternal(const IdentifyAudioRequest& request,
                               const IdentifyClientFields& client) {
   return RunGuarded(client.error, "IdentifyAudioInternal", [&]() -> int32_t {
     RequireUsableAudio(request.samples, request.count, request.sampleRate);
-    SelectServer(client.host, client.hostRoom, client.port);
+    SelectServer(client.server);
     if (!AskToProceed(client.listener, kStageBegin)) return kCancelled;
     AudioFingerprint fingerprint(request.samples, request.count, request.sampleRate);
     if (!AskToProceed(client.listener, kStageFingerprinted)) return kCancelled;
-    ServiceCall call(client.host, client.port);
+    ServiceCall call(client.server);
     if (!AskToProceed(client.listener, kStageConnected)) return kCancelled;
     const char* clientId = RequireClientId();
     char identity[kUserIdentitySize];
@@ -36,8 +36,7 @@ int32_t IdentifyAudioInternal(const IdentifyAudioRequest& request,
     if (envelope->code != 0) return kServerError;
     // Unlike the queries, the identification empties its list before it
     // looks for RESULTLIST.
-    ReplaceWithRecords<SongRecord>(client.results, *envelope, "SONG", client.host, client.port,
-                                   true);
+    ReplaceWithRecords<SongRecord>(client.results, *envelope, "SONG", client.server, true);
     return kSuccess;
   });
 }

@@ -3,12 +3,12 @@
 // fields; out: a result code, and on CODE 0 the client's result list replaced.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "SDKKlyra.h"
 #include "base/error_text.h"
+#include "base/server_address.h"
 
 namespace klyra {
 
@@ -23,9 +23,7 @@ struct IdentifyAudioRequest {
 
 // The parts of a client that an identification reads and writes.
 struct IdentifyClientFields {
-  char* host;  // rewritten by server selection
-  size_t hostRoom;
-  int32_t& port;
+  ServerAddress& server;  // rewritten by server selection
   ProgressListener* listener;
   ErrorText& error;
   std::vector<Song*>& results;

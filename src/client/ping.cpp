@@ -7,12 +7,12 @@
 
 namespace klyra {
 
-int32_t RunPing(char* host, size_t hostRoom, int32_t& port, ErrorText& error) {
+int32_t RunPing(ServerAddress& server, ErrorText& error) {
   return RunGuarded(error, "Ping", [&]() -> int32_t {
     // The document needs a client id: refused before anything is sent.
     const char* clientId = RequireClientId();
-    SelectServer(host, hostRoom, port);
-    ServiceCall call(host, port);
+    SelectServer(server);
+    ServiceCall call(server);
     call.Post(BuildPingRequest(clientId), nullptr, error);
     AnswerDocument document;
     const std::optional<AnswerEnvelope> envelope =

@@ -1,15 +1,15 @@
 // Ping: asks the server the redirector names whether it answers for the
-// registered client id. In: the client's server fields and error text; out: a
+// registered client id. In: the client's server address and error text; out: a
 // result code (0 when the answer carries CODE 0).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "base/error_text.h"
+#include "base/server_address.h"
 
 namespace klyra {
 
-int32_t RunPing(char* host, size_t hostRoom, int32_t& port, ErrorText& error);
+int32_t RunPing(ServerAddress& server, ErrorText& error);
 
 }  // namespace klyra

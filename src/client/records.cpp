@@ -6,9 +6,8 @@
 
 #include "base/number_text.h"
 #include "base/progress.h"
-#include "client/album_query.h"
 #include "client/operation_guard.h"
-#include "client/track_query.h"
+#include "client/record_queries.h"
 #include "client/verify.h"
 
 namespace klyra {
@@ -34,8 +33,7 @@ char* HandOutText(const std::string& text) {
 }
 
 template <class Interface>
-SongRecordBase<Interface>::SongRecordBase(const AnswerElement& element, const char* host,
-                                          int32_t port)
+SongRecordBase<Interface>::SongRecordBase(const AnswerElement& element, const ServerAddress& server)
     : confidence_(element.FieldNumber("CONFIDENCE")),
       title_(element.FieldText("TIT2")),
       artist_(element.FieldText("TPE1")),
@@ -45,11 +43,7 @@ SongRecordBase<Interface>::SongRecordBase(const AnswerElement& element, const ch
       duration_(element.FieldNumber("TLEN")),
       position_(element.FieldNumber("POSITION")),
       listener_(DefaultListener()),
-      hostRoom_(std::strlen(host) + 1),
-      port_(port) {
-  host_.reset(new char[hostRoom_]);
-  std::memcpy(host_.get(), host, hostRoom_);
-}
+      server_(server.Fitted()) {}
 
 template <class Interface>
 SongRecordBase<Interface>::~SongRecordBase() {
@@ -111,7 +105,7 @@ int32_t SongRecordBase<Interface>::GetSongNumber() {
 
 template <class Interface>
 int32_t SongRecordBase<Interface>::QueryAlbums() {
-  return RunQueryAlbums(songId_.Get(), host_.get(), port_, listener_, error_, albums_);
+  return RunQueryAlbums(songId_.Get(), server_, listener_, error_, albums_);
 }
 
 template <class Interface>
@@ -119,15 +113,14 @@ int32_t SongRecordBase<Interface>::Verify(const int16_t* samples, int32_t count,
                                           int32_t offsetMs, int32_t durationMs, int32_t* matched,
                                           int32_t* position) {
   const VerifyAudio audio{samples, count, sampleRate, offsetMs, durationMs};
-  return RunVerify(songId_.Get(), ServerField{host_.get(), hostRoom_, &port_}, audio, error_,
-                   matched, position);
+  return RunVerify(songId_.Get(), server_, audio, error_, matched, position);
 }
 
 template class SongRecordBase<Song>;
 template class SongRecordBase<CPPTrack>;
 
-TrackRecord::TrackRecord(const AnswerElement& element, const char* host, int32_t port)
-    : SongRecordBase(element, host, port),
+TrackRecord::TrackRecord(const AnswerElement& element, const ServerAddress& server)
+    : SongRecordBase(element, server),
       trackNumber_(element.FieldNumber("TRCK")),
       mediaIndex_(element.FieldNumber("MEDIAINDEX")) {}
 
@@ -140,7 +133,7 @@ char* TrackRecord::ToText() {
   });
 }
 
-AlbumRecord::AlbumRecord(const AnswerElement& element, const char* host, int32_t port)
+AlbumRecord::AlbumRecord(const AnswerElement& element, const ServerAddress& server)
     : albumId_(element.FieldText("ALBUMIDWCS")),
       title_(element.FieldText("ALBUMTITLE")),
       artist_(element.FieldText("ALBUMARTIST")),
@@ -150,8 +143,7 @@ AlbumRecord::AlbumRecord(const AnswerElement& element, const char* host, int32_t
       mediaIndex_(element.FieldNumber("MEDIAINDEX")),
       trackNumber_(element.FieldNumber("TRACKNR")),
       albumType_(element.FieldText("ALBUMTYPE")),
-      host_(host),
-      port_(port) {}
+      server_(server) {}
 
 AlbumRecord::~AlbumRecord() { ReleaseAll(tracks_); }
 
@@ -182,7 +174,7 @@ char* AlbumRecord::ToText() {
 }
 
 int32_t AlbumRecord::QueryTracks() {
-  return RunQueryTracks(albumId_.Get(), host_.Get(), port_, error_, tracks_);
+  return RunQueryTracks(albumId_.Get(), server_, error_, tracks_);
 }
 
 }  // namespace klyra

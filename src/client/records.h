@@ -1,19 +1,19 @@
 // The result records built from an answer's SONG and ALBUM elements, and
 // what they share: the lists that own them and their text dumps. In: the
-// element and the server (host, port) that produced it; out: the public Song,
+// element and the server address that produced it; out: the public Song,
 // CPPTrack and Album tables. Records are created with one reference and owned
 // by the list that receives them; Release at zero destroys one through slot 0.
 // A record is used by one thread at a time, with its client.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "SDKKlyra.h"
 #include "base/error_text.h"
 #include "base/owned_text.h"
+#include "base/server_address.h"
 #include "client/operation_guard.h"
 #include "protocol/answer_element.h"
 
@@ -41,7 +41,7 @@ char* HandOutText(const std::string& text);
 template <class Interface>
 class SongRecordBase : public Interface {
  public:
-  SongRecordBase(const AnswerElement& element, const char* host, int32_t port);
+  SongRecordBase(const AnswerElement& element, const ServerAddress& server);
 
   int32_t GetConfidence() override { return confidence_; }
   const char* GetTitle() override { return title_.Get(); }
@@ -83,11 +83,9 @@ class SongRecordBase : public Interface {
   ProgressListener* listener_;
   ErrorText error_;
   std::vector<Album*> albums_;
-  // The host's room is fixed at creation (its length plus terminator): a later
-  // server selection may only write a host that fits.
-  std::unique_ptr<char[]> host_;
-  size_t hostRoom_;
-  int32_t port_;
+  // Fitted at creation: a later server selection may only write a host that
+  // fits the host's room then.
+  ServerAddress server_;
   int32_t references_ = 1;
 };
 
@@ -102,7 +100,7 @@ class SongRecord final : public SongRecordBase<Song> {
 
 class TrackRecord final : public SongRecordBase<CPPTrack> {
  public:
-  TrackRecord(const AnswerElement& element, const char* host, int32_t port);
+  TrackRecord(const AnswerElement& element, const ServerAddress& server);
   void Destroy() override { delete this; }
   char* ToText() override;
   int32_t GetTrackNumber() override { return trackNumber_; }
@@ -117,7 +115,7 @@ class TrackRecord final : public SongRecordBase<CPPTrack> {
 // An album built from an ALBUM element, owned by its song's album list.
 class AlbumRecord final : public Album {
  public:
-  AlbumRecord(const AnswerElement& element, const char* host, int32_t port);
+  AlbumRecord(const AnswerElement& element, const ServerAddress& server);
 
   const char* GetTitle() override { return title_.Get(); }
   const char* GetArtist() override { return artist_.Get(); }
@@ -143,8 +141,7 @@ class AlbumRecord final : public Album {
   int32_t trackNumber_;
   OwnedText albumType_;
   std::vector<CPPTrack*> tracks_;
-  OwnedText host_;
-  int32_t port_;
+  ServerAddress server_;
   ErrorText error_;
   int32_t references_ = 1;
 };

@@ -14,7 +14,8 @@ constexpr int32_t kServiceTimeoutValue = 500;
 
 }  // namespace
 
-ServiceCall::ServiceCall(const char* host, int32_t port) : socket_(ConnectToHost(host, port)) {}
+ServiceCall::ServiceCall(const ServerAddress& server)
+    : socket_(ConnectToHost(server.Host(), server.Port())) {}
 
 int32_t ServiceCall::Post(const std::string& document, WaitCallback* wait, ErrorText& error) {
   SocketConnection connection(socket_.get(), wait, kServiceTimeoutValue);

@@ -11,6 +11,7 @@
 
 #include "base/error_text.h"
 #include "base/progress.h"
+#include "base/server_address.h"
 #include "client/records.h"
 #include "net/connect.h"
 #include "protocol/answer_document.h"
@@ -20,7 +21,7 @@ namespace klyra {
 class ServiceCall {
  public:
   // Raises NetworkException when the server cannot be reached.
-  ServiceCall(const char* host, int32_t port);
+  explicit ServiceCall(const ServerAddress& server);
 
   // Sends document over a new connection whose receive time-outs ask wait (or,
   // with none, are waited through) and reads the answer body; returns the
@@ -45,12 +46,12 @@ std::optional<AnswerEnvelope> ReadAnswer(AnswerDocument& document, const std::st
 // releaseFirst is set, else it stays as it was.
 template <class Record, class Base>
 void ReplaceWithRecords(std::vector<Base*>& list, const AnswerEnvelope& envelope, const char* name,
-                        const char* host, int32_t port, bool releaseFirst) {
+                        const ServerAddress& server, bool releaseFirst) {
   if (releaseFirst) ReleaseAll(list);
   const AnswerElement resultList = envelope.result.Required("RESULTLIST");
   ReleaseAll(list);
   for (const AnswerElement& element : resultList.Children(name)) {
-    list.push_back(new Record(element, host, port));
+    list.push_back(new Record(element, server));
   }
 }
 

@@ -11,7 +11,7 @@
 
 namespace klyra {
 
-UploadJobObject::UploadJobObject(const char* host, int32_t port) : host_(host), port_(port) {}
+UploadJobObject::UploadJobObject(const ServerAddress& server) : server_(server) {}
 
 void UploadJobObject::Release() {
   if (--references_ == 0) Destroy();
@@ -48,7 +48,7 @@ int32_t UploadJobObject::Upload() {
     if (extractor_ == nullptr) throw qelvo_klyra::UsageError("fingerprint not started");
     int32_t size = 0;
     const uint8_t* bytes = extractor_->GetFingerprint(size);
-    ServiceCall call(host_.Get(), port_);
+    ServiceCall call(server_);
     const char* clientId = RequireClientId();
     char identity[kUserIdentitySize];
     BuildUserIdentity(identity);

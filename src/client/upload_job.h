@@ -9,13 +9,14 @@
 #include "SDKKlyra.h"
 #include "base/error_text.h"
 #include "base/owned_text.h"
+#include "base/server_address.h"
 #include "fingerprint/fingerprint_extractor.h"
 
 namespace klyra {
 
 class UploadJobObject final : public UploadJob {
  public:
-  UploadJobObject(const char* host, int32_t port);
+  explicit UploadJobObject(const ServerAddress& server);
 
   void Destroy() override { delete this; }
   void StartFingerprint(int32_t sampleRate) override;
@@ -40,8 +41,7 @@ class UploadJobObject final : public UploadJob {
   int32_t sampleRate_ = 0;
   int32_t trackNumber_ = -1;
   int32_t mediaIndex_ = -1;
-  OwnedText host_;
-  int32_t port_;
+  ServerAddress server_;
   // Counts every sample fed since creation, across restarts; 64 bits so that
   // hours of audio cannot overflow it.
   int64_t samplesFed_ = 0;

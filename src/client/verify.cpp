@@ -10,15 +10,15 @@
 
 namespace klyra {
 
-int32_t RunVerify(const char* songId, const ServerField& server, const VerifyAudio& audio,
+int32_t RunVerify(const char* songId, ServerAddress& server, const VerifyAudio& audio,
                   ErrorText& error, int32_t* matched, int32_t* position) {
   // The operation word is spelled this way in every message of Verify.
   return RunGuarded(error, "Verfy", [&]() -> int32_t {
     RequireUsableAudio(audio.samples, audio.count, audio.sampleRate);
     if (songId == nullptr) throw qelvo_klyra::UsageError("song id not set");
-    SelectServer(server.host, server.hostRoom, *server.port);
+    SelectServer(server);
     AudioFingerprint fingerprint(audio.samples, audio.count, audio.sampleRate);
-    ServiceCall call(server.host, *server.port);
+    ServiceCall call(server);
     const char* clientId = RequireClientId();
     char identity[kUserIdentitySize];
     BuildUserIdentity(identity);

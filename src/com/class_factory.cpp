@@ -5,7 +5,7 @@
 #include "client/client_object.h"
 #include "com/com_call.h"
 #include "com/com_identification_client.h"
-#include "com/interface_query.h"
+#include "com/com_object.h"
 
 namespace klyra::com {
 namespace {

@@ -3,8 +3,7 @@
 #include "SDKKlyraCom.h"
 #include "com/class_factory.h"
 #include "com/com_call.h"
-#include "com/interface_query.h"
-#include "com/module_counters.h"
+#include "com/com_object.h"
 #include "com/registration.h"
 
 #if defined(_WIN32)

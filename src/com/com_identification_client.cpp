@@ -2,9 +2,8 @@
 
 #include "com/bstr_text.h"
 #include "com/com_call.h"
-#include "com/interface_query.h"
+#include "com/com_object.h"
 #include "com/progress_adapter.h"
-#include "com/result_mapping.h"
 
 namespace klyra::com {
 

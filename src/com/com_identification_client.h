@@ -8,7 +8,7 @@
 #include "SDKKlyra.h"
 #include "SDKKlyraCom.h"
 #include "com/com_object.h"
-#include "com/com_song.h"
+#include "com/com_records.h"
 #include "com/com_upload_job.h"
 #include "com/wrapper_list.h"
 

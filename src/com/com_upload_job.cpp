@@ -2,8 +2,7 @@
 
 #include "com/bstr_text.h"
 #include "com/com_call.h"
-#include "com/interface_query.h"
-#include "com/result_mapping.h"
+#include "com/com_object.h"
 
 namespace klyra::com {
 

@@ -21,8 +21,10 @@ namespace klyra::simd {
 // Hot loops are built twice on x86-64 Linux, for AVX and for the SSE2
 // baseline, and the loader picks one for the processor. Both perform the
 // same IEEE operations in the same order (no fused multiply-add), so they
-// give the same bits.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+// give the same bits. Not under ThreadSanitizer, whose instrumented choosers
+// would run before the sanitizer has started.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__)
 #define KLYRA_SIMD_CLONES __attribute__((target_clones("avx", "default")))
 #else
 #define KLYRA_SIMD_CLONES

@@ -14,7 +14,8 @@ bool ReadChunkedBody(SocketConnection& connection, std::string& body) {
   if (!ReadLine(connection, line)) return false;
   for (size_t chunks = 0; line != "0"; ++chunks) {
     const std::optional<size_t> size = ReadChunkSize(line.c_str());
-    if (!size || *size > kMaxBodyBytes - body.size() || chunks == kMaxChunks) return false;
+    if (!size || *size > kMaxRedirectorBodyBytes - body.size() || chunks == kMaxChunks)
+      return false;
     for (size_t i = 0; i < *size; ++i) body += connection.ReadByte();
     // The line end after the data, not examined.
     connection.ReadByte();
@@ -31,21 +32,17 @@ constexpr size_t kPortCharacters = 6;
 
 }  // namespace
 
-RedirectorTarget ApplyRedirectorBody(const std::string& body, char* host, size_t hostRoom,
-                                     int32_t& port) {
+RedirectorTarget ApplyRedirectorBody(const std::string& body, ServerAddress& server) {
   const char* text = body.c_str();
   const size_t textLength = std::strlen(text);
   const char* lineFeed = static_cast<const char*>(std::memchr(text, '\n', textLength));
   const size_t hostLength = lineFeed != nullptr ? static_cast<size_t>(lineFeed - text) : textLength;
-  if (hostLength >= hostRoom) return RedirectorTarget::kHostTooLong;
-
-  std::memcpy(host, text, hostLength);
-  host[hostLength] = '\0';
+  if (!server.SetHost(text, hostLength)) return RedirectorTarget::kHostTooLong;
   if (lineFeed == nullptr) return RedirectorTarget::kHostOnly;
 
   char portText[1 + kPortCharacters + 1] = {};
   std::memcpy(portText, lineFeed, std::min(textLength - hostLength, sizeof(portText) - 1));
-  port = ReadDecimal(portText);
+  server.SetPort(ReadDecimal(portText));
   return RedirectorTarget::kHostAndPort;
 }
 
@@ -86,7 +83,7 @@ RedirectorAnswer ReadRedirectorAnswer(SocketConnection& connection, std::string&
   }
   if (!headers.lengthText) return RedirectorAnswer::kNoLength;
   const std::optional<size_t> length = ReadContentLength(headers.lengthText->c_str());
-  if (!length) return RedirectorAnswer::kRefused;
+  if (!length || *length > kMaxRedirectorBodyBytes) return RedirectorAnswer::kRefused;
   for (size_t i = 0; i < *length; ++i) body += connection.ReadByte();
   return RedirectorAnswer::kBody;
 }

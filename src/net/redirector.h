@@ -8,38 +8,44 @@
 #include <cstdint>
 #include <string>
 
+#include "base/server_address.h"
 #include "net/socket_connection.h"
 
 namespace klyra {
+
+// A redirector's body: a host name for a field of 128 characters, a line
+// feed and six port characters. 4 KiB is thirty times that and leaves room
+// for a line or two of trailing text, which is ignored; a larger body, such
+// as a page of nested markup, is no redirector answer.
+constexpr size_t kMaxRedirectorBodyBytes = 4 * 1024;
 
 // Decodes a chunked answer body from a connection positioned after the header
 // block, joining the chunks' data into the caller's string. Reads chunk-size lines (hexadecimal as
 // "%x" reads them, so an extension after ";" is ignored), each followed by that many data bytes and
 // two discarded bytes, until a line that is exactly "0"; the trailer is not read. A line "00" does
 // not end the body. Returns false when a size line holds no number, a line outgrows kMaxLineBytes,
-// the body would exceed kMaxBodyBytes or more than kMaxChunks chunks come.
+// the body would exceed kMaxRedirectorBodyBytes or more than kMaxChunks chunks come.
 bool ReadChunkedBody(SocketConnection& connection, std::string& body);
 
 // The server's host and port taken from a redirector's answer body (a text: a
-// zero byte ends it) into the caller's host field of hostRoom characters
-// (terminator included) and port.
+// zero byte ends it) into the caller's server address, whose host field's room
+// bounds the host.
 enum class RedirectorTarget {
   kHostAndPort,  // host from the text before the line feed, port after it
   kHostOnly,     // no line feed: host is the whole body, port unchanged
-  kHostTooLong,  // the host does not fit the field; neither field touched
+  kHostTooLong,  // the host does not fit the field; the address untouched
 };
 
 // The host is every character before the first line feed (a carriage return
 // before it stays part of the host). The port is read as atoi reads the line
 // feed and at most six characters after it, so "\n" alone gives port 0 and
 // seven digits give the number of the first six.
-RedirectorTarget ApplyRedirectorBody(const std::string& body, char* host, size_t hostRoom,
-                                     int32_t& port);
+RedirectorTarget ApplyRedirectorBody(const std::string& body, ServerAddress& server);
 
 enum class RedirectorAnswer {
   kBody,      // body holds the answer's body
   kNoLength,  // neither "Transfer-Encoding: chunked" nor Content-Length came
-  kRefused,   // a length, chunk size, line or header block beyond its bound
+  kRefused,   // a body, chunk size, line or header block beyond its bound
 };
 
 // Only the exact line "Transfer-Encoding: chunked" selects chunked reading;

@@ -31,7 +31,7 @@ void SendQuery(SocketConnection& connection, const char* redirectorHost, const c
 }
 
 bool Exchange(SocketConnection& connection, const char* redirectorHost, const char* clientId,
-              char* host, size_t hostRoom, int32_t& port) {
+              ServerAddress& server) {
   SendQuery(connection, redirectorHost, clientId);
   std::string body;
   switch (ReadRedirectorAnswer(connection, body)) {
@@ -45,7 +45,7 @@ bool Exchange(SocketConnection& connection, const char* redirectorHost, const ch
     case RedirectorAnswer::kBody:
       break;
   }
-  switch (ApplyRedirectorBody(body, host, hostRoom, port)) {
+  switch (ApplyRedirectorBody(body, server)) {
     case RedirectorTarget::kHostTooLong:
       platform::WriteDiagnosticLine("redirector host does not fit; redirect failed");
       return false;
@@ -61,32 +61,26 @@ bool Exchange(SocketConnection& connection, const char* redirectorHost, const ch
 
 }  // namespace
 
-void SelectServer(char* host, size_t hostRoom, int32_t& port) {
+void SelectServer(ServerAddress& server) {
   const ServiceSettings& settings = CurrentSettings();
-  if (QueryRedirector4ServerInternal(settings.redirectorHost1, settings.redirectorPort1, host,
-                                     hostRoom, port)) {
-    return;
-  }
-  if (QueryRedirector4ServerInternal(settings.redirectorHost2, settings.redirectorPort2, host,
-                                     hostRoom, port)) {
-    return;
-  }
+  if (QueryRedirector4ServerInternal(settings.redirector1, server)) return;
+  if (QueryRedirector4ServerInternal(settings.redirector2, server)) return;
   platform::WriteDiagnosticLine("all redirectors failed, using default server");
 }
 
-bool QueryRedirector4ServerInternal(const char* redirectorHost, int32_t redirectorPort, char* host,
-                                    size_t hostRoom, int32_t& port) {
+bool QueryRedirector4ServerInternal(const ServerAddress& redirector, ServerAddress& server) {
+  // The redirector gets a bounded wait from the query's start: one that is
+  // silent or trickles its answer fails the query so that the next
+  // redirector is tried, instead of holding the caller for ever.
+  DeadlineListener deadline(CurrentSettings().redirectorWaitMs);
   platform::SocketHandle socket;
   try {
-    socket = ConnectToHost(redirectorHost, redirectorPort);
+    socket = ConnectToHost(redirector.Host(), redirector.Port());
   } catch (qelvo_klyra::NetworkException&) {
     platform::WriteDiagnosticLine("could not connect to redirector; redirect failed");
     return false;
   }
   ScopedSocket owner(socket);
-  // The redirector gets a bounded wait: a silent one fails the query so that
-  // the next redirector is tried, instead of holding the caller for ever.
-  DeadlineListener deadline(CurrentSettings().redirectorWaitMs);
   WaitCallback wait(&deadline);
   SocketConnection connection(owner.get(), &wait, kTimeoutSwitch);
   const char* clientId = ClientId();
@@ -95,7 +89,7 @@ bool QueryRedirector4ServerInternal(const char* redirectorHost, int32_t redirect
     return false;
   }
   try {
-    return Exchange(connection, redirectorHost, clientId, host, hostRoom, port);
+    return Exchange(connection, redirector.Host(), clientId, server);
   } catch (qelvo_klyra::KRTimeoutException&) {
     platform::WriteDiagnosticLine("redirector did not answer in time; redirect failed");
     return false;

@@ -8,16 +8,17 @@
 namespace klyra {
 namespace {
 
+static_assert(sizeof(KLYRA_DEFAULT_REDIRECTOR_HOST1) <= ServerAddress::kHostSize &&
+                  sizeof(KLYRA_DEFAULT_REDIRECTOR_HOST2) <= ServerAddress::kHostSize &&
+                  sizeof(KLYRA_DEFAULT_SERVER_HOST) <= ServerAddress::kHostSize,
+              "a default host does not fit a host field");
+
 ServiceSettings Defaults() {
-  ServiceSettings s{};
-  std::strcpy(s.redirectorHost1, KLYRA_DEFAULT_REDIRECTOR_HOST1);
-  s.redirectorPort1 = KLYRA_DEFAULT_REDIRECTOR_PORT;
-  std::strcpy(s.redirectorHost2, KLYRA_DEFAULT_REDIRECTOR_HOST2);
-  s.redirectorPort2 = KLYRA_DEFAULT_REDIRECTOR_PORT;
-  std::strcpy(s.serverHost, KLYRA_DEFAULT_SERVER_HOST);
-  s.serverPort = KLYRA_DEFAULT_SERVER_PORT;
-  s.redirectorWaitMs = KLYRA_DEFAULT_REDIRECTOR_WAIT_MS;
-  return s;
+  return ServiceSettings{
+      ServerAddress(KLYRA_DEFAULT_REDIRECTOR_HOST1, KLYRA_DEFAULT_REDIRECTOR_PORT),
+      ServerAddress(KLYRA_DEFAULT_REDIRECTOR_HOST2, KLYRA_DEFAULT_REDIRECTOR_PORT),
+      ServerAddress(KLYRA_DEFAULT_SERVER_HOST, KLYRA_DEFAULT_SERVER_PORT),
+      KLYRA_DEFAULT_REDIRECTOR_WAIT_MS};
 }
 
 ServiceSettings& Settings() {
@@ -25,16 +26,12 @@ ServiceSettings& Settings() {
   return settings;
 }
 
-bool Fits(const char* host) {
-  return host == nullptr || std::strlen(host) < ServiceSettings::kHostSize;
-}
+bool Fits(const char* host) { return host == nullptr || ServerAddress::Fits(host); }
 
-void ReplaceHost(char* field, const char* host) {
-  if (host != nullptr) std::strcpy(field, host);
-}
-
-void ReplaceNumber(int32_t& field, int32_t value) {
-  if (value > 0) field = value;
+// A null host or a port <= 0 keeps the address's current value.
+void Replace(ServerAddress& address, const char* host, int32_t port) {
+  if (host != nullptr) address.SetHost(host, std::strlen(host));
+  if (port > 0) address.SetPort(port);
 }
 
 }  // namespace
@@ -46,13 +43,10 @@ bool ApplySettings(const KlyraServiceSettings& update) {
     return false;
   }
   ServiceSettings& s = Settings();
-  ReplaceHost(s.redirectorHost1, update.redirectorHost1);
-  ReplaceNumber(s.redirectorPort1, update.redirectorPort1);
-  ReplaceHost(s.redirectorHost2, update.redirectorHost2);
-  ReplaceNumber(s.redirectorPort2, update.redirectorPort2);
-  ReplaceHost(s.serverHost, update.serverHost);
-  ReplaceNumber(s.serverPort, update.serverPort);
-  ReplaceNumber(s.redirectorWaitMs, update.redirectorWaitMs);
+  Replace(s.redirector1, update.redirectorHost1, update.redirectorPort1);
+  Replace(s.redirector2, update.redirectorHost2, update.redirectorPort2);
+  Replace(s.server, update.serverHost, update.serverPort);
+  if (update.redirectorWaitMs > 0) s.redirectorWaitMs = update.redirectorWaitMs;
   return true;
 }
 

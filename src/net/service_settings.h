@@ -6,17 +6,14 @@
 #include <cstdint>
 
 #include "SDKKlyra.h"
+#include "base/server_address.h"
 
 namespace klyra {
 
 struct ServiceSettings {
-  static constexpr int kHostSize = 128;  // room of a host field, terminator included
-  char redirectorHost1[kHostSize];
-  int32_t redirectorPort1;
-  char redirectorHost2[kHostSize];
-  int32_t redirectorPort2;
-  char serverHost[kHostSize];
-  int32_t serverPort;
+  ServerAddress redirector1;
+  ServerAddress redirector2;
+  ServerAddress server;
   int32_t redirectorWaitMs;
 };
 

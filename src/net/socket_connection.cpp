@@ -1,6 +1,7 @@
 #include "net/socket_connection.h"
 
 #include "base/exceptions.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 
 namespace klyra {
@@ -10,7 +11,7 @@ using qelvo_klyra::KRTimeoutException;
 
 SocketConnection::SocketConnection(platform::SocketHandle socket, WaitCallback* waitCallback,
                                    int32_t timeoutValue)
-    : socket_(socket), waitCallback_(waitCallback) {
+    : socket_(socket), waitCallback_(waitCallback), lastAskMs_(platform::MonotonicMilliseconds()) {
   if (timeoutValue == 0) return;
   if (!platform::SetShortReceiveTimeout(socket_)) {
     platform::WriteDiagnosticLine("setsockopt failed");
@@ -26,16 +27,22 @@ char SocketConnection::ReadByte() {
     switch (result.status) {
       case platform::ReceiveStatus::kData:
         receivePosition_ = 1;
+        if (platform::MonotonicMilliseconds() - lastAskMs_ >= kFlowingAskMs) AskToKeepWaiting();
         return receiveBuffer_[0];
       case platform::ReceiveStatus::kTimedOut:
-        if (waitCallback_ != nullptr && !waitCallback_->KeepWaiting()) {
-          throw KRTimeoutException("read()");
-        }
+        AskToKeepWaiting();
         break;
       case platform::ReceiveStatus::kClosed:
       case platform::ReceiveStatus::kFailed:
         throw KRSerializationException("Socket read error");
     }
+  }
+}
+
+void SocketConnection::AskToKeepWaiting() {
+  lastAskMs_ = platform::MonotonicMilliseconds();
+  if (waitCallback_ != nullptr && !waitCallback_->KeepWaiting()) {
+    throw KRTimeoutException("read()");
   }
 }
 

@@ -14,6 +14,9 @@ namespace klyra {
 class SocketConnection {
  public:
   static constexpr int32_t kBufferSize = 2048;
+  // How often the wait callback is asked while bytes keep coming: as often as
+  // the POSIX receive time-out (100 ms) asks it while the peer is silent.
+  static constexpr int64_t kFlowingAskMs = 100;
 
   // timeoutValue 0 waits without time-out; 1 to 999 switch on the platform's
   // short receive time-out (the magnitude is not used).
@@ -22,7 +25,9 @@ class SocketConnection {
   SocketConnection& operator=(const SocketConnection&) = delete;
 
   // The next byte of the answer. At every receive time-out the wait callback
-  // (when there is one) decides whether to wait once more.
+  // (when there is one) decides whether to wait once more; while bytes keep
+  // coming it is asked too, at least every kFlowingAskMs, so that a peer
+  // trickling its answer cannot outlast the operation's wait.
   char ReadByte();
   // Queues byte; a full send buffer goes out first.
   void WriteByte(char byte);
@@ -31,6 +36,8 @@ class SocketConnection {
 
  private:
   void SendAll(int32_t count);
+  // Asks the wait callback; raises KRTimeoutException when it says stop.
+  void AskToKeepWaiting();
 
   platform::SocketHandle socket_;
   char receiveBuffer_[kBufferSize];
@@ -39,6 +46,7 @@ class SocketConnection {
   char sendBuffer_[kBufferSize];
   int32_t sendCount_ = 0;
   WaitCallback* waitCallback_;
+  int64_t lastAskMs_;
 };
 
 }  // namespace klyra

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/com_registry.h"
-#include "platform/com_registry_memory.h"
 
 namespace klyra::platform {
 namespace {

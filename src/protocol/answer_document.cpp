@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include "protocol/markup_bounds.h"
+
 namespace klyra {
 
 AnswerDocument::AnswerDocument() : document_(new TiXmlDocument) {}
@@ -9,6 +11,7 @@ AnswerDocument::~AnswerDocument() = default;
 
 std::optional<AnswerElement> AnswerDocument::Parse(const std::string& body, SyntaxErrorWord word,
                                                    ErrorText& error) {
+  CheckMarkupBounds(body);
   document_->Parse(body.c_str());
   if (document_->Error()) {
     error.Format("%s ERROR:%s Row:%i Col:%i",

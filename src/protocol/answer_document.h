@@ -28,7 +28,8 @@ class AnswerDocument {
 
   // Parses body. On a syntax error writes "<word> ERROR:%s Row:%i Col:%i" into
   // error and returns nothing; without a QELVOSDK root element returns nothing
-  // and writes no message. Either way the operation's code is 5.
+  // and writes no message. Either way the operation's code is 5. An answer
+  // beyond kAnswerBounds raises ParseError before the parser sees it.
   std::optional<AnswerElement> Parse(const std::string& body, SyntaxErrorWord word,
                                      ErrorText& error);
 

@@ -29,7 +29,8 @@ class RecordsTest : public ::testing::Test {
     return copy;
   }
   Song* NewSong(const std::string& children) {
-    return new SongRecord(Element("SONG", "<SONG>" + children + "</SONG>"), "server.test", 81);
+    return new SongRecord(Element("SONG", "<SONG>" + children + "</SONG>"),
+                          ServerAddress("server.test", 81));
   }
 
  private:
@@ -110,14 +111,14 @@ TEST_F(RecordsTest, SongNumberRule) {
 }
 
 TEST_F(RecordsTest, TrackDumpAlwaysShowsNumbers) {
-  CPPTrack* track =
-      new TrackRecord(Element("SONG", "<SONG><TIT2>T</TIT2></SONG>"), "server.test", 81);
+  CPPTrack* track = new TrackRecord(Element("SONG", "<SONG><TIT2>T</TIT2></SONG>"),
+                                    ServerAddress("server.test", 81));
   EXPECT_EQ(track->GetTrackNumber(), -1);
   EXPECT_EQ(track->GetMediaIndex(), -1);
   EXPECT_EQ(Dump(track->ToText()), "CPPTrack{ Song{Title=T,},trackno:-1,mediaindex:-1}");
   track->Release();
   track = new TrackRecord(Element("SONG", "<SONG><TRCK>5</TRCK><MEDIAINDEX>2</MEDIAINDEX></SONG>"),
-                          "h", 1);
+                          ServerAddress("h", 1));
   EXPECT_EQ(Dump(track->ToText()), "CPPTrack{ Song{},trackno:5,mediaindex:2}");
   // Through the Song table, slot 7 dispatches to the track's dump.
   Song* asSong = track;
@@ -132,7 +133,7 @@ TEST_F(RecordsTest, AlbumFieldsAndDump) {
               "<ALBUMARTIST>Four</ALBUMARTIST><EAN>077774</EAN><STREETDATE>1965-08-06"
               "</STREETDATE><COUNTRY>UK</COUNTRY><ALBUMTYPE>Single</ALBUMTYPE>"
               "<MEDIAINDEX>1</MEDIAINDEX><TRACKNR>5</TRACKNR></ALBUM>"),
-      "server.test", 81);
+      ServerAddress("server.test", 81));
   EXPECT_STREQ(album->GetTitle(), "Help");
   EXPECT_STREQ(album->GetArtist(), "Four");
   EXPECT_STREQ(album->GetEan(), "077774");
@@ -147,7 +148,7 @@ TEST_F(RecordsTest, AlbumFieldsAndDump) {
             "Album{AlbumTitle=Help,AlbumArtist=Four,EAN=077774,StreetDate=1965-08-06,"
             "Country=UK,AlbumType=Single,MediaIndex=1TrackNo=5}");
   album->Release();
-  album = new AlbumRecord(Element("ALBUM", "<ALBUM/>"), "h", 1);
+  album = new AlbumRecord(Element("ALBUM", "<ALBUM/>"), ServerAddress("h", 1));
   EXPECT_EQ(Dump(album->ToText()), "Album{}");
   album->Release();
 }

@@ -5,7 +5,6 @@
 
 #include "SDKKlyraCom.h"
 #include "platform/com_registry.h"
-#include "platform/com_registry_memory.h"
 
 namespace klyra::platform {
 namespace {

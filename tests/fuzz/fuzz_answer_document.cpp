@@ -13,7 +13,7 @@ namespace {
 template <class Record>
 void BuildAll(const klyra::AnswerElement& list, const char* name) {
   for (const klyra::AnswerElement& element : list.Children(name)) {
-    Record* record = new Record(element, "host.example", 80);
+    Record* record = new Record(element, klyra::ServerAddress("host.example", 80));
     std::free(record->ToText());
     record->Release();
   }
@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string body(reinterpret_cast<const char*>(data), size);
   klyra::ErrorText error;
   klyra::AnswerDocument document;
-  const auto root = document.Parse(body, klyra::SyntaxErrorWord::kParser, error);
-  if (!root) return 0;
   try {
+    // Answers beyond the markup bounds are refused with ParseError.
+    const auto root = document.Parse(body, klyra::SyntaxErrorWord::kParser, error);
+    if (!root) return 0;
     const klyra::AnswerEnvelope envelope = klyra::ReadEnvelope(*root);
     const klyra::AnswerElement list = envelope.result.Required("RESULTLIST");
     BuildAll<klyra::SongRecord>(list, "SONG");

@@ -7,11 +7,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   klyra::fuzz::WithFedConnection(data, size, [](klyra::SocketConnection& connection) {
     std::string body;
     if (klyra::ReadRedirectorAnswer(connection, body) != klyra::RedirectorAnswer::kBody) return;
-    char clientHost[128] = "default";
-    char songHost[8] = "old";
-    int32_t port = 80;
-    klyra::ApplyRedirectorBody(body, clientHost, sizeof(clientHost), port);
-    klyra::ApplyRedirectorBody(body, songHost, sizeof(songHost), port);
+    klyra::ServerAddress client("default", 80);
+    klyra::ServerAddress song("old", 80, 8);
+    klyra::ApplyRedirectorBody(body, client);
+    klyra::ApplyRedirectorBody(body, song);
   });
   return 0;
 }

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/process_values.h"
 #include "net/service_settings.h"
+#include "support/hostile_answers.h"
 #include "support/loopback_server.h"
 #include "support/raised.h"
 
@@ -31,10 +31,7 @@ constexpr char kNoClientId[] = "client ID not set, QueryRedirector4ServerInterna
 
 class RedirectorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetClientId("abc def&");
-    std::strcpy(host, "default.example");
-  }
+  void SetUp() override { SetClientId("abc def&"); }
   void TearDown() override {
     ResetSettings();
     SetClientId(nullptr);
@@ -53,19 +50,18 @@ class RedirectorTest : public ::testing::Test {
 
   // Runs one query against a server answering with answer; returns its
   // standard output.
-  std::string Query(const std::string& answer, size_t room = sizeof(char[128])) {
+  std::string Query(const std::string& answer) {
     LoopbackServer server({Script().Send(answer)});
     ::testing::internal::CaptureStdout();
     raised = test::RaisedMessage([&] {
-      result = QueryRedirector4ServerInternal("127.0.0.1", server.Port(), host, room, port);
+      result = QueryRedirector4ServerInternal(ServerAddress("127.0.0.1", server.Port()), chosen);
     });
     const std::string out = ::testing::internal::GetCapturedStdout();
     request = server.Requests(1).at(0);
     return out;
   }
 
-  char host[128];
-  int32_t port = 80;
+  ServerAddress chosen{"default.example", 80};
   int32_t result = -1;
   std::string raised;
   std::string request;
@@ -89,8 +85,8 @@ TEST_P(RedirectorShapeTest, TakesHostAndPortFromTheBody) {
   EXPECT_EQ(raised, "<nothing raised>");
   EXPECT_EQ(request, kQuery);
   EXPECT_EQ(result, c.result);
-  EXPECT_EQ(host, c.host);
-  EXPECT_EQ(port, c.port);
+  EXPECT_EQ(chosen.Host(), c.host);
+  EXPECT_EQ(chosen.Port(), c.port);
 }
 
 const char kOk[] = "HTTP/1.1 200 OK";
@@ -149,6 +145,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "default.example", 80, kInvalidAnswer},
         ShapeCase{"host_too_long", LengthAnswer(kOk, std::string(128, 'h') + "\n81"), 0,
                   "default.example", 80, "redirector host does not fit; redirect failed\n"},
+        ShapeCase{"body_at_bound", LengthAnswer(kOk, "host\n81" + std::string(4089, ' ')), 1,
+                  "host", 81, ""},
+        ShapeCase{"body_beyond_bound", LengthAnswer(kOk, "host\n81" + std::string(4090, ' ')), 0,
+                  "default.example", 80, kInvalidAnswer},
+        ShapeCase{"chunked_body_beyond_bound",
+                  ChunkedAnswer(kOk, {"host\n81", std::string(4090, ' ')}), 0, "default.example",
+                  80, kInvalidAnswer},
+        // 45000 nested elements, about 135 KB.
+        ShapeCase{"nested_markup", LengthAnswer(kOk, test::DeepAnswer()), 0, "default.example", 80,
+                  kInvalidAnswer},
         ShapeCase{"host_just_fits", LengthAnswer(kOk, std::string(127, 'h') + "\n81"), 1,
                   std::string(127, 'h'), 81, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -163,8 +169,8 @@ TEST_F(RedirectorTest, BrokenAnswersRaiseTheConnectionsReadError) {
   for (const std::string& answer : cases) {
     EXPECT_EQ(Query(answer), "");
     EXPECT_EQ(raised, "KRSerializationException:Socket read error") << answer;
-    EXPECT_STREQ(host, "default.example");
-    EXPECT_EQ(port, 80);
+    EXPECT_STREQ(chosen.Host(), "default.example");
+    EXPECT_EQ(chosen.Port(), 80);
   }
 }
 
@@ -172,18 +178,18 @@ TEST_F(RedirectorTest, GarbageLeavesTheFieldsAlone) {
   for (uint32_t seed = 1; seed <= 5; ++seed) {
     Query(test::Garbage(5000, seed));
     EXPECT_TRUE(result == 0 || raised == "KRSerializationException:Socket read error") << seed;
-    EXPECT_STREQ(host, "default.example");
-    EXPECT_EQ(port, 80);
+    EXPECT_STREQ(chosen.Host(), "default.example");
+    EXPECT_EQ(chosen.Port(), 80);
   }
 }
 
 TEST_F(RedirectorTest, HostMustFitTheCallersRoom) {
   // A song's host field has the room of its earlier host.
   for (size_t room : {size_t{5}, size_t{6}}) {
-    std::strcpy(host, "old");
-    Query(LengthAnswer(kOk, "12345\n81"), room);
+    chosen = ServerAddress("old", 80, room);
+    Query(LengthAnswer(kOk, "12345\n81"));
     EXPECT_EQ(result, room == 6 ? 1 : 0);
-    EXPECT_STREQ(host, room == 6 ? "12345" : "old");
+    EXPECT_STREQ(chosen.Host(), room == 6 ? "12345" : "old");
   }
 }
 
@@ -191,21 +197,21 @@ TEST_F(RedirectorTest, SecondRedirectorAnswersWhenTheFirstRefuses) {
   LoopbackServer second({Script().Send(LengthAnswer(kOk, "id2.example\n81"))});
   UseRedirectors(LoopbackServer::UnusedPort(), second.Port());
   ::testing::internal::CaptureStdout();
-  SelectServer(host, sizeof(host), port);
+  SelectServer(chosen);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), kCouldNotConnect);
-  EXPECT_STREQ(host, "id2.example");
-  EXPECT_EQ(port, 81);
+  EXPECT_STREQ(chosen.Host(), "id2.example");
+  EXPECT_EQ(chosen.Port(), 81);
   EXPECT_EQ(second.Requests(1), std::vector<std::string>{kQuery});
 }
 
 TEST_F(RedirectorTest, BothUnreachableKeepTheFields) {
   UseRedirectors(LoopbackServer::UnusedPort(), LoopbackServer::UnusedPort());
   ::testing::internal::CaptureStdout();
-  SelectServer(host, sizeof(host), port);
+  SelectServer(chosen);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             std::string(kCouldNotConnect) + kCouldNotConnect + kAllFailed);
-  EXPECT_STREQ(host, "default.example");
-  EXPECT_EQ(port, 80);
+  EXPECT_STREQ(chosen.Host(), "default.example");
+  EXPECT_EQ(chosen.Port(), 80);
 }
 
 TEST_F(RedirectorTest, UnresolvableRedirectorHostCountsAsUnreachable) {
@@ -216,10 +222,10 @@ TEST_F(RedirectorTest, UnresolvableRedirectorHostCountsAsUnreachable) {
   update.redirectorPort2 = second.Port();
   ASSERT_TRUE(ApplySettings(update));
   ::testing::internal::CaptureStdout();
-  SelectServer(host, sizeof(host), port);
+  SelectServer(chosen);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), kCouldNotConnect);
-  EXPECT_STREQ(host, "id2.example");
-  EXPECT_EQ(port, 82);
+  EXPECT_STREQ(chosen.Host(), "id2.example");
+  EXPECT_EQ(chosen.Port(), 82);
 }
 
 TEST_F(RedirectorTest, WithoutClientIdBothAreConnectedAndNothingIsSent) {
@@ -228,12 +234,12 @@ TEST_F(RedirectorTest, WithoutClientIdBothAreConnectedAndNothingIsSent) {
   LoopbackServer second({Script()});
   UseRedirectors(first.Port(), second.Port());
   ::testing::internal::CaptureStdout();
-  SelectServer(host, sizeof(host), port);
+  SelectServer(chosen);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             std::string(kNoClientId) + kNoClientId + kAllFailed);
   EXPECT_EQ(first.Requests(1), std::vector<std::string>{""});
   EXPECT_EQ(second.Requests(1), std::vector<std::string>{""});
-  EXPECT_STREQ(host, "default.example");
+  EXPECT_STREQ(chosen.Host(), "default.example");
 }
 
 TEST_F(RedirectorTest, FailedAnswerOfTheFirstLeadsToTheSecond) {
@@ -241,10 +247,10 @@ TEST_F(RedirectorTest, FailedAnswerOfTheFirstLeadsToTheSecond) {
   LoopbackServer second({Script().Send(ChunkedAnswer(kOk, {"id3\n", "83"}))});
   UseRedirectors(first.Port(), second.Port());
   ::testing::internal::CaptureStdout();
-  SelectServer(host, sizeof(host), port);
+  SelectServer(chosen);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), kNoLength);
-  EXPECT_STREQ(host, "id3");
-  EXPECT_EQ(port, 83);
+  EXPECT_STREQ(chosen.Host(), "id3");
+  EXPECT_EQ(chosen.Port(), 83);
 }
 
 TEST_F(RedirectorTest, SilentRedirectorIsGivenUpAfterTheWait) {
@@ -254,15 +260,33 @@ TEST_F(RedirectorTest, SilentRedirectorIsGivenUpAfterTheWait) {
   UseRedirectors(first.Port(), second.Port(), kWaitMs);
   const auto start = std::chrono::steady_clock::now();
   ::testing::internal::CaptureStdout();
-  SelectServer(host, sizeof(host), port);
+  SelectServer(chosen);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "redirector did not answer in time; redirect failed\n");
-  EXPECT_STREQ(host, "id4");
-  EXPECT_EQ(port, 84);
+  EXPECT_STREQ(chosen.Host(), "id4");
+  EXPECT_EQ(chosen.Port(), 84);
   EXPECT_GE(elapsed, std::chrono::milliseconds(kWaitMs));
   EXPECT_LT(elapsed, std::chrono::milliseconds(kWaitMs + 1000));
   EXPECT_EQ(first.Requests(1), std::vector<std::string>{kQuery});
+}
+
+TEST_F(RedirectorTest, TricklingRedirectorIsGivenUpAfterTheWait) {
+  constexpr int kWaitMs = 300;
+  // A valid answer at one byte every 50 ms would take about 1.5 s.
+  LoopbackServer first({Script().Trickle(LengthAnswer(kOk, "id9\n89"), 50)});
+  LoopbackServer second({Script().Send(LengthAnswer(kOk, "id4\n84"))});
+  UseRedirectors(first.Port(), second.Port(), kWaitMs);
+  const auto start = std::chrono::steady_clock::now();
+  ::testing::internal::CaptureStdout();
+  SelectServer(chosen);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "redirector did not answer in time; redirect failed\n");
+  EXPECT_STREQ(chosen.Host(), "id4");
+  EXPECT_EQ(chosen.Port(), 84);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(kWaitMs));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(kWaitMs + 400));
 }
 
 }  // namespace

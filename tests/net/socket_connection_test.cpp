@@ -182,6 +182,48 @@ TEST(SocketConnectionTest, FlowingBytesNeverAskTheCallback) {
   EXPECT_TRUE(recorder.times.empty());
 }
 
+// One byte every 30 ms never trips the 100 ms receive time-out; the callback
+// is asked all the same, at least every kFlowingAskMs.
+class TricklingPeerTest : public ::testing::Test {
+ protected:
+  std::string ReadTrickle(WaitRecorder& recorder) {
+    LoopbackServer server({Script().SkipRequest().Trickle(Pattern(40), 30)});
+    ScopedSocket socket(ConnectToHost("127.0.0.1", server.Port()));
+    WaitCallback callback(&recorder);
+    SocketConnection connection(socket.get(), &callback, 500);
+    started = Clock::now();
+    std::string read;
+    const std::string raised = RaisedMessage([&] {
+      while (read.size() < 40) read += connection.ReadByte();
+    });
+    elapsed = Clock::now() - started;
+    return raised == "<nothing raised>" ? read : raised;
+  }
+
+  Clock::time_point started;
+  Clock::duration elapsed{};
+};
+
+TEST_F(TricklingPeerTest, CallbackIsAskedWhileBytesTrickle) {
+  WaitRecorder recorder(1000);
+  EXPECT_EQ(ReadTrickle(recorder), Pattern(40));
+  // 40 bytes over about 1.2 s.
+  EXPECT_GE(recorder.times.size(), 8u);
+  Clock::time_point previous = started;
+  for (const auto& time : recorder.times) {
+    EXPECT_LT(time - previous, std::chrono::milliseconds(SocketConnection::kFlowingAskMs + 100));
+    previous = time;
+  }
+  for (int32_t stage : recorder.stages) EXPECT_EQ(stage, kStageWaiting);
+}
+
+TEST_F(TricklingPeerTest, CallbackThatStopsEndsTheTrickleWithTimeout) {
+  WaitRecorder recorder(2);
+  EXPECT_EQ(ReadTrickle(recorder), "KRTimeoutException:read()");
+  EXPECT_EQ(recorder.times.size(), 3u);
+  EXPECT_LT(elapsed, std::chrono::milliseconds(3 * SocketConnection::kFlowingAskMs + 200));
+}
+
 TEST(SocketConnectionTest, PeerThatResetsGivesWriteErrorNotASignal) {
   LoopbackServer server({Script().SkipRequest().Reset()});
   ScopedSocket socket(ConnectToHost("127.0.0.1", server.Port()));

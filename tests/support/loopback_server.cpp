@@ -83,6 +83,11 @@ Script& Script::Pause(int milliseconds) {
   return *this;
 }
 
+Script& Script::Trickle(std::string bytes, int milliseconds) {
+  steps_.push_back({Step::kTrickle, std::move(bytes), milliseconds});
+  return *this;
+}
+
 Script& Script::StaySilent() {
   steps_.push_back({Step::kStaySilent, {}, 0});
   return *this;
@@ -156,6 +161,13 @@ size_t LoopbackServer::Connections() {
   return connections_;
 }
 
+void LoopbackServer::Pause(int milliseconds) {
+  const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (Clock::now() < end && !Stopping()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kSliceMs, milliseconds)));
+  }
+}
+
 bool LoopbackServer::Stopping() {
   std::lock_guard<std::mutex> lock(mutex_);
   return stop_;
@@ -198,13 +210,15 @@ void LoopbackServer::ServeConnection(int fd, size_t slot) {
       case Script::Step::kSend:
         open = SendAll(fd, step.bytes);
         break;
-      case Script::Step::kPause: {
-        const auto end = Clock::now() + std::chrono::milliseconds(step.milliseconds);
-        while (Clock::now() < end && !Stopping()) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+      case Script::Step::kPause:
+        Pause(step.milliseconds);
+        break;
+      case Script::Step::kTrickle:
+        for (size_t i = 0; open && i < step.bytes.size() && !Stopping(); ++i) {
+          open = SendAll(fd, step.bytes.substr(i, 1));
+          Pause(step.milliseconds);
         }
         break;
-      }
       case Script::Step::kStaySilent:
         WaitForClose(fd, slot);
         open = false;

@@ -20,13 +20,15 @@ namespace klyra::test {
 class Script {
  public:
   struct Step {
-    enum Kind { kSend, kPause, kStaySilent } kind;
-    std::string bytes;  // kSend
-    int milliseconds;   // kPause
+    enum Kind { kSend, kPause, kStaySilent, kTrickle } kind;
+    std::string bytes;  // kSend, kTrickle
+    int milliseconds;   // kPause; kTrickle: between two bytes
   };
 
   Script& Send(std::string bytes);
   Script& Pause(int milliseconds);
+  // Sends bytes one at a time, pausing milliseconds after each.
+  Script& Trickle(std::string bytes, int milliseconds);
   // Sends nothing more and waits until the client closes (bounded).
   Script& StaySilent();
   // Runs the steps at once, without reading the request.
@@ -74,6 +76,8 @@ class LoopbackServer {
   bool ReadRequest(int fd, size_t slot);
   void WaitForClose(int fd, size_t slot);
   void Record(size_t slot, const std::string& bytes);
+  // Sleeps, waking in slices to look at the stop flag.
+  void Pause(int milliseconds);
   bool Stopping();
 
   std::vector<Script> scripts_;

@@ -43,7 +43,6 @@ TEST_F(GlobalOptionsTest, DefaultsLeaveTheSdkSettingsInForce) {
   EXPECT_EQ(s.serverHost, nullptr);
   EXPECT_EQ(s.redirectorPort1, 0);
   EXPECT_EQ(s.serverPort, 0);
-  EXPECT_EQ(s.redirectorWaitMs, 0);
   EXPECT_FALSE(options_.json);
   EXPECT_FALSE(options_.quiet);
   EXPECT_FALSE(options_.userIdOverride.has_value());
@@ -61,20 +60,36 @@ TEST_F(GlobalOptionsTest, RedirectorsInOrderAndServer) {
   EXPECT_EQ(s.redirectorPort2, 80);
   EXPECT_STREQ(s.serverHost, "id.example");
   EXPECT_EQ(s.serverPort, 81);
+  // Two silent redirectors share the bound of one call.
+  EXPECT_EQ(s.redirectorWaitMs, static_cast<int32_t>(kDefaultMaxWaitSeconds * 1000 / 2));
 }
 
-TEST_F(GlobalOptionsTest, OneRedirectorTakesBothPlaces) {
-  ASSERT_TRUE(Parse({"--redirector", "127.0.0.1:9000"}));
+// An empty host is one the SDK cannot resolve: nobody is asked in its place.
+TEST_F(GlobalOptionsTest, OneRedirectorIsTheOnlyOneAsked) {
+  ASSERT_TRUE(Parse({"--redirector", "127.0.0.1:9000", "--max-wait", "3"}));
   const ServiceChoice choice(options_);
-  EXPECT_STREQ(choice.Settings().redirectorHost2, "127.0.0.1");
-  EXPECT_EQ(choice.Settings().redirectorPort2, 9000);
+  EXPECT_STREQ(choice.Settings().redirectorHost1, "127.0.0.1");
+  EXPECT_STREQ(choice.Settings().redirectorHost2, "");
   EXPECT_EQ(choice.Settings().serverHost, nullptr);
+  // Its wait may take the whole bound.
+  EXPECT_EQ(choice.Settings().redirectorWaitMs, 3000);
+}
+
+TEST_F(GlobalOptionsTest, ServerAloneAsksNoRedirector) {
+  ASSERT_TRUE(Parse({"--server", "localhost:8090", "--max-wait", "0"}));
+  EXPECT_TRUE(options_.ServerOnly());
+  const ServiceChoice choice(options_);
+  EXPECT_STREQ(choice.Settings().redirectorHost1, "");
+  EXPECT_STREQ(choice.Settings().redirectorHost2, "");
+  EXPECT_STREQ(choice.Settings().serverHost, "localhost");
+  EXPECT_EQ(choice.Settings().serverPort, 8090);
+  EXPECT_EQ(choice.Settings().redirectorWaitMs, 0);  // no bound: the SDK's own wait
 }
 
 TEST_F(GlobalOptionsTest, UsageErrors) {
   const std::vector<std::vector<std::string>> refused = {
       {"--redirector", "host:0"}, {"--server", "host:99999"}, {"--redirector"},
-      {"--max-wait", "-1"},       {"--max-wait", "soon"},
+      {"--max-wait", "-1"},       {"--max-wait", "soon"},     {"--server", "[::1]:8090"},
   };
   for (const auto& arguments : refused) {
     SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));

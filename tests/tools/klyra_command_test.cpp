@@ -10,94 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "klyra_fixture.h"
 #include "sox.h"
-#include "support/child_process.h"
-#include "support/loopback_server.h"
-#include "support/operation_fixture.h"
-#include "support/temp_dir.h"
-#include "support/wav_writer.h"
+#include "support/hostile_answers.h"
 
 namespace klyra::cli {
 namespace {
 
 using Json = nlohmann::json;
-using klyra::test::ChildOptions;
-using klyra::test::ChildResult;
-using klyra::test::Envelope;
-using klyra::test::LoopbackServer;
-using klyra::test::Ok;
-using klyra::test::Script;
 using namespace std::chrono_literals;
 
-constexpr int32_t kRate = 8000;
-
-const std::string kSong =
-    "<SONG><CONFIDENCE>87</CONFIDENCE><TIT2>Yesterday</TIT2><TPE1>The Beatles</TPE1>"
-    "<TCON>Pop</TCON><ISRC>GBAYE6500001</ISRC><SONGIDWCS>42-1</SONGIDWCS><TLEN>125000</TLEN>"
-    "<POSITION>65000</POSITION></SONG>";
-const std::string kOtherSong = "<SONG><TIT2>Help!</TIT2><SONGIDWCS>7-2</SONGIDWCS></SONG>";
-
-std::string Matches(const std::string& songs) {
-  return Ok(Envelope("0", "<RESULTLIST>" + songs + "</RESULTLIST>"));
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class KlyraCommandTest : public ::testing::Test {
- protected:
-  // Starts the identification server with scripts and a redirector that
-  // names it in its first selections answers (every identification, ping,
-  // verification and upload asks once; one more connection is broken off,
-  // which fails the operation).
-  void Serve(std::vector<Script> scripts, size_t selections = 1) {
-    service_ = std::make_unique<LoopbackServer>(std::move(scripts));
-    const std::string answer = klyra::test::LengthAnswer(
-        "HTTP/1.1 200 OK", "127.0.0.1\n" + std::to_string(service_->Port()));
-    redirector_ =
-        std::make_unique<LoopbackServer>(std::vector<Script>(selections, Script().Send(answer)));
-  }
-  // Service options: the redirector, and as default server one that refuses.
-  std::vector<std::string> Where() const {
-    return {"--redirector", "127.0.0.1:" + std::to_string(redirector_->Port()), "--server",
-            "127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort())};
-  }
-  ChildResult Klyra(std::vector<std::string> arguments, bool withClientId = true,
-                    ChildOptions options = {}) {
-    std::vector<std::string> command = {KLYRA_TOOL};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    if (redirector_) {
-      const auto where = Where();
-      command.insert(command.end(), where.begin(), where.end());
-    }
-    if (withClientId) {
-      command.push_back("--client-id");
-      command.push_back("cid-7");
-    }
-    options.unset.push_back("KLYRA_CLIENT_ID");
-    return klyra::test::RunChild(command, options);
-  }
-  std::string Wav(const std::string& name, double seconds, uint16_t channels = 1) {
-    const std::string path = dir_.File(name);
-    const auto tone = klyra::test::Tone(seconds, kRate);
-    std::vector<int16_t> samples;
-    for (int16_t s : tone) {
-      samples.push_back(s);
-      if (channels == 2) samples.push_back(static_cast<int16_t>(s / 3));
-    }
-    klyra::test::WriteWav(path, {1, channels, kRate, 16}, samples);
-    return path;
-  }
-  std::string Request(size_t index) {
-    const auto requests = service_->Requests(index + 1);
-    return requests.size() > index ? requests[index] : std::string("<no request>");
-  }
-
-  klyra::test::TempDir dir_;
-  std::unique_ptr<LoopbackServer> service_;
-  std::unique_ptr<LoopbackServer> redirector_;
-};
+class KlyraCommandTest : public KlyraFixture {};
 
 TEST_F(KlyraCommandTest, IdentifyPrintsEachMatch) {
   Serve({Script().Send(Matches(kSong + kOtherSong))});
@@ -169,6 +92,22 @@ TEST_F(KlyraCommandTest, FailuresGiveTheResultCodeAndTheErrorText) {
   }
 }
 
+// 45000 nested elements overflowed the parser's stack and killed the tool.
+TEST_F(KlyraCommandTest, DeepAnswerIsAParseErrorNotACrash) {
+  const std::string deep = klyra::test::DeepAnswer();
+  const std::string problem =
+      ":answer of " + std::to_string(deep.size()) + " bytes nests elements deeper than 32 levels";
+  for (const char* command : {"identify", "ping"}) {
+    SCOPED_TRACE(command);
+    Serve({Script().Send(Ok(deep))});
+    std::vector<std::string> arguments = {command};
+    if (arguments[0] == "identify") arguments.push_back(Wav("song.wav", 5));
+    const ChildResult run = Klyra(arguments);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_TRUE(Contains(run.err, problem)) << run.err;
+  }
+}
+
 TEST_F(KlyraCommandTest, AudioTheRuleRefuses) {
   Serve({});
   const ChildResult wav = Klyra({"identify", Wav("short.wav", 3.5)});
@@ -176,7 +115,7 @@ TEST_F(KlyraCommandTest, AudioTheRuleRefuses) {
   EXPECT_TRUE(Contains(wav.err, "song is too short")) << wav.err;
   const ChildResult missing = Klyra({"identify", dir_.File("missing.wav")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(Contains(missing.err, "exception(XX284KR) in IdentifyAudioFile:")) << missing.err;
+  EXPECT_TRUE(Contains(missing.err, "missing.wav: No such file or directory")) << missing.err;
   const std::string flac = dir_.File("short.flac");
   ASSERT_TRUE(test::Sox({Wav("short2.wav", 3.5), flac}));
   const ChildResult decoded = Klyra({"identify", flac});
@@ -214,7 +153,7 @@ TEST_F(KlyraCommandTest, RefusesToRunWithoutClientId) {
   EXPECT_TRUE(Contains(Request(0), "from-env"));
 }
 
-TEST_F(KlyraCommandTest, MaxWaitEndsTheWaitForASilentServer) {
+TEST_F(KlyraCommandTest, MaxWaitEndsTheWaitForASilentOrTricklingServer) {
   const struct {
     const char* name;
     std::vector<std::string> arguments;
@@ -228,23 +167,30 @@ TEST_F(KlyraCommandTest, MaxWaitEndsTheWaitForASilentServer) {
        {"upload", "", "--title", "T", "--artist", "A", "--max-wait", "1"},
        "no answer to the upload within 1 s"},
   };
-  for (auto c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.arguments[1].empty()) c.arguments[1] = Wav("song.wav", 5);
-    Serve({Script().StaySilent()});
-    c.arguments.push_back("--json");
-    const ChildResult run = Klyra(c.arguments);
-    EXPECT_EQ(run.status, 10) << run.err;
-    EXPECT_GE(run.elapsed, 1000ms);
-    EXPECT_LT(run.elapsed, 6000ms);
-    EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
-    const Json report = Json::parse(run.out);
-    EXPECT_EQ(report["code"], 10);
+  // One byte every 50 ms never trips a receive time-out; the answer would
+  // take 10 s.
+  const Script servers[] = {
+      Script().StaySilent(),
+      Script().Trickle(klyra::test::LengthAnswer("HTTP/1.0 200 OK", std::string(200, ' ')), 50)};
+  for (const Script& server : servers) {
+    for (auto c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.arguments[1].empty()) c.arguments[1] = Wav("song.wav", 5);
+      Serve({server});
+      c.arguments.push_back("--json");
+      const ChildResult run = Klyra(c.arguments);
+      EXPECT_EQ(run.status, 10) << run.err;
+      EXPECT_GE(run.elapsed, 1000ms);
+      EXPECT_LT(run.elapsed, 6000ms);
+      EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
+      const Json report = Json::parse(run.out);
+      EXPECT_EQ(report["code"], 10);
+    }
   }
 }
 
-// A FLAC file is decoded by the tool and sent with the excerpt rule and the
-// left channel: the request is the one the SDK sends for the WAV.
+// With --channel left, a FLAC file decoded by the tool with the excerpt rule
+// gives the request that the SDK sends for the WAV it reads itself.
 TEST_F(KlyraCommandTest, FlacSendsTheSameRequestAsTheWav) {
   for (double seconds : {12.0, 90.0}) {
     SCOPED_TRACE(seconds);
@@ -253,8 +199,8 @@ TEST_F(KlyraCommandTest, FlacSendsTheSameRequestAsTheWav) {
     ASSERT_TRUE(test::Sox({wav, flac}));
 
     Serve({Script().Send(Matches(kSong)), Script().Send(Matches(kSong))}, 2);
-    ASSERT_EQ(Klyra({"identify", wav}).status, 0);
-    const ChildResult run = Klyra({"identify", flac});
+    ASSERT_EQ(Klyra({"identify", wav, "--channel", "left"}).status, 0);
+    const ChildResult run = Klyra({"identify", flac, "--channel", "left"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.out, "title: Yesterday"));
     EXPECT_EQ(Request(1), Request(0));

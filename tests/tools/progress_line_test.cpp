@@ -66,6 +66,19 @@ TEST_F(ProgressLineTest, EachOperationWaitsAfresh) {
   EXPECT_FALSE(Ask(line, KLYRA_STAGE_WAITING));
 }
 
+// Begin counts the redirector queries, which come before stage 1, too.
+TEST_F(ProgressLineTest, BoundFromBeginCoversTheWholeCall) {
+  ProgressLine line(nullptr, milliseconds(2000), Clock());
+  line.Begin();
+  now_ += 1500;
+  EXPECT_TRUE(Ask(line, KLYRA_STAGE_BEGIN));
+  EXPECT_TRUE(Ask(line, KLYRA_STAGE_CONNECTED));
+  now_ += 499;
+  EXPECT_TRUE(Ask(line, KLYRA_STAGE_WAITING));
+  now_ += 1;
+  EXPECT_FALSE(Ask(line, KLYRA_STAGE_WAITING));
+}
+
 TEST_F(ProgressLineTest, ZeroBoundWaitsForever) {
   ProgressLine line(nullptr, milliseconds(0), Clock());
   EXPECT_TRUE(Ask(line, KLYRA_STAGE_CONNECTED));

@@ -69,15 +69,69 @@ TEST_F(SoundFileTest, WhichFilesTheSdkReadsItself) {
       {Converted(pcm16, "song.flac"), false},
       {Converted(pcm16, "song.ogg"), false},
       {Converted(pcm16, "song.aiff"), false},
-      {dir_.File("missing.wav"), true},  // the SDK reports the file
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(SdkReadsFile(c.path), c.sdk);
   }
+}
+
+// Every refusal names the file first, then the reason.
+TEST_F(SoundFileTest, FilesThatCannotBeReadNameTheFileAndTheCause) {
   klyra::test::WriteBytes(dir_.File("text.wav"), {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
-  EXPECT_TRUE(SdkReadsFile(dir_.File("text.wav")));
-  EXPECT_THROW(SoundFile(dir_.File("missing.flac")), AudioFileError);
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {dir_.File("missing.flac"), dir_.File("missing.flac") + ": No such file or directory"},
+      {dir_.File(""), dir_.File("") + ": Is a directory"},
+      {dir_.File("text.wav"), dir_.File("text.wav") + ": not an audio file the tool reads ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      SdkReadsFile(c.path);
+      ADD_FAILURE() << "opened";
+    } catch (const AudioFileError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST_F(SoundFileTest, ChannelsMixedOrPicked) {
+  const std::string path = Wav("stereo.wav", 5, 2);
+  const std::vector<int16_t> both = Stereo(left_);
+  for (const Channel channel : {Channel::kMix, Channel::kLeft, Channel::kRight}) {
+    SCOPED_TRACE(ChannelName(channel));
+    SoundFile file(path);
+    std::vector<int16_t> samples;
+    ASSERT_EQ(file.Read(kRate, channel, samples), kRate);
+    for (size_t i = 0; i < samples.size(); i += 97) {
+      const int left = both[2 * i], right = both[2 * i + 1];
+      const int sum = left + right;
+      const int mix = sum >= 0 ? (sum + 1) / 2 : (sum - 1) / 2;
+      const int expected = channel == Channel::kLeft    ? left
+                           : channel == Channel::kRight ? right
+                                                        : mix;
+      ASSERT_EQ(samples[i], expected) << i;
+    }
+  }
+  // A mono file gives its one channel whatever the choice.
+  const std::string mono = Wav("mono.wav", 5, 1);
+  for (const Channel channel : {Channel::kMix, Channel::kRight}) {
+    SoundFile file(mono);
+    std::vector<int16_t> samples;
+    file.Read(kRate, channel, samples);
+    EXPECT_EQ(samples, std::vector<int16_t>(left_.begin(), left_.begin() + kRate));
+  }
+}
+
+TEST_F(SoundFileTest, TagsOfTheFile) {
+  const std::string flac =
+      Converted(Wav("mono.wav", 5, 1), "tagged.flac", {"--comment", "TITLE=Fish & Chips"});
+  const SoundTags tags = SoundFile(flac).Tags();
+  EXPECT_EQ(tags.title, "Fish & Chips");
+  EXPECT_EQ(tags.artist, "");
 }
 
 TEST_F(SoundFileTest, FirstChannelFromAnyFrame) {
@@ -90,10 +144,10 @@ TEST_F(SoundFileTest, FirstChannelFromAnyFrame) {
 
   file.SeekFrame(kRate);
   std::vector<int16_t> samples;
-  EXPECT_EQ(file.ReadFirstChannel(2 * kRate, samples), 2 * kRate);
+  EXPECT_EQ(file.Read(2 * kRate, Channel::kLeft, samples), 2 * kRate);
   EXPECT_EQ(samples, std::vector<int16_t>(left_.begin() + kRate, left_.begin() + 3 * kRate));
   // Past the end: what is left.
-  EXPECT_EQ(file.ReadFirstChannel(10 * kRate, samples), 3 * kRate);
+  EXPECT_EQ(file.Read(10 * kRate, Channel::kLeft, samples), 3 * kRate);
   EXPECT_EQ(samples.size(), 5 * kRate);
 }
 
@@ -111,7 +165,7 @@ TEST_F(SoundFileTest, ExcerptEqualsTheSdkRuleOnTheWav) {
 
     SoundFile file(flac);
     Excerpt decoded;
-    ASSERT_EQ(ReadSoundExcerpt(file, decoded), ExcerptStatus::kOk);
+    ASSERT_EQ(ReadSoundExcerpt(file, Channel::kLeft, std::nullopt, decoded), ExcerptStatus::kOk);
     EXPECT_EQ(decoded.songSeconds, expected.songSeconds);
     EXPECT_EQ(decoded.startSeconds, expected.startSeconds);
     EXPECT_EQ(decoded.excerptSeconds, expected.excerptSeconds);
@@ -134,8 +188,22 @@ TEST_F(SoundFileTest, RefusalsOfTheRule) {
     SCOPED_TRACE(c.path);
     SoundFile file(c.path);
     Excerpt excerpt;
-    EXPECT_EQ(ReadSoundExcerpt(file, excerpt), c.status);
+    EXPECT_EQ(ReadSoundExcerpt(file, Channel::kMix, std::nullopt, excerpt), c.status);
   }
+}
+
+TEST_F(SoundFileTest, ChosenSpan) {
+  const std::string wav = Wav("song.wav", 30, 1);
+  SoundFile file(wav);
+  Excerpt excerpt;
+  ASSERT_EQ(ReadSoundExcerpt(file, Channel::kMix, ExcerptSpan{12, 5}, excerpt), ExcerptStatus::kOk);
+  EXPECT_EQ(excerpt.startSeconds, 12u);
+  EXPECT_EQ(excerpt.excerptSeconds, 5u);
+  EXPECT_EQ(excerpt.songSeconds, 30u);
+  EXPECT_EQ(excerpt.samples,
+            std::vector<int16_t>(left_.begin() + 12 * kRate, left_.begin() + 17 * kRate));
+  SoundFile again(wav);
+  EXPECT_THROW(ReadSoundExcerpt(again, Channel::kMix, ExcerptSpan{26, 5}, excerpt), AudioFileError);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ void group_catalogue(const KlyraApi* api, int argc, char** argv);
 void group_service(const KlyraApi* api, int argc, char** argv);
 void group_listener(const KlyraApi* api, int argc, char** argv);
 void group_identity(const KlyraApi* api, int argc, char** argv);
+/* Deep, attribute-heavy and trickled answers, on small thread stacks too. */
+void group_hostile(const KlyraApi* api, int argc, char** argv);
 /* The COM server through a C COM client (session arguments, WAV_PATH). */
 void group_com(const KlyraApi* api, int argc, char** argv);
 

@@ -18,6 +18,7 @@ static const GroupEntry kGroups[] = {
     {"service", group_service},
     {"listener", group_listener},
     {"identity", group_identity},
+    {"hostile", group_hostile},
     {"com", group_com},
     {"com-unregister", group_com_unregister},
     {"capi", group_capi},

@@ -1,35 +1,64 @@
 #include "file_identification.h"
 
-#include "sound_excerpt.h"
-#include "sound_file.h"
-
 namespace klyra::cli {
+namespace {
 
-bool DecodeExcerpt(const std::string& path, Excerpt& excerpt, Outcome& outcome) {
-  SoundFile file(path);
-  const ExcerptStatus status = ReadSoundExcerpt(file, excerpt);
-  if (status == ExcerptStatus::kOk) return true;
-  outcome.code = KLYRA_FAILURE;
-  outcome.error = ExcerptMessage(status);
+bool Fail(Outcome& outcome, int32_t code, const std::string& path, const std::string& why) {
+  outcome.code = code;
+  outcome.error = path + ": " + why;
   return false;
 }
 
-bool IdentifyFile(HostSession& session, const std::string& path, int32_t action, Outcome& outcome) {
-  IdentificationClient& client = session.Client();
-  int32_t code;
-  if (SdkReadsFile(path)) {
-    code = client.IdentifyAudioFile(path.c_str(), action);
-  } else {
-    Excerpt excerpt;
-    if (!DecodeExcerpt(path, excerpt, outcome)) return false;
-    code = client.IdentifyAudio(
-        excerpt.samples.data(), static_cast<int32_t>(excerpt.samples.size()),
-        static_cast<int32_t>(excerpt.sampleRate), excerpt.offsetMs(), excerpt.durationMs(), action);
-  }
+bool Finish(HostSession& session, const std::string& path, int32_t code, Outcome& outcome) {
   session.Progress().Clear();
   if (code == KLYRA_OK) return true;
-  outcome = session.Failure(std::move(outcome), code, client.GetErrorMessage());
-  return false;
+  const char* text = session.Client().GetErrorMessage();
+  return Fail(outcome, code, path, text != nullptr ? text : "");
+}
+
+}  // namespace
+
+bool DecodeExcerpt(const std::string& path, const AudioChoice& choice, Excerpt& excerpt,
+                   Outcome& outcome) {
+  try {
+    SoundFile file(path);
+    const ExcerptStatus status = ReadSoundExcerpt(file, choice.channel, choice.span, excerpt);
+    if (status == ExcerptStatus::kOk) return true;
+    return Fail(outcome, KLYRA_FAILURE, path, ExcerptMessage(status));
+  } catch (const AudioFileError& e) {
+    outcome.code = KLYRA_FAILURE;
+    outcome.error = FileMessage(path, e.what());
+    return false;
+  }
+}
+
+bool IdentifyExcerpt(HostSession& session, const std::string& path, const Excerpt& excerpt,
+                     int32_t action, Outcome& outcome) {
+  session.Progress().Begin();
+  const int32_t code = session.Client().IdentifyAudio(
+      excerpt.samples.data(), static_cast<int32_t>(excerpt.samples.size()),
+      static_cast<int32_t>(excerpt.sampleRate), excerpt.offsetMs(), excerpt.durationMs(), action);
+  return Finish(session, path, code, outcome);
+}
+
+bool IdentifyFile(HostSession& session, const std::string& path, int32_t action,
+                  const AudioChoice& choice, Outcome& outcome) {
+  outcome.document["channel"] = ChannelName(choice.channel);
+  bool sdkReads = false;
+  try {
+    sdkReads = choice.channel == Channel::kLeft && !choice.span && SdkReadsFile(path);
+  } catch (const AudioFileError& e) {
+    outcome.code = KLYRA_FAILURE;
+    outcome.error = e.what();
+    return false;
+  }
+  if (sdkReads) {
+    session.Progress().Begin();
+    return Finish(session, path, session.Client().IdentifyAudioFile(path.c_str(), action), outcome);
+  }
+  Excerpt excerpt;
+  if (!DecodeExcerpt(path, choice, excerpt, outcome)) return false;
+  return IdentifyExcerpt(session, path, excerpt, action, outcome);
 }
 
 }  // namespace klyra::cli

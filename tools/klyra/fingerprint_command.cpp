@@ -1,172 +1,273 @@
 #include "fingerprint_command.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "audio/excerpt.h"
 #include "audio/wav_reader.h"
+#include "batch_report.h"
 #include "fingerprint/fingerprint_extractor.h"
 #include "fingerprint/sample_scaling.h"
 #include "protocol/base64.h"
+#include "sound_excerpt.h"
+#include "sound_file.h"
+#include "worker_pool.h"
 
 namespace klyra::cli {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 // Frames read per block with --whole: memory stays bounded whatever the
 // file's length.
 constexpr uint32_t kFramesPerBlock = 1 << 15;
 
-// Writes fingerprint rows as they are produced: hex and raw as soon as they
-// exist, base64 at the end (it encodes the whole fingerprint in one text).
-class RowPrinter {
- public:
-  explicit RowPrinter(const std::string& format) : format_(format) {}
-
-  // Prints the rows added since the last call.
-  void PrintNew(FingerprintExtractor& extractor) {
-    int32_t size = 0;
-    const uint8_t* bytes = extractor.GetFingerprint(size);
-    if (format_ == "raw") {
-      std::fwrite(bytes + printed_, 1, static_cast<size_t>(size) - printed_, stdout);
-    } else if (format_ == "hex") {
-      static const char kDigits[] = "0123456789abcdef";
-      const size_t row = FingerprintExtractor::kBytesPerRow;
-      std::string text;
-      text.reserve((static_cast<size_t>(size) - printed_) / row * (2 * row + 1));
-      for (size_t at = printed_; at + row <= static_cast<size_t>(size); at += row) {
-        for (size_t b = 0; b < row; ++b) {
-          text += kDigits[bytes[at + b] >> 4];
-          text += kDigits[bytes[at + b] & 0x0F];
-        }
-        text += '\n';
-      }
-      std::fwrite(text.data(), 1, text.size(), stdout);
-    } else {
-      return;
+std::string Hex(const uint8_t* bytes, size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  const size_t row = FingerprintExtractor::kBytesPerRow;
+  std::string text;
+  text.reserve(size / row * (2 * row + 1));
+  for (size_t at = 0; at + row <= size; at += row) {
+    for (size_t b = 0; b < row; ++b) {
+      text += kDigits[bytes[at + b] >> 4];
+      text += kDigits[bytes[at + b] & 0x0F];
     }
-    printed_ = static_cast<size_t>(size);
+    text += '\n';
   }
+  return text;
+}
 
-  void Finish(FingerprintExtractor& extractor) {
-    PrintNew(extractor);
-    if (format_ != "base64") return;
-    int32_t size = 0;
-    const uint8_t* bytes = extractor.GetFingerprint(size);
-    std::printf("%s\n", Base64Encode(bytes, static_cast<size_t>(size)).c_str());
-  }
+std::vector<uint8_t> Bytes(FingerprintExtractor& extractor) {
+  int32_t size = 0;
+  const uint8_t* bytes = extractor.GetFingerprint(size);
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
 
- private:
-  const std::string& format_;
-  size_t printed_ = 0;
+// scaled: room the caller keeps from block to block.
+void AddMono(FingerprintExtractor& extractor, const std::vector<int16_t>& samples,
+             std::vector<float>& scaled) {
+  scaled.resize(samples.size());
+  ScaleSamples(samples.data(), scaled.size(), scaled.data());
+  extractor.AddSamples(scaled.data(), static_cast<int32_t>(scaled.size()));
+}
+
+// What one file gives: the excerpt's placement and the fingerprint.
+struct Print {
+  uint64_t songSeconds = 0, offsetSeconds = 0, samples = 0;
+  std::vector<uint8_t> bytes;
 };
 
-const char* FormatName(uint16_t tag) {
-  switch (tag) {
-    case WavReader::kFormatPcm:
-      return "PCM";
-    case WavReader::kFormatMuLaw:
-      return "mu-law";
-    default:
-      return "unsupported";
-  }
-}
-
-void PrintFormat(const WavReader& reader, const WavFormatInfo& info) {
-  std::printf("rate: %u Hz\nchannels: %d\nbits per sample: %d\nformat: %s (tag %u)\n",
-              info.sampleRate, info.channels, info.bitsPerSample, FormatName(reader.FormatTag()),
-              reader.FormatTag());
-}
-
-void PrintExcerpt(uint64_t songSeconds, uint64_t offsetSeconds, uint64_t samples) {
-  std::printf("song length: %llu s\nexcerpt offset: %llu s\nexcerpt samples: %llu\n",
-              static_cast<unsigned long long>(songSeconds),
-              static_cast<unsigned long long>(offsetSeconds),
-              static_cast<unsigned long long>(samples));
-}
-
-int Fail(const char* message) {
-  std::fprintf(stderr, "klyra: %s\n", message);
-  return 1;
-}
-
-// The excerpt that IdentifyAudioFile sends.
-int FingerprintExcerpt(WavReader& reader, const WavFormatInfo& info, bool infoOnly,
-                       RowPrinter& printer) {
+// The excerpt as IdentifyAudioFile reads it: the SDK's own WAV reader.
+Print SdkExcerpt(const std::string& path, bool infoOnly) {
+  WavFormatInfo info{};
+  WavReader reader(path.c_str(), info);
   Excerpt excerpt;
   const ExcerptStatus status = ReadExcerpt(reader, info, excerpt);
-  if (status != ExcerptStatus::kOk) return Fail(ExcerptMessage(status));
-  if (infoOnly) {
-    PrintExcerpt(excerpt.songSeconds, excerpt.startSeconds, excerpt.samples.size());
-    return 0;
-  }
-  std::vector<float> scaled(excerpt.samples.size());
-  ScaleSamples(excerpt.samples.data(), scaled.size(), scaled.data());
+  if (status != ExcerptStatus::kOk) throw AudioFileError(path + ": " + ExcerptMessage(status));
+  Print print{excerpt.songSeconds, excerpt.startSeconds, excerpt.samples.size(), {}};
+  if (infoOnly) return print;
   FingerprintExtractor extractor(info.sampleRate);
-  extractor.AddSamples(scaled.data(), static_cast<int32_t>(scaled.size()));
-  printer.Finish(extractor);
-  return 0;
+  std::vector<float> scaled;
+  AddMono(extractor, excerpt.samples, scaled);
+  print.bytes = Bytes(extractor);
+  return print;
 }
 
-// Every sample of the first channel, in blocks, up to the data chunk's end
-// (or the file's, when the chunk claims more than the file holds).
-int FingerprintWhole(WavReader& reader, const WavFormatInfo& info, bool infoOnly,
-                     RowPrinter& printer) {
-  if (!FingerprintExtractor::SupportsRate(info.sampleRate)) {
-    return Fail(ExcerptMessage(ExcerptStatus::kUnsupportedRate));
-  }
-  const uint32_t channels = static_cast<uint32_t>(info.channels);
-  const uint64_t frames = reader.TotalSamples() / channels;
-  if (infoOnly) {
-    PrintExcerpt(frames / info.sampleRate, 0, frames);
-    return 0;
-  }
-  FingerprintExtractor extractor(info.sampleRate);
-  std::vector<int16_t> block(size_t{kFramesPerBlock} * channels);
-  std::vector<float> scaled(kFramesPerBlock);
-  for (uint64_t left = frames; left > 0;) {
-    const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(left, kFramesPerBlock));
-    const uint32_t got = reader.ReadSamples(block.data(), want * channels) / channels;
-    ScaleFirstChannel(block.data(), got, channels, scaled.data());
-    extractor.AddSamples(scaled.data(), static_cast<int32_t>(got));
-    printer.PrintNew(extractor);
-    if (got < want) break;
-    left -= got;
-  }
-  printer.Finish(extractor);
-  return 0;
+// The excerpt as the tool sends it for every other file or choice.
+Print DecodedExcerpt(SoundFile& file, const std::string& path, const AudioChoice& choice,
+                     bool infoOnly) {
+  Excerpt excerpt;
+  const ExcerptStatus status = ReadSoundExcerpt(file, choice.channel, choice.span, excerpt);
+  if (status != ExcerptStatus::kOk) throw AudioFileError(path + ": " + ExcerptMessage(status));
+  Print print{excerpt.songSeconds, excerpt.startSeconds, excerpt.samples.size(), {}};
+  if (infoOnly) return print;
+  FingerprintExtractor extractor(file.SampleRate());
+  std::vector<float> scaled;
+  AddMono(extractor, excerpt.samples, scaled);
+  print.bytes = Bytes(extractor);
+  return print;
 }
 
 }  // namespace
 
-FingerprintCommand::FingerprintCommand(CLI::App& parent)
+// Writes hex or raw rows to stdout as --whole makes them, so that memory
+// stays bounded by the fingerprint whatever the file's length.
+class FingerprintCommand::RowStream {
+ public:
+  explicit RowStream(bool hex) : hex_(hex) {}
+  void PrintNew(FingerprintExtractor& extractor) {
+    int32_t size = 0;
+    const uint8_t* bytes = extractor.GetFingerprint(size);
+    const size_t end = static_cast<size_t>(size);
+    if (hex_) {
+      const std::string text = Hex(bytes + printed_, end - printed_);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    } else {
+      std::fwrite(bytes + printed_, 1, end - printed_, stdout);
+    }
+    printed_ = end;
+  }
+
+ private:
+  bool hex_;
+  size_t printed_ = 0;
+};
+
+namespace {
+
+// Every sample, block by block; the rows go to stream when there is one.
+Print Whole(SoundFile& file, const std::string& path, Channel channel, bool infoOnly,
+            FingerprintCommand::RowStream* stream) {
+  if (!FingerprintExtractor::SupportsRate(file.SampleRate())) {
+    throw AudioFileError(path + ": " + ExcerptMessage(ExcerptStatus::kUnsupportedRate));
+  }
+  Print print{file.Frames() / file.SampleRate(), 0, file.Frames(), {}};
+  if (infoOnly) return print;
+  FingerprintExtractor extractor(file.SampleRate());
+  std::vector<int16_t> block;
+  std::vector<float> scaled;
+  uint64_t read = 0;
+  for (;;) {
+    block.clear();
+    const uint64_t got = file.Read(kFramesPerBlock, channel, block);
+    if (got == 0) break;
+    AddMono(extractor, block, scaled);
+    if (stream != nullptr) stream->PrintNew(extractor);
+    read += got;
+  }
+  print.samples = read;
+  if (stream == nullptr) print.bytes = Bytes(extractor);
+  return print;
+}
+
+}  // namespace
+
+FingerprintCommand::FingerprintCommand(CLI::App& parent, const GlobalOptions& globals)
     : command_(parent.add_subcommand(
-          "fingerprint", "Print the fingerprint of a WAV file's identification excerpt")) {
-  command_->add_option("FILE", file_, "WAV file (PCM 8/16-bit or mu-law)")->required();
-  command_->add_flag("--whole", whole_, "Fingerprint every sample of the first channel");
-  command_->add_option("--format", format_, "Output: hex (one line per frame), base64 or raw")
+          "fingerprint", "Print the fingerprint of an audio file's identification excerpt")),
+      globals_(globals),
+      audio_(*command_, true) {
+  command_
+      ->add_option("FILE", files_,
+                   "audio files, folders (searched recursively) or - for standard input")
+      ->required();
+  command_->add_flag("--whole", whole_, "fingerprint every sample, not the excerpt");
+  command_
+      ->add_option("--format", format_,
+                   "text output: hex (one line per frame), base64 or raw (one file only)")
       ->check(CLI::IsMember({"hex", "base64", "raw"}))
       ->capture_default_str();
-  command_->add_flag("--info", info_,
-                     "Print rate, channels, bits, format, song length and the excerpt instead");
+  command_->add_flag("--info", info_, "print the format, the song length and the excerpt instead");
+  command_->add_flag("--jsonl", jsonLines_,
+                     "print one compact JSON object per file, as each finishes");
+  command_->add_option("--jobs", jobs_, "files fingerprinted at once")
+      ->check(CLI::Range(1u, 64u))
+      ->type_name("N")
+      ->capture_default_str();
+  command_->footer(kAudioFormatsHelp);
 }
 
 bool FingerprintCommand::Chosen() const { return command_->parsed(); }
 
-int FingerprintCommand::Run() {
+Outcome FingerprintCommand::FingerprintOne(const InputFile& input, RowStream* stream) const {
+  Outcome outcome;
+  Json& document = outcome.document;
+  document["command"] = "fingerprint";
+  document["file"] = input.name;
   try {
-    WavFormatInfo info{};
-    WavReader reader(file_.c_str(), info);
-    if (info_) PrintFormat(reader, info);
-    RowPrinter printer(format_);
-    const int status = whole_ ? FingerprintWhole(reader, info, info_, printer)
-                              : FingerprintExcerpt(reader, info, info_, printer);
+    const AudioChoice choice = audio_.Choice();
+    SoundFile file(input.path);
+    const bool sdkReads =
+        choice.channel == Channel::kLeft && !choice.span && !whole_ && file.SdkDecodes();
+    const Print print = sdkReads ? SdkExcerpt(input.path, info_)
+                        : whole_ ? Whole(file, input.path, choice.channel, info_, stream)
+                                 : DecodedExcerpt(file, input.path, choice, info_);
+    document["rate"] = file.SampleRate();
+    document["channels"] = file.Channels();
+    document["format"] = file.FormatName();
+    document["channel"] = ChannelName(choice.channel);
+    document["songSeconds"] = print.songSeconds;
+    document["offsetSeconds"] = print.offsetSeconds;
+    document["samples"] = print.samples;
+    if (!info_ && stream == nullptr) {
+      document["frames"] = print.bytes.size() / FingerprintExtractor::kBytesPerRow;
+      document["fingerprint"] = Base64Encode(print.bytes.data(), print.bytes.size());
+    }
+    if (stream == nullptr) outcome.text = Text(document, print.bytes);
+  } catch (const std::exception& e) {
+    outcome.code = KLYRA_FAILURE;
+    outcome.error = FileMessage(input.path, e.what());
+    if (input.path != input.name && outcome.error.rfind(input.path, 0) == 0) {
+      outcome.error.replace(0, input.path.size(), input.name);
+    }
+  }
+  return outcome;
+}
+
+std::string FingerprintCommand::Text(const Json& d, const std::vector<uint8_t>& bytes) const {
+  if (info_) {
+    return "rate: " + d["rate"].dump() + " Hz\nchannels: " + d["channels"].dump() +
+           "\nformat: " + d["format"].get<std::string>() +
+           "\nchannel: " + d["channel"].get<std::string>() +
+           "\nsong length: " + d["songSeconds"].dump() +
+           " s\nexcerpt offset: " + d["offsetSeconds"].dump() +
+           " s\nexcerpt samples: " + d["samples"].dump() + "\n";
+  }
+  if (format_ == "base64") return d["fingerprint"].get<std::string>() + "\n";
+  if (format_ == "raw") return std::string(bytes.begin(), bytes.end());
+  return Hex(bytes.data(), bytes.size());
+}
+
+int FingerprintCommand::Run() {
+  BatchOutput output;
+  output.print = [](const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    return status;
-  } catch (const WavReaderException& e) {
-    return Fail(e.what());
+  };
+  output.error = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
+  output.text = [](const Outcome& outcome) { return outcome.text; };
+  output.terminal = !globals_.quiet && isatty(STDERR_FILENO) ? stderr : nullptr;
+  try {
+    const InputFiles inputs(files_);
+    const std::vector<InputFile>& items = inputs.Items();
+    if (items.empty()) throw AudioFileError("no audio file in the folders given");
+    if (items.size() == 1 && !jsonLines_) {
+      // --whole in hex or raw streams its rows.
+      std::optional<RowStream> stream;
+      if (whole_ && !info_ && !globals_.json && format_ != "base64")
+        stream.emplace(format_ == "hex");
+      const Outcome outcome = FingerprintOne(items.front(), stream ? &*stream : nullptr);
+      if (globals_.json) {
+        output.print(JsonReport(outcome));
+      } else if (outcome.code == 0) {
+        output.print(outcome.text);
+      }
+      output.error(ErrorLine(outcome));
+      return outcome.code;
+    }
+    if (format_ == "raw" && !globals_.json && !jsonLines_) {
+      std::fputs("klyra fingerprint: --format raw takes one file\n", stderr);
+      return kUsageExit;
+    }
+    const BatchFormat format = jsonLines_      ? BatchFormat::kJsonLines
+                               : globals_.json ? BatchFormat::kJson
+                                               : BatchFormat::kText;
+    BatchReport report(output, format, items.size());
+    RunOnWorkers(items.size(), jobs_, [&]() -> Work {
+      return [&](size_t index) {
+        report.Add(index, items[index].name, FingerprintOne(items[index], nullptr));
+      };
+    });
+    return report.Finish();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "klyra: %s\n", e.what());
+    return KLYRA_FAILURE;
   }
 }
 

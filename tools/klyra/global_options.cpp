@@ -1,28 +1,50 @@
 #include "global_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 
 namespace klyra::cli {
 namespace {
 
-constexpr int32_t kDefaultPort = 80;
 constexpr const char* kGroup = "Global options";
+constexpr const char* kNoHost = "";
 
-// A validator for HOST[:PORT] values; the message names the problem.
-CLI::Validator HostAddressCheck() {
+// The SDK's sockets are IPv4 only: a bracketed IPv6 literal is refused here
+// with the reason instead of failing later with "could not resolve host".
+HostAndPort ServiceAddress(const std::string& text) {
+  HostAndPort address = ParseHostPort(text, kDefaultServicePort);
+  if (address.ipv6) {
+    throw AddressTextError("'" + text +
+                           "': the SDK connects over IPv4 only; give an IPv4 address or a host "
+                           "name such as localhost");
+  }
+  return address;
+}
+
+CLI::Validator ServiceAddressCheck() {
   return CLI::Validator(
       [](std::string& text) {
-        HostAddress ignored;
-        const std::optional<std::string> problem = ParseHostAddress(text, kDefaultPort, ignored);
-        return problem ? *problem : std::string();
+        try {
+          ServiceAddress(text);
+          return std::string();
+        } catch (const AddressTextError& e) {
+          return std::string(e.what());
+        }
       },
       "");
 }
 
-HostAddress Parsed(const std::string& text) {
-  HostAddress address;
-  ParseHostAddress(text, kDefaultPort, address);  // validated while parsing
-  return address;
+// Seconds: a number from 0 on.
+CLI::Validator SecondsCheck() {
+  return CLI::Validator(
+      [](std::string& text) {
+        double seconds = -1;
+        if (!CLI::detail::lexical_cast(text, seconds) || !(seconds >= 0)) {
+          return "'" + text + "' is not a number of seconds from 0 on";
+        }
+        return std::string();
+      },
+      "");
 }
 
 }  // namespace
@@ -31,43 +53,52 @@ std::chrono::milliseconds GlobalOptions::MaxWait() const {
   return std::chrono::milliseconds(static_cast<int64_t>(maxWaitSeconds * 1000.0 + 0.5));
 }
 
-void AddGlobalOptions(CLI::App& command, GlobalOptions& options) {
-  command
-      .add_option("--redirector", options.redirectors,
-                  "redirector to ask for the server (port 80 when not given); up to two, asked "
-                  "in order")
-      ->check(HostAddressCheck())
+void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
+  app.fallthrough();
+  app.add_option("--redirector", options.redirectors,
+                 "redirector to ask for the server (port 80 when not given); may be repeated "
+                 "once, asked in order")
+      ->check(ServiceAddressCheck())
       ->type_name("HOST[:PORT]")
-      ->expected(1)
-      ->take_all()
+      ->allow_extra_args(false)
       ->group(kGroup);
-  command.add_option("--server", options.server, "default identification server (port 80)")
-      ->check(HostAddressCheck())
+  app.add_option("--server", options.server,
+                 "identification server (port 80 when not given); alone, without --redirector, "
+                 "it is the only server asked")
+      ->check(ServiceAddressCheck())
       ->type_name("HOST[:PORT]")
       ->group(kGroup);
-  command
-      .add_option("--client-id", options.clientId,
-                  std::string("client id registered with the service (default: $") +
-                      kClientIdVariable + ")")
+  app.add_option(
+         "--client-id", options.clientId,
+         std::string("client id registered with the service (default: $") + kClientIdVariable + ")")
       ->envname(kClientIdVariable)
       ->type_name("ID")
       ->group(kGroup);
-  command
-      .add_option("--user-id-override", options.userIdOverride,
-                  "text whose first ten characters replace part of the user identity")
+  app.add_option("--user-id-override", options.userIdOverride,
+                 "text whose first ten characters replace part of the user identity")
       ->type_name("TEXT")
       ->group(kGroup);
-  command.add_flag("--json", options.json, "print one JSON document on stdout")->group(kGroup);
-  command.add_flag("--quiet", options.quiet, "no progress line and no SDK diagnostic lines")
+  app.add_flag("--json", options.json,
+               "print one JSON document on stdout (for several files, an array of them)")
       ->group(kGroup);
-  command
-      .add_option("--max-wait", options.maxWaitSeconds,
-                  "seconds to wait for the service's answer before giving up with code 10; 0 "
-                  "waits without bound")
-      ->check(CLI::NonNegativeNumber)
+  app.add_flag("--quiet", options.quiet, "no progress line and no SDK diagnostic lines")
+      ->group(kGroup);
+  app.add_option("--max-wait", options.maxWaitSeconds,
+                 "seconds each service call may take, redirector queries included, before it "
+                 "fails with code 10; 0 waits without bound")
+      ->check(SecondsCheck())
       ->type_name("SECONDS")
       ->default_val(kDefaultMaxWaitSeconds)
       ->group(kGroup);
+}
+
+std::string GlobalOptionsHelp(const CLI::App& app) {
+  std::string text = std::string(kGroup) + " (before or after the subcommand):\n";
+  const CLI::Formatter formatter;
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_group() == kGroup) text += formatter.make_option(option, false);
+  }
+  return text;
 }
 
 std::optional<std::string> UsageProblem(const GlobalOptions& options) {
@@ -79,20 +110,28 @@ std::optional<std::string> UsageProblem(const GlobalOptions& options) {
 }
 
 ServiceChoice::ServiceChoice(const GlobalOptions& options) {
-  for (const std::string& text : options.redirectors) redirectors_.push_back(Parsed(text));
-  if (!options.server.empty()) server_ = Parsed(options.server);
+  for (const std::string& text : options.redirectors) redirectors_.push_back(ServiceAddress(text));
+  if (!options.server.empty()) server_ = ServiceAddress(options.server);
 
   if (!redirectors_.empty()) {
-    const HostAddress& first = redirectors_.front();
-    const HostAddress& second = redirectors_.size() > 1 ? redirectors_[1] : first;
-    settings_.redirectorHost1 = first.host.c_str();
-    settings_.redirectorPort1 = first.port;
-    settings_.redirectorHost2 = second.host.c_str();
-    settings_.redirectorPort2 = second.port;
+    settings_.redirectorHost1 = redirectors_.front().host.c_str();
+    settings_.redirectorPort1 = redirectors_.front().port;
+    settings_.redirectorHost2 = redirectors_.size() > 1 ? redirectors_[1].host.c_str() : kNoHost;
+    if (redirectors_.size() > 1) settings_.redirectorPort2 = redirectors_[1].port;
+  } else if (options.ServerOnly()) {
+    settings_.redirectorHost1 = kNoHost;
+    settings_.redirectorHost2 = kNoHost;
   }
   if (server_) {
     settings_.serverHost = server_->host.c_str();
     settings_.serverPort = server_->port;
+  }
+  // Up to two silent redirectors are waited for, one after the other.
+  const int64_t maxWaitMs = options.MaxWait().count();
+  if (maxWaitMs > 0) {
+    const int64_t asked = redirectors_.size() == 1 ? 1 : 2;
+    settings_.redirectorWaitMs =
+        static_cast<int32_t>(std::clamp<int64_t>(maxWaitMs / asked, 1, INT32_MAX));
   }
 }
 

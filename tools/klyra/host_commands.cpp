@@ -7,11 +7,11 @@
 
 namespace klyra::cli {
 
-HostCommands::HostCommands(CLI::App& app) {
-  commands_.push_back(std::make_unique<IdentifyCommand>(app));
-  commands_.push_back(std::make_unique<VerifyCommand>(app));
-  commands_.push_back(std::make_unique<PingCommand>(app));
-  commands_.push_back(std::make_unique<UploadCommand>(app));
+HostCommands::HostCommands(CLI::App& app, const GlobalOptions& globals) {
+  commands_.push_back(std::make_unique<IdentifyCommand>(app, globals));
+  commands_.push_back(std::make_unique<VerifyCommand>(app, globals));
+  commands_.push_back(std::make_unique<PingCommand>(app, globals));
+  commands_.push_back(std::make_unique<UploadCommand>(app, globals));
 }
 
 std::optional<int> HostCommands::RunChosen() {

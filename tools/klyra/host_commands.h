@@ -1,6 +1,7 @@
 // The subcommands that drive the SDK through its public interface: identify,
-// verify, ping and upload. In: the klyra app, before parsing; after parsing,
-// RunChosen runs the one the command line chose and gives its exit status.
+// verify, ping and upload. In: the klyra app and the shared options, before
+// parsing; after parsing, RunChosen runs the one the command line chose and
+// gives its exit status.
 #pragma once
 
 #include <memory>
@@ -17,7 +18,7 @@ namespace klyra::cli {
 
 class HostCommands {
  public:
-  explicit HostCommands(CLI::App& app);
+  HostCommands(CLI::App& app, const GlobalOptions& globals);
   // nullopt when the command line chose none of them.
   std::optional<int> RunChosen();
 

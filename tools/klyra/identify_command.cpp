@@ -2,28 +2,116 @@
 
 #include <CLI/CLI.hpp>
 
-#include "audio_formats.h"
+#include "batch_report.h"
 #include "file_identification.h"
+#include "worker_pool.h"
 
 namespace klyra::cli {
 
-IdentifyCommand::IdentifyCommand(CLI::App& parent)
-    : HostCommand(parent, "identify", "Identify an audio file and print its matches") {
+IdentifyCommand::IdentifyCommand(CLI::App& parent, const GlobalOptions& globals)
+    : HostCommand(parent, globals, "identify", "Identify audio files and print their matches"),
+      audio_(Command(), true) {
   CLI::App& command = Command();
-  command.add_option("FILE", file_, "audio file to identify")->required();
+  command
+      .add_option("FILE", files_,
+                  "audio files, folders (searched recursively) or - for standard input")
+      ->required();
   command.add_option("--action", action_, "action code sent with the request")
       ->type_name("N")
       ->default_val(1);
   command.add_flag("--albums", detail_.albums, "also fetch each match's albums");
   command.add_flag("--tracks", detail_.tracks, "also fetch each album's tracks (implies --albums)");
-  command.footer(kAudioFormatsHelp);
+  CLI::Option* scan = command.add_flag(
+      "--scan", scan_,
+      "identify a long recording window by window and print every song found with its start "
+      "and end");
+  command.add_option("--window", scanSettings_.windowSeconds, "--scan: window length in seconds")
+      ->check(CLI::Range(4u, 60u))
+      ->type_name("SECONDS")
+      ->capture_default_str()
+      ->needs(scan);
+  command.add_option("--step", scanSettings_.stepSeconds, "--scan: seconds between windows")
+      ->check(CLI::Range(1u, 3600u))
+      ->type_name("SECONDS")
+      ->capture_default_str()
+      ->needs(scan);
+  command
+      .add_option("--jobs", jobs_,
+                  "files (or, with --scan of one file, windows) identified at once, each with "
+                  "its own client")
+      ->check(CLI::Range(1u, 64u))
+      ->type_name("N")
+      ->capture_default_str();
+  command.add_flag("--jsonl", jsonLines_,
+                   "print one compact JSON object per file, as each finishes");
+  command.footer(std::string(kAudioFormatsHelp) +
+                 "\n\nExit status: 0 when every file was identified (a file without match "
+                 "included), else the code of the first failing file in the order given: 1 "
+                 "failure (audio, file), 2 usage error, 5 answer not parsed, 6 HTTP failure, 7 "
+                 "service error, 8 network failure, 9 wrong use of the SDK, 10 time-out, 11 "
+                 "cancelled.");
+}
+
+Outcome IdentifyCommand::IdentifyOne(HostSession& session, const InputFile& input) {
+  Outcome outcome = session.StartOutcome();
+  outcome.document["file"] = input.name;
+  try {
+    if (scan_) {
+      ScanRecording(session, input.path, audio_.Choice().channel, scanSettings_, outcome);
+    } else if (IdentifyFile(session, input.path, action_, audio_.Choice(), outcome)) {
+      CollectMatches(session, detail_, outcome);
+    }
+  } catch (const std::exception& e) {
+    outcome.code = KLYRA_FAILURE;
+    outcome.error = FileMessage(input.path, e.what());
+  }
+  // Standard input's copy is shown as "-".
+  if (input.path != input.name && outcome.error.rfind(input.path, 0) == 0) {
+    outcome.error.replace(0, input.path.size(), input.name);
+  }
+  return outcome;
 }
 
 Outcome IdentifyCommand::Body(HostSession& session) {
-  Outcome outcome = session.StartOutcome();
-  outcome.document["file"] = file_;
-  if (IdentifyFile(session, file_, action_, outcome)) CollectMatches(session, detail_, outcome);
-  return outcome;
+  return IdentifyOne(session, inputs_->Items().front());
+}
+
+int IdentifyCommand::Run() {
+  HostProcess process(Name(), Globals());
+  if (const int status = process.Start()) return status;
+  Outcome failed = process.StartOutcome();
+  try {
+    const InputFiles inputs(files_);
+    inputs_ = &inputs;
+    const std::vector<InputFile>& items = inputs.Items();
+    if (items.empty()) throw AudioFileError("no audio file in the folders given");
+    scanSettings_.action = action_;
+    // One recording's windows take the jobs; several files take one each.
+    scanSettings_.jobs = items.size() == 1 ? jobs_ : 1;
+    if (items.size() == 1 && !jsonLines_) {
+      HostSession session(process, true);
+      const Outcome outcome = Guarded(session);
+      session.Progress().Clear();
+      process.Report(outcome);
+      return outcome.code;
+    }
+    const BatchFormat format = jsonLines_       ? BatchFormat::kJsonLines
+                               : Globals().json ? BatchFormat::kJson
+                                                : BatchFormat::kText;
+    BatchReport report(process.Batch(), format, items.size());
+    RunOnWorkers(items.size(), jobs_, [&]() -> Work {
+      auto session = std::make_shared<HostSession>(process, false);
+      return [this, session, &items, &report](size_t index) {
+        report.Add(index, items[index].name, IdentifyOne(*session, items[index]));
+      };
+    });
+    return report.Finish();
+  } catch (const std::exception& e) {
+    failed.code = KLYRA_FAILURE;
+    failed.error = e.what();
+  }
+  process.Report(failed);
+  return failed.code;
 }
 
 }  // namespace klyra::cli

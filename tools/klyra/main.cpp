@@ -1,10 +1,12 @@
 // klyra: the command-line host of the SDK. Subcommands: fingerprint (the
-// SDK's extractor on a WAV file) and the service commands identify, verify,
-// ping and upload. Exit status: the subcommand's, or 2 for a usage error.
+// SDK's extractor on an audio file) and the service commands identify,
+// verify, ping and upload. The global options may come before or after the
+// subcommand. Exit status: the subcommand's, or 2 for a usage error.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
 #include "fingerprint_command.h"
+#include "global_options.h"
 #include "host_commands.h"
 #include "outcome.h"
 
@@ -16,8 +18,18 @@ int main(int argc, char** argv) {
   CLI::App app("klyra: audio fingerprints and identification with the Klyra SDK", "klyra");
   app.set_version_flag("--version", "klyra " KLYRA_VERSION);
   app.require_subcommand(1);
-  klyra::cli::FingerprintCommand fingerprint(app);
-  klyra::cli::HostCommands hosts(app);
+  klyra::cli::GlobalOptions globals;
+  klyra::cli::AddGlobalOptions(app, globals);
+  klyra::cli::FingerprintCommand fingerprint(app, globals);
+  klyra::cli::HostCommands hosts(app, globals);
+  app.footer(
+      "Global options may also follow the subcommand. Exit status: 0 on success; 2 for a usage "
+      "error; else the SDK's result code of the (first) failing file or call: 1 failure, 5 answer "
+      "not parsed, 6 HTTP failure, 7 service error, 8 network failure, 9 wrong use of the SDK, 10 "
+      "time-out, 11 cancelled.");
+  for (CLI::App* command : app.get_subcommands({})) {
+    command->footer([&app] { return klyra::cli::GlobalOptionsHelp(app); });
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -27,7 +39,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "klyra: %s\nUsage: klyra SUBCOMMAND [OPTIONS]; run 'klyra --help'\n",
+    std::fprintf(stderr,
+                 "klyra: %s\nUsage: klyra [OPTIONS] SUBCOMMAND [ARGS]; run 'klyra --help'\n",
                  e.what());
     return kUsageExit;
   }

@@ -28,6 +28,7 @@ bool AddTracks(HostSession& session, Album& album, Json& albumJson, Outcome& out
 bool AddAlbums(HostSession& session, Song& song, bool tracks, Json& songJson, Outcome& outcome) {
   // QueryAlbums asks the song's listener, which bounds its wait.
   song.SetListener(&session.Progress());
+  session.Progress().Begin();
   const int32_t code = song.QueryAlbums();
   session.Progress().Clear();
   if (code != KLYRA_OK) {

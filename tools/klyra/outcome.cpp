@@ -1,5 +1,7 @@
 #include "outcome.h"
 
+#include "terminal_text.h"
+
 namespace klyra::cli {
 
 const char* CodeDescription(int code) {
@@ -33,19 +35,26 @@ std::string ErrorLine(const Outcome& outcome) {
   if (outcome.code == 0) return std::string();
   std::string line =
       "klyra: error " + std::to_string(outcome.code) + " (" + CodeDescription(outcome.code) + ")";
-  if (!outcome.error.empty()) line += ": " + outcome.error;
+  // The error text may quote the service or a file name.
+  if (!outcome.error.empty()) line += ": " + TerminalSafe(outcome.error);
   return line + "\n";
 }
 
-std::string JsonReport(const Outcome& outcome) {
+nlohmann::ordered_json JsonDocument(const Outcome& outcome) {
   nlohmann::ordered_json document = outcome.document;
   document["code"] = outcome.code;
   if (outcome.code != 0) {
     document["error"] = outcome.error.empty() ? CodeDescription(outcome.code) : outcome.error;
   }
+  return document;
+}
+
+std::string JsonReport(const Outcome& outcome, int indent) {
   // Texts from the service are 8-bit and need not be UTF-8; invalid bytes become
   // U+FFFD instead of failing the whole report.
-  return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  return JsonDocument(outcome).dump(indent, ' ', false,
+                                    nlohmann::ordered_json::error_handler_t::replace) +
+         "\n";
 }
 
 }  // namespace klyra::cli

@@ -16,6 +16,8 @@ struct Outcome {
   std::string error;  // what went wrong, empty on success
   // {"command": name, ...}: whatever the command gathered, also on failure.
   nlohmann::ordered_json document = nlohmann::ordered_json::object();
+  // The text report of a command that renders its own (fingerprint).
+  std::string text;
 };
 
 // A short description of an SDK result code ("network failure").
@@ -25,7 +27,11 @@ const char* CodeDescription(int code);
 // description standing in for an empty error text. Empty when code is 0.
 std::string ErrorLine(const Outcome& outcome);
 
-// The document with "code" and, on failure, "error" added, as JSON text.
-std::string JsonReport(const Outcome& outcome);
+// The document with "code" and, on failure, "error" added.
+nlohmann::ordered_json JsonDocument(const Outcome& outcome);
+
+// JsonDocument as JSON text and a line end: indented by indent blanks, or
+// with -1 on one compact line.
+std::string JsonReport(const Outcome& outcome, int indent = 2);
 
 }  // namespace klyra::cli

@@ -4,8 +4,8 @@
 
 namespace klyra::cli {
 
-PingCommand::PingCommand(CLI::App& parent)
-    : HostCommand(parent, "ping", "Ask the identification server whether it answers") {}
+PingCommand::PingCommand(CLI::App& parent, const GlobalOptions& globals)
+    : HostCommand(parent, globals, "ping", "Ask the identification server whether it answers") {}
 
 Outcome PingCommand::Body(HostSession& session) {
   Outcome outcome = session.StartOutcome();

@@ -7,7 +7,7 @@ namespace klyra::cli {
 
 class PingCommand final : public HostCommand {
  public:
-  explicit PingCommand(CLI::App& parent);
+  PingCommand(CLI::App& parent, const GlobalOptions& globals);
 
  private:
   Outcome Body(HostSession& session) override;

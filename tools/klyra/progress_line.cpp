@@ -31,7 +31,7 @@ ProgressLine::ProgressLine(std::FILE* terminal, std::chrono::milliseconds maxWai
 
 void ProgressLine::OnProgress(int32_t stage, int32_t* proceed) {
   *proceed = 1;
-  if (stage == KLYRA_STAGE_CONNECTED || (stage == KLYRA_STAGE_WAITING && !waitStart_)) {
+  if ((stage == KLYRA_STAGE_CONNECTED || stage == KLYRA_STAGE_WAITING) && !waitStart_) {
     waitStart_ = clock_();
   }
   if (stage == KLYRA_STAGE_WAITING) {
@@ -47,6 +47,8 @@ void ProgressLine::OnProgress(int32_t stage, int32_t* proceed) {
   }
   Draw(stage, StageText(stage));
 }
+
+void ProgressLine::Begin() { waitStart_ = clock_(); }
 
 void ProgressLine::Clear() {
   waitStart_.reset();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace klyra::cli {
 namespace {
@@ -10,7 +11,8 @@ constexpr uint64_t kLongestSongSeconds = std::numeric_limits<int32_t>::max() / 1
 
 }  // namespace
 
-ExcerptStatus ReadSoundExcerpt(SoundFile& file, Excerpt& out) {
+ExcerptStatus ReadSoundExcerpt(SoundFile& file, Channel channel,
+                               const std::optional<ExcerptSpan>& span, Excerpt& out) {
   const uint32_t rate = file.SampleRate();
   if (file.Frames() / rate > kLongestSongSeconds) {
     throw AudioFileError("audio file too long: more than " + std::to_string(kLongestSongSeconds) +
@@ -19,11 +21,20 @@ ExcerptStatus ReadSoundExcerpt(SoundFile& file, Excerpt& out) {
   const ExcerptStatus plan =
       PlanExcerpt(file.Frames() * file.Channels(), file.Channels(), rate, out);
   if (plan != ExcerptStatus::kOk) return plan;
+  if (span) {
+    if (uint64_t{span->offsetSeconds} + span->lengthSeconds > out.songSeconds) {
+      throw AudioFileError("the excerpt from " + std::to_string(span->offsetSeconds) + " s for " +
+                           std::to_string(span->lengthSeconds) + " s ends after the file's " +
+                           std::to_string(out.songSeconds) + " s");
+    }
+    out.startSeconds = span->offsetSeconds;
+    out.excerptSeconds = span->lengthSeconds;
+  }
   file.SeekFrame(uint64_t{out.startSeconds} * rate);
   const uint64_t wanted = uint64_t{out.excerptSeconds} * rate;
   out.samples.clear();
   out.samples.reserve(static_cast<size_t>(wanted));
-  if (file.ReadFirstChannel(wanted, out.samples) < wanted) return ExcerptStatus::kShortRead;
+  if (file.Read(wanted, channel, out.samples) < wanted) return ExcerptStatus::kShortRead;
   return ExcerptStatus::kOk;
 }
 

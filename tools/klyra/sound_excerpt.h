@@ -1,16 +1,28 @@
-// The identification's excerpt from a file the tool decodes itself: the SDK's
-// excerpt rule (PlanExcerpt) on the file's length, then E seconds of the first
-// channel from second T. In: an open SoundFile, whose cursor moves; out: the
-// status and, for kOk, the mono samples with S, T and E.
+// The identification's excerpt from a file the tool decodes itself. By
+// default the SDK's excerpt rule (PlanExcerpt) on the file's length; with a
+// chosen span, that span. Then the samples of the chosen channel (or the mix
+// of all) from second T for E seconds. In: an open SoundFile, whose cursor
+// moves; out: the status and, for kOk, the mono samples with S, T and E.
 #pragma once
+
+#include <cstdint>
+#include <optional>
 
 #include "audio/excerpt.h"
 #include "sound_file.h"
 
 namespace klyra::cli {
 
+// A span chosen on the command line, in whole seconds.
+struct ExcerptSpan {
+  uint32_t offsetSeconds = 0;
+  uint32_t lengthSeconds = 10;
+};
+
 // Raises AudioFileError for a file whose length in milliseconds does not fit
-// the SDK's 32-bit durations (about 596 hours) and for read failures.
-ExcerptStatus ReadSoundExcerpt(SoundFile& file, Excerpt& out);
+// the SDK's 32-bit durations (about 596 hours), for a span that reaches past
+// the file's end and for read failures.
+ExcerptStatus ReadSoundExcerpt(SoundFile& file, Channel channel,
+                               const std::optional<ExcerptSpan>& span, Excerpt& out);
 
 }  // namespace klyra::cli

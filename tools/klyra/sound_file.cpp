@@ -1,8 +1,12 @@
 #include "sound_file.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace klyra::cli {
 namespace {
@@ -16,17 +20,77 @@ bool WavTheSdkDecodes(int format) {
   return encoding == SF_FORMAT_PCM_16 || encoding == SF_FORMAT_PCM_U8 || encoding == SF_FORMAT_ULAW;
 }
 
+// frames frames of interleaved samples into out, one sample each.
+void Pick(const short* block, size_t frames, uint32_t channels, Channel channel, int16_t* out) {
+  if (channel != Channel::kMix || channels == 1) {
+    const size_t first = channel == Channel::kRight && channels > 1 ? 1 : 0;
+    for (size_t f = 0; f < frames; ++f) out[f] = block[f * channels + first];
+    return;
+  }
+  // The mean, rounded to nearest, halves away from zero. Stereo, the common
+  // case, without a division or a branch (the sign of music is a coin toss
+  // to the branch predictor): the shift is arithmetic.
+  if (channels == 2) {
+    for (size_t f = 0; f < frames; ++f) {
+      const int32_t sum = int32_t{block[2 * f]} + block[2 * f + 1];
+      out[f] = static_cast<int16_t>((sum + (sum >= 0 ? 1 : 0)) >> 1);
+    }
+    return;
+  }
+  const int64_t half = static_cast<int64_t>(channels / 2);
+  for (size_t f = 0; f < frames; ++f) {
+    int64_t sum = 0;
+    for (uint32_t c = 0; c < channels; ++c) sum += block[f * channels + c];
+    out[f] = static_cast<int16_t>(sum >= 0 ? (sum + half) / channels : (sum - half) / channels);
+  }
+}
+
+std::string Text(SNDFILE* file, int kind) {
+  const char* text = sf_get_string(file, kind);
+  return text != nullptr ? text : "";
+}
+
+// Raises AudioFileError "<path>: <reason>" when path cannot be opened for
+// reading (missing, a folder, no permission); the reason is the system's.
+void RequireReadable(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) throw AudioFileError(path + ": " + std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) throw AudioFileError(path + ": " + std::strerror(EISDIR));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw AudioFileError(path + ": " + std::strerror(errno));
+  std::fclose(file);
+}
+
 }  // namespace
 
+const char* ChannelName(Channel channel) {
+  switch (channel) {
+    case Channel::kMix:
+      return "mix";
+    case Channel::kLeft:
+      return "left";
+    case Channel::kRight:
+      return "right";
+  }
+  return "mix";
+}
+
+std::string FileMessage(const std::string& path, const std::string& message) {
+  const std::string prefix = path + ": ";
+  return message.rfind(prefix, 0) == 0 ? message : prefix + message;
+}
+
 SoundFile::SoundFile(const std::string& path) : path_(path) {
+  RequireReadable(path);
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (file == nullptr) {
-    throw AudioFileError("cannot read audio file " + path + ": " + sf_strerror(nullptr));
+    throw AudioFileError(path + ": not an audio file the tool reads (" + sf_strerror(nullptr) +
+                         ")");
   }
   if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
     sf_close(file);
-    throw AudioFileError("audio file " + path + " has no channels or no sample rate");
+    throw AudioFileError(path + ": no channels or no sample rate");
   }
   // Lossy decoders may overshoot full scale; clip instead of wrapping around.
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -34,38 +98,52 @@ SoundFile::SoundFile(const std::string& path) : path_(path) {
   channels_ = static_cast<uint32_t>(info.channels);
   sampleRate_ = static_cast<uint32_t>(info.samplerate);
   frames_ = static_cast<uint64_t>(info.frames);
+  format_ = info.format;
   sdkDecodes_ = WavTheSdkDecodes(info.format);
 }
 
 SoundFile::~SoundFile() { sf_close(file_); }
 
+SoundTags SoundFile::Tags() const {
+  return {Text(file_, SF_STR_TITLE), Text(file_, SF_STR_ARTIST),      Text(file_, SF_STR_ALBUM),
+          Text(file_, SF_STR_DATE),  Text(file_, SF_STR_TRACKNUMBER), Text(file_, SF_STR_GENRE)};
+}
+
+std::string SoundFile::FormatName() const {
+  SF_FORMAT_INFO container{};
+  container.format = format_ & SF_FORMAT_TYPEMASK;
+  SF_FORMAT_INFO encoding{};
+  encoding.format = format_ & SF_FORMAT_SUBMASK;
+  const bool named = sf_command(nullptr, SFC_GET_FORMAT_INFO, &container, sizeof container) == 0;
+  const bool encoded = sf_command(nullptr, SFC_GET_FORMAT_INFO, &encoding, sizeof encoding) == 0;
+  std::string name = named ? container.name : "unknown";
+  if (encoded) name += std::string(", ") + encoding.name;
+  return name;
+}
+
 void SoundFile::SeekFrame(uint64_t frame) {
   if (frame == 0) return;
   if (sf_seek(file_, static_cast<sf_count_t>(frame), SEEK_SET) < 0) {
-    throw AudioFileError("cannot seek in audio file " + path_ + ": " + sf_strerror(file_));
+    throw AudioFileError(path_ + ": cannot seek (" + sf_strerror(file_) + ")");
   }
 }
 
-uint64_t SoundFile::ReadFirstChannel(uint64_t frames, std::vector<int16_t>& out) {
+uint64_t SoundFile::Read(uint64_t frames, Channel channel, std::vector<int16_t>& out) {
   std::vector<short> block(static_cast<size_t>(std::min(frames, kBlockFrames)) * channels_);
   uint64_t done = 0;
   while (done < frames) {
     const uint64_t wanted = std::min(frames - done, kBlockFrames);
     const sf_count_t got = sf_readf_short(file_, block.data(), static_cast<sf_count_t>(wanted));
     if (got <= 0) break;
-    for (sf_count_t f = 0; f < got; ++f) out.push_back(block[static_cast<size_t>(f) * channels_]);
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(got));
+    Pick(block.data(), static_cast<size_t>(got), channels_, channel, out.data() + at);
     done += static_cast<uint64_t>(got);
     if (static_cast<uint64_t>(got) < wanted) break;
   }
   return done;
 }
 
-bool SdkReadsFile(const std::string& path) {
-  try {
-    return SoundFile(path).SdkDecodes();
-  } catch (const AudioFileError&) {
-    return true;
-  }
-}
+bool SdkReadsFile(const std::string& path) { return SoundFile(path).SdkDecodes(); }
 
 }  // namespace klyra::cli

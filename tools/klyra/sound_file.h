@@ -1,7 +1,8 @@
 // Audio files decoded in the tool with libsndfile: WAV in every encoding it
 // knows, FLAC, Ogg Vorbis, MP3 and its other formats. In: a path; out: the
-// format and 16-bit samples of the first (left) channel from any frame on,
-// read in blocks. Failures raise AudioFileError with libsndfile's reason.
+// format, the file's own tags and 16-bit samples of one channel or of the
+// mean of all channels, from any frame on, read in blocks. Failures raise
+// AudioFileError whose message starts with the path.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,21 @@ class AudioFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Which samples of a multi-channel file are used; a mono file has only one.
+enum class Channel {
+  kMix,    // the mean of all channels, rounded to nearest
+  kLeft,   // the first channel
+  kRight,  // the second channel
+};
+
+// "mix", "left", "right".
+const char* ChannelName(Channel channel);
+
+// The texts a file may carry (libsndfile's SF_STR_*); empty when absent.
+struct SoundTags {
+  std::string title, artist, album, date, track, genre;
+};
+
 class SoundFile {
  public:
   explicit SoundFile(const std::string& path);
@@ -32,11 +48,16 @@ class SoundFile {
   // A WAV encoding that the SDK's own reader decodes: PCM with 8 or 16 bits
   // per sample, or G.711 mu-law.
   bool SdkDecodes() const { return sdkDecodes_; }
+  SoundTags Tags() const;
+  // libsndfile's names of the container and the encoding, e.g. "WAV
+  // (Microsoft), Signed 16 bit PCM".
+  std::string FormatName() const;
 
   void SeekFrame(uint64_t frame);
-  // Reads up to frames frames from the cursor and appends their first
-  // channel to out; returns the frames read (fewer only at the end).
-  uint64_t ReadFirstChannel(uint64_t frames, std::vector<int16_t>& out);
+  // Reads up to frames frames from the cursor and appends one sample per
+  // frame, as channel picks it, to out; returns the frames read (fewer only
+  // at the end).
+  uint64_t Read(uint64_t frames, Channel channel, std::vector<int16_t>& out);
 
  private:
   sf_private_tag* file_ = nullptr;
@@ -44,11 +65,15 @@ class SoundFile {
   uint32_t channels_ = 0;
   uint32_t sampleRate_ = 0;
   uint64_t frames_ = 0;
+  int format_ = 0;
   bool sdkDecodes_ = false;
 };
 
-// Whether a file goes to the SDK's IdentifyAudioFile: the WAV encodings the
-// SDK decodes, and files libsndfile cannot open (the SDK then names why).
+// "<path>: <message>", or message itself when it starts with that path.
+std::string FileMessage(const std::string& path, const std::string& message);
+
+// Whether a file may go to the SDK's IdentifyAudioFile: a WAV encoding the
+// SDK decodes. Raises AudioFileError for a file libsndfile cannot open.
 bool SdkReadsFile(const std::string& path);
 
 }  // namespace klyra::cli

@@ -1,7 +1,10 @@
 #include "text_report.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <vector>
+
+#include "terminal_text.h"
 
 namespace klyra::cli {
 namespace {
@@ -48,8 +51,9 @@ const std::vector<Field> kTagFields = {
     {"mediaIndex", "media index", ""},
 };
 
+// Texts come from the service: stripped of control characters.
 std::string Value(const Json& value) {
-  return value.is_string() ? value.get<std::string>() : value.dump();
+  return value.is_string() ? TerminalSafe(value.get<std::string>()) : value.dump();
 }
 
 void AppendFields(const Json& record, const std::vector<Field>& fields, const std::string& indent,
@@ -108,6 +112,35 @@ void AppendMatches(const Json& document, std::string& text) {
       [&text](const Json& song, const std::string& inner) { AppendSong(song, inner, text); });
 }
 
+// m:ss, or h:mm:ss from an hour on.
+std::string Clock(uint64_t seconds) {
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                  static_cast<unsigned long long>(seconds / 3600),
+                  static_cast<unsigned long long>(seconds / 60 % 60),
+                  static_cast<unsigned long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60));
+  }
+  return text;
+}
+
+// "0:10-1:25 Title - Artist (song id 3)" per segment of a scan.
+void AppendSegments(const Json& segments, std::string& text) {
+  if (segments.empty()) text += "no song found\n";
+  for (const Json& segment : segments) {
+    const Json& song = segment.at("song");
+    std::string line = Clock(segment.at("start").get<uint64_t>()) + "-" +
+                       Clock(segment.at("end").get<uint64_t>()) + " ";
+    line += song.at("title").is_null() ? "(no title)" : Value(song.at("title"));
+    if (!song.at("artist").is_null()) line += " - " + Value(song.at("artist"));
+    if (!song.at("songId").is_null()) line += " (song id " + Value(song.at("songId")) + ")";
+    text += line + "\n";
+  }
+}
+
 void AppendVerdict(const Json& document, std::string& text) {
   auto matched = document.find("matched");
   if (matched == document.end()) return;
@@ -132,6 +165,8 @@ std::string RenderText(const Json& document) {
     if (document.value("answered", false)) text = "the service answered\n";
   } else if (command == "upload") {
     AppendUpload(document, text);
+  } else if (document.contains("segments")) {
+    AppendSegments(document["segments"], text);
   } else {
     AppendMatches(document, text);
     AppendVerdict(document, text);

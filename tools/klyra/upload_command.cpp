@@ -1,12 +1,11 @@
 #include "upload_command.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
-#include "audio_formats.h"
 #include "fingerprint/fingerprint_extractor.h"
-#include "sound_file.h"
 
 namespace klyra::cli {
 namespace {
@@ -14,7 +13,7 @@ namespace {
 // Samples handed to FeedSamples per call.
 constexpr uint64_t kFeedFrames = 1 << 16;
 
-// Optional texts: an empty option is a tag not given.
+// Optional texts: an empty text is a tag not given.
 const char* TagText(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
 nlohmann::ordered_json TagJson(const std::string& text) {
@@ -25,50 +24,92 @@ nlohmann::ordered_json TagJson(int32_t number) {
   return number == -1 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(number);
 }
 
-}  // namespace
-
-UploadCommand::UploadCommand(CLI::App& parent)
-    : HostCommand(parent, "upload", "Upload an audio file's fingerprint with its tags") {
-  CLI::App& command = Command();
-  command.add_option("FILE", file_, "audio file to upload (fingerprinted whole)")->required();
-  command.add_option("--title", title_, "title (TIT2)")->required();
-  command.add_option("--artist", artist_, "lead artist (TPE1)")->required();
-  command.add_option("--genre", genre_, "genre (TCON)");
-  command.add_option("--album", album_, "album (TALB)");
-  command.add_option("--date", date_, "first release date (TDOR)");
-  command.add_option("--track", track_, "track number (TRCK)")->check(CLI::NonNegativeNumber);
-  command.add_option("--media", media_, "media index")->check(CLI::NonNegativeNumber);
-  command.footer(kAudioFormatsHelp);
+// "3" or "3/12" from a file's track tag; -1 when it holds no number.
+int32_t TrackNumber(const std::string& text) {
+  char* end = nullptr;
+  const long number = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || number < 0 || number > std::numeric_limits<int32_t>::max()) {
+    return -1;
+  }
+  return static_cast<int32_t>(number);
 }
 
-void UploadCommand::SetTags(UploadJob& job, Outcome& outcome) const {
-  job.SetTitle(TagText(title_));
-  job.SetArtist(TagText(artist_));
-  job.SetGenre(TagText(genre_));
-  job.SetAlbum(TagText(album_));
-  job.SetReleaseDate(TagText(date_));
-  job.SetTrackNumber(track_);
-  job.SetMediaIndex(media_);
-  outcome.document["tags"] = {{"title", TagJson(title_)},      {"artist", TagJson(artist_)},
-                              {"genre", TagJson(genre_)},      {"album", TagJson(album_)},
-                              {"releaseDate", TagJson(date_)}, {"trackNumber", TagJson(track_)},
-                              {"mediaIndex", TagJson(media_)}};
+std::string OptionOrTag(const std::optional<std::string>& option, const std::string& fromFile) {
+  return option ? *option : fromFile;
+}
+
+}  // namespace
+
+UploadCommand::UploadCommand(CLI::App& parent, const GlobalOptions& globals)
+    : HostCommand(parent, globals, "upload", "Upload an audio file's fingerprint with its tags"),
+      audio_(Command(), false) {
+  CLI::App& command = Command();
+  command.add_option("FILE", file_, "audio file to upload (fingerprinted whole)")->required();
+  command.add_option("--title", title_, "title (TIT2; default: the file's title tag)");
+  command.add_option("--artist", artist_, "lead artist (TPE1; default: the file's artist tag)");
+  command.add_option("--genre", genre_, "genre (TCON; default: the file's genre tag)");
+  command.add_option("--album", album_, "album (TALB; default: the file's album tag)");
+  command.add_option("--date", date_, "first release date (TDOR; default: the file's date tag)");
+  command
+      .add_option("--track", track_, "track number (TRCK; default: the file's track number tag)")
+      ->check(CLI::NonNegativeNumber);
+  command.add_option("--media", media_, "media index")->check(CLI::NonNegativeNumber);
+  command.footer(std::string(kAudioFormatsHelp) +
+                 " A title and an artist are required, from the options or the file's tags.");
+}
+
+std::optional<std::string> UploadCommand::ChooseTags(const SoundTags& fromFile, Tags& tags) const {
+  tags.title = OptionOrTag(title_, fromFile.title);
+  tags.artist = OptionOrTag(artist_, fromFile.artist);
+  tags.genre = OptionOrTag(genre_, fromFile.genre);
+  tags.album = OptionOrTag(album_, fromFile.album);
+  tags.date = OptionOrTag(date_, fromFile.date);
+  tags.track = track_ ? *track_ : TrackNumber(fromFile.track);
+  tags.media = media_;
+  if (tags.title.empty()) {
+    return title_ ? "the title is empty" : "no title: give --title or tag the file";
+  }
+  if (tags.artist.empty()) {
+    return artist_ ? "the artist is empty" : "no artist: give --artist or tag the file";
+  }
+  return std::nullopt;
+}
+
+void UploadCommand::SetTags(UploadJob& job, const Tags& tags, Outcome& outcome) {
+  job.SetTitle(TagText(tags.title));
+  job.SetArtist(TagText(tags.artist));
+  job.SetGenre(TagText(tags.genre));
+  job.SetAlbum(TagText(tags.album));
+  job.SetReleaseDate(TagText(tags.date));
+  job.SetTrackNumber(tags.track);
+  job.SetMediaIndex(tags.media);
+  outcome.document["tags"] = {
+      {"title", TagJson(tags.title)},      {"artist", TagJson(tags.artist)},
+      {"genre", TagJson(tags.genre)},      {"album", TagJson(tags.album)},
+      {"releaseDate", TagJson(tags.date)}, {"trackNumber", TagJson(tags.track)},
+      {"mediaIndex", TagJson(tags.media)}};
 }
 
 Outcome UploadCommand::Body(HostSession& session) {
   Outcome outcome = session.StartOutcome();
   outcome.document["file"] = file_;
   SoundFile file(file_);
+  Tags tags;
+  if (const std::optional<std::string> problem = ChooseTags(file.Tags(), tags)) {
+    outcome.code = kUsageExit;
+    outcome.error = file_ + ": " + *problem;
+    return outcome;
+  }
   const uint32_t rate = file.SampleRate();
   if (!FingerprintExtractor::SupportsRate(rate)) {
     outcome.code = KLYRA_FAILURE;
-    outcome.error = "sample rate " + std::to_string(rate) + " Hz not supported";
+    outcome.error = file_ + ": sample rate " + std::to_string(rate) + " Hz not supported";
     return outcome;
   }
   // The job counts the samples it is fed in 32 bits.
   if (file.Frames() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
     outcome.code = KLYRA_FAILURE;
-    outcome.error = "audio file too long for an upload";
+    outcome.error = file_ + ": too long for an upload";
     return outcome;
   }
 
@@ -80,14 +121,16 @@ Outcome UploadCommand::Body(HostSession& session) {
   if (job == nullptr) {
     return session.Failure(std::move(outcome), KLYRA_FAILURE, "CreateUpload gave no upload job");
   }
-  SetTags(*job, outcome);
+  SetTags(*job, tags, outcome);
 
+  const Channel channel = audio_.Choice().channel;
+  outcome.document["channel"] = ChannelName(channel);
   job->StartFingerprint(static_cast<int32_t>(rate));
   std::vector<int16_t> block;
   uint64_t fed = 0;
   for (;;) {
     block.clear();
-    const uint64_t got = file.ReadFirstChannel(kFeedFrames, block);
+    const uint64_t got = file.Read(kFeedFrames, channel, block);
     if (got == 0) break;
     job->FeedSamples(block.data(), static_cast<int32_t>(got));
     fed += got;

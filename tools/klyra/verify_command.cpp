@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "audio_formats.h"
 #include "file_identification.h"
 #include "record_json.h"
 
@@ -13,8 +12,10 @@ constexpr int32_t kIdentifyAction = 1;
 
 }  // namespace
 
-VerifyCommand::VerifyCommand(CLI::App& parent)
-    : HostCommand(parent, "verify", "Identify an audio file, then verify it against one match") {
+VerifyCommand::VerifyCommand(CLI::App& parent, const GlobalOptions& globals)
+    : HostCommand(parent, globals, "verify",
+                  "Identify an audio file, then verify it against one match"),
+      audio_(Command(), true) {
   CLI::App& command = Command();
   command.add_option("FILE", file_, "audio file to verify")->required();
   command
@@ -40,13 +41,14 @@ Song* VerifyCommand::ChooseSong(IdentificationClient& client, Outcome& outcome) 
 Outcome VerifyCommand::Body(HostSession& session) {
   Outcome outcome = session.StartOutcome();
   outcome.document["file"] = file_;
-  if (!IdentifyFile(session, file_, kIdentifyAction, outcome)) return outcome;
+  const AudioChoice choice = audio_.Choice();
+  if (!IdentifyFile(session, file_, kIdentifyAction, choice, outcome)) return outcome;
   Song* song = ChooseSong(session.Client(), outcome);
   if (song == nullptr) return outcome;
   outcome.document["song"] = SongJson(*song);
 
   Excerpt excerpt;
-  if (!DecodeExcerpt(file_, excerpt, outcome)) return outcome;
+  if (!DecodeExcerpt(file_, choice, excerpt, outcome)) return outcome;
   int32_t matched = 0;
   int32_t position = -1;
   int32_t code;

@@ -1,0 +1,73 @@
+// klyra-server's command line: addresses through the shared parser (host
+// names and bracketed IPv6 accepted, the text quoted in refusals), usage
+// errors with exit status 2, and --version.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace klyra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(ServerCommandLine, UsageErrorsAndVersion) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"--version"}, 0, "klyra-server 2.4.3\n", ""},
+      {{}, 2, "", "Usage: klyra-server"},
+      {{"serve", "--bogus"}, 2, "", "--bogus"},
+      {{"serve", "--listen", "host:99999"}, 2, "", "'host:99999': port out of range (0 to 65535)"},
+      {{"serve", "--listen", "::1:80"}, 2, "", "needs brackets"},
+      {{"serve", "--advertise", "a:0"}, 2, "", "'a:0': port out of range (1 to 65535)"},
+      {{"serve", "--redirect-to", "b c:1"}, 2, "", "invalid character in the host name"},
+      {{"redirect"}, 2, "", "--node is required"},
+      {{"redirect", "--node", "[::1"}, 2, "", "no ']'"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> command = {KLYRA_SERVER_PROGRAM};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.back());
+    const ChildResult run = RunChild(command);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(Contains(run.out, c.out)) << run.out;
+    EXPECT_TRUE(Contains(run.err, c.err)) << run.err;
+  }
+}
+
+// A host name is resolved to its IPv4 address (the SDK's clients connect
+// over IPv4); a bracketed IPv6 address is listened on as it is.
+TEST(ServerCommandLine, ListensOnHostNamesAndIpv6) {
+  TempDir dir;
+  const struct {
+    const char* listen;
+    const char* shown;
+  } cases[] = {
+      {"localhost:0", "listening on 127.0.0.1:"},
+      {"[::1]:0", "listening on [::1]:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listen);
+    ChildOptions options;
+    options.limit = 1500ms;  // the server runs until it is stopped
+    const ChildResult run = RunChild(
+        {KLYRA_SERVER_PROGRAM, "serve", "--db", dir.File("c.db"), "--listen", c.listen}, options);
+    EXPECT_TRUE(run.timedOut) << run.err;
+    EXPECT_TRUE(Contains(run.out, c.shown)) << run.out << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace klyra::test
