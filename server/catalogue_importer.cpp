@@ -1,14 +1,21 @@
 #include "server/catalogue_importer.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
+#include "server/album_artist_tag.h"
 #include "server/audio_file_fingerprints.h"
 #include "server/progress_bar.h"
 
@@ -17,13 +24,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The outcome of one file, handed from a worker to the storing thread.
+// The outcome of one file, handed from a worker to the storing thread:
+// a recording, or stored already (skipped), or an error.
 struct Outcome {
   size_t index = 0;
   std::string path;
   std::optional<NewRecording> recording;
+  bool skipped = false;
   std::string error;
 };
+
+// Reads and fingerprints one file for the import, unless its content is
+// stored already.
+Outcome Prepare(CatalogueStore& store, size_t index, const std::string& path,
+                const ImportOptions& options) {
+  Outcome outcome{index, path, std::nullopt, false, ""};
+  try {
+    const std::string hash = FileContentHash(path);
+    if (!options.force && store.HasContent(hash)) {
+      outcome.skipped = true;
+      return outcome;
+    }
+    outcome.recording = FingerprintFile(path, options.tagsFromFileName);
+    outcome.recording->contentHash = hash;
+  } catch (const StoreError& error) {
+    outcome.error = path + ": " + error.what();
+  } catch (const std::exception& error) {
+    outcome.error = error.what();
+  }
+  return outcome;
+}
 
 }  // namespace
 
@@ -38,13 +68,44 @@ void TagsFromFileName(const std::string& path, CatalogueSong& song) {
   }
 }
 
+int32_t CatalogueDurationMs(int64_t frames, uint32_t rate, const std::string& path) {
+  const int64_t limit = std::numeric_limits<int32_t>::max();
+  // frames / rate * 1000 without overflow for any frame count.
+  if (rate == 0 || frames < 0 || frames / rate > limit / 1000) {
+    throw std::runtime_error(path + ": too long for the catalogue (at most 24.8 days)");
+  }
+  const int64_t ms = frames / rate * 1000 + frames % rate * 1000 / rate;
+  if (ms > limit)
+    throw std::runtime_error(path + ": too long for the catalogue (at most 24.8 days)");
+  return static_cast<int32_t>(ms);
+}
+
+std::string FileContentHash(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error(path + ": cannot be read");
+  XXH3_state_t* state = XXH3_createState();
+  XXH3_128bits_reset(state);
+  std::vector<char> block(size_t{1} << 16);
+  while (file.read(block.data(), static_cast<std::streamsize>(block.size())) || file.gcount() > 0) {
+    XXH3_128bits_update(state, block.data(), static_cast<size_t>(file.gcount()));
+  }
+  const bool failed = file.bad();
+  const XXH128_hash_t hash = XXH3_128bits_digest(state);
+  XXH3_freeState(state);
+  if (failed) throw std::runtime_error(path + ": reading failed");
+  char text[48];
+  std::snprintf(text, sizeof text, "xxh3-128:%016llx%016llx",
+                static_cast<unsigned long long>(hash.high64),
+                static_cast<unsigned long long>(hash.low64));
+  return text;
+}
+
 NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName) {
   AudioFileFingerprints file = FingerprintAudioFile(path);
   const AudioFileInfo& info = file.info;
   NewRecording recording;
   recording.source = path;
-  recording.song.durationMs = static_cast<int32_t>(
-      std::min<int64_t>(info.frames * 1000 / info.rate, std::numeric_limits<int32_t>::max()));
+  recording.song.durationMs = CatalogueDurationMs(info.frames, info.rate, path);
   if (tagsFromFileName || !info.tags.title) {
     TagsFromFileName(path, recording.song);
   } else {
@@ -53,6 +114,8 @@ NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName) {
   }
   recording.song.genre = info.tags.genre;
   recording.album = info.tags.album;
+  // Tracks of a compilation share their album artist, not their artist.
+  if (recording.album) recording.albumArtist = ReadAlbumArtist(path);
   recording.releaseDate = info.tags.date;
   recording.trackNumber = info.tags.trackNumber.value_or(-1);
   if (recording.album) recording.mediaIndex = 1;
@@ -61,7 +124,8 @@ NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName) {
 }
 
 ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& files,
-                         bool tagsFromFileName, unsigned threads, std::ostream& log) {
+                         const ImportOptions& options, std::ostream& log) {
+  unsigned threads = options.threads;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max<size_t>(1, files.size())));
 
@@ -73,12 +137,7 @@ ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& 
   for (unsigned w = 0; w < threads; ++w) {
     workers.emplace_back([&] {
       for (size_t i = next++; i < files.size(); i = next++) {
-        Outcome outcome{i, files[i], std::nullopt, ""};
-        try {
-          outcome.recording = FingerprintFile(files[i], tagsFromFileName);
-        } catch (const std::exception& error) {
-          outcome.error = error.what();
-        }
+        Outcome outcome = Prepare(store, i, files[i], options);
         std::lock_guard<std::mutex> lock(mutex);
         outcomes.push_back(std::move(outcome));
         ready.notify_one();
@@ -87,6 +146,8 @@ ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& 
   }
 
   ImportReport report;
+  // Contents stored by this run: the same bytes twice among files go in once.
+  std::set<std::string> stored;
   ProgressBar bar(files.size(), "tracks", log);
   bar.Update(0);
   // Stored in file order whatever order the workers finish in, so that the
@@ -104,15 +165,19 @@ ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& 
       outcome = std::move(*found);
       outcomes.erase(found);
     }
-    if (outcome.recording) {
+    if (outcome.recording && !options.force &&
+        !stored.insert(outcome.recording->contentHash.value_or("")).second) {
+      outcome.skipped = true;
+    } else if (outcome.recording) {
       try {
         store.AddRecording(*outcome.recording);
         ++report.imported;
         report.audioSeconds += outcome.recording->song.durationMs / 1000.0;
       } catch (const StoreError& error) {
-        outcome.error = error.what();
+        outcome.error = outcome.path + ": " + error.what();
       }
     }
+    if (outcome.skipped) ++report.skipped;
     if (!outcome.error.empty()) {
       ++report.failed;
       log << "\r" << outcome.error << "\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <new>
 
 #include "server/form_field.h"
@@ -12,6 +13,11 @@ namespace {
 
 // MAXRESULTS beyond this is served as this many.
 constexpr int32_t kMaxResultsCap = 100;
+// Matches asked of the matcher beyond MAXRESULTS, to fill the places that
+// the per-uploader bound takes away.
+constexpr size_t kSpareMatches = 8;
+// Matches of an upload searched for the uploader's own duplicate.
+constexpr size_t kDuplicateProbe = 8;
 
 void RequireClientId(const ServiceRequest& request) {
   if (request.clientId.empty()) {
@@ -45,8 +51,13 @@ SongIdParts RequireSongId(const std::string& text, const char* element) {
 }  // namespace
 
 IdentificationService::IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log,
-                                             Indexer index)
-    : store_(store), matcher_(matcher), log_(std::move(log)), index_(std::move(index)) {
+                                             Indexer index, const UploadRules& rules)
+    : store_(store),
+      matcher_(matcher),
+      log_(std::move(log)),
+      index_(std::move(index)),
+      placesPerUploader_(rules.placesPerUploader),
+      gate_(store, rules) {
   if (!index_) index_ = [this](const RecordingFingerprints& recording) { matcher_.Add(recording); };
 }
 
@@ -100,18 +111,8 @@ std::string IdentificationService::Identify(const ServiceRequest& request) {
   const FrameView query = RequireFingerprint(request);
   const auto started = std::chrono::steady_clock::now();
   const size_t limit = static_cast<size_t>(std::clamp(request.maxResults, 0, kMaxResultsCap));
-  const std::vector<MatchResult> matches = matcher_.Identify(query, limit);
-  std::vector<SongAnswer> answers;
-  for (const MatchResult& match : matches) {
-    std::optional<CatalogueSong> song = store_.FindSong(match.songId);
-    if (!song) continue;
-    SongAnswer answer;
-    answer.song = std::move(*song);
-    answer.songIdText = SongIdText(match.songId, match.ordinal);
-    answer.confidence = match.confidence;
-    answer.positionMs = match.positionMs;
-    answers.push_back(std::move(answer));
-  }
+  const std::vector<SongAnswer> answers =
+      Answers(matcher_.Identify(query, limit + kSpareMatches), limit);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   std::string line = "identify " + std::to_string(query.Frames()) + " frames: ";
@@ -122,6 +123,25 @@ std::string IdentificationService::Identify(const ServiceRequest& request) {
   line += " in " + std::to_string(ms).substr(0, 5) + " ms";
   Log(line);
   return SongListAnswer(answers);
+}
+
+std::vector<SongAnswer> IdentificationService::Answers(const std::vector<MatchResult>& matches,
+                                                       size_t limit) {
+  std::vector<SongAnswer> answers;
+  std::map<std::string, size_t> placesTaken;
+  for (const MatchResult& match : matches) {
+    if (answers.size() == limit) break;
+    std::optional<CatalogueSong> song = store_.FindSong(match.songId);
+    if (!song) continue;
+    if (song->uploader && ++placesTaken[*song->uploader] > placesPerUploader_) continue;
+    SongAnswer answer;
+    answer.song = std::move(*song);
+    answer.songIdText = SongIdText(match.songId, match.ordinal);
+    answer.confidence = match.confidence;
+    answer.positionMs = match.positionMs;
+    answers.push_back(std::move(answer));
+  }
+  return answers;
 }
 
 std::string IdentificationService::Verify(const ServiceRequest& request) {
@@ -139,13 +159,34 @@ std::string IdentificationService::Verify(const ServiceRequest& request) {
   return MatchPositionAnswer(matched ? match->positionMs : -1);
 }
 
+std::optional<MatchResult> IdentificationService::OwnDuplicate(const FrameView& frames,
+                                                               const std::string& uploader) {
+  for (const MatchResult& match : matcher_.Identify(frames, kDuplicateProbe)) {
+    const std::optional<CatalogueSong> song = store_.FindSong(match.songId);
+    if (song && song->uploader == uploader) return match;
+  }
+  return std::nullopt;
+}
+
 std::string IdentificationService::Upload(const ServiceRequest& request) {
   RequireClientId(request);
   const FrameView frames = RequireFingerprint(request);
   if (frames.Frames() == 0) {
     throw ServiceFailure(ServiceCode::kBadFingerprint, "the upload has no fingerprint frames");
   }
+  gate_.Admit(request.clientId);
+  std::lock_guard<std::mutex> lock(uploading_);
+  // The same recording again from the same client: the answer names the one
+  // stored, so that repeated uploads cannot crowd the answers.
+  if (const std::optional<MatchResult> duplicate = OwnDuplicate(frames, request.clientId)) {
+    SongAnswer answer;
+    answer.song = store_.FindSong(duplicate->songId).value_or(CatalogueSong{});
+    answer.songIdText = SongIdText(duplicate->songId, duplicate->ordinal);
+    Log("upload by " + request.clientId.substr(0, 64) + " is a duplicate of " + answer.songIdText);
+    return SongListAnswer({answer});
+  }
   NewRecording recording;
+  recording.song.uploader = request.clientId;
   recording.song.title = request.tags.title;
   recording.song.artist = request.tags.artist;
   recording.song.genre = request.tags.genre;

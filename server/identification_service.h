@@ -5,11 +5,16 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "server/catalogue/catalogue_store.h"
 #include "server/match/matcher.h"
+#include "server/service_answer.h"
 #include "server/service_request.h"
+#include "server/upload_gate.h"
 
 namespace klyra::server {
 
@@ -22,7 +27,7 @@ class IdentificationService {
   using Indexer = std::function<void(const RecordingFingerprints&)>;
 
   IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr,
-                        Indexer index = nullptr);
+                        Indexer index = nullptr, const UploadRules& rules = {});
 
   // The answer to a form-encoded POST body.
   std::string AnswerForm(const std::string& body);
@@ -36,12 +41,22 @@ class IdentificationService {
   std::string Upload(const ServiceRequest& request);
   std::string Albums(const ServiceRequest& request);
   std::string SongsOfAlbum(const ServiceRequest& request);
+  // The matches with their songs, at most limit, at most placesPerUploader
+  // of one uploader's songs.
+  std::vector<SongAnswer> Answers(const std::vector<MatchResult>& matches, size_t limit);
+  // The uploader's own recording that frames duplicate, if there is one.
+  std::optional<MatchResult> OwnDuplicate(const FrameView& frames, const std::string& uploader);
   void Log(const std::string& line) const;
 
   CatalogueStore& store_;
   Matcher& matcher_;
   LogLine log_;
   Indexer index_;
+  const size_t placesPerUploader_;
+  UploadGate gate_;
+  // Held from the duplicate check to the indexing of an upload, so that two
+  // uploads of one fingerprint cannot both pass the check.
+  std::mutex uploading_;
 };
 
 }  // namespace klyra::server

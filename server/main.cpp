@@ -1,11 +1,12 @@
 // klyra-server: serve the identification service and redirector (or the
 // redirector alone in front of several servers), import audio into the
-// catalogue, and show the catalogue.
+// catalogue, and show and manage the catalogue.
 #include <netdb.h>
 #include <pthread.h>
 #include <sys/socket.h>
 
 #include <CLI/CLI.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "server/audio_file.h"
 #include "server/catalogue/catalogue_follower.h"
 #include "server/catalogue/catalogue_store.h"
+#include "server/catalogue_commands.h"
 #include "server/catalogue_importer.h"
 #include "server/http_server.h"
 #include "server/identification_service.h"
@@ -95,7 +97,19 @@ struct ServeOptions {
   unsigned syncMs = 250;
   unsigned healthMs = 500;
   bool quiet = false;
+  bool create = false;
+  // Unset: open on a loopback listen address only.
+  std::optional<bool> openUploads;
+  unsigned uploadsPerMinute = 60;
 };
+
+// Whether the numeric host names this machine only: uploads are then open
+// by default.
+bool IsLoopback(const std::string& host) {
+  boost::system::error_code error;
+  const boost::asio::ip::address address = boost::asio::ip::make_address(host, error);
+  return !error && address.is_loopback();
+}
 
 // Lines on stdout, one writer at a time; nothing when quiet.
 class LineLog {
@@ -166,7 +180,11 @@ int Serve(const ServeOptions& options) {
   const sigset_t signals = BlockStopSignals();
   const HostPort address = RequireListenAddress(options.listen);
   LineLog log(options.quiet);
-  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(options.db);
+  std::unique_ptr<CatalogueStore> store =
+      OpenCatalogueStore(options.db, options.create ? OpenMode::kCreate : OpenMode::kExisting);
+  UploadRules rules;
+  rules.openUploads = options.openUploads.value_or(IsLoopback(address.host));
+  rules.uploadsPerMinute = options.uploadsPerMinute;
   Matcher matcher;
   CatalogueFollower follower(*store, matcher, log.Sink());
   const size_t loaded = follower.CatchUp();
@@ -176,7 +194,7 @@ int Serve(const ServeOptions& options) {
   if (options.syncMs > 0) {
     index = [&follower](const RecordingFingerprints& recording) { follower.Index(recording); };
   }
-  IdentificationService service(*store, matcher, log.Sink(), index);
+  IdentificationService service(*store, matcher, log.Sink(), index, rules);
 
   // The redirector is made once the port is known (--listen may give port 0);
   // no request is served before Start.
@@ -205,6 +223,9 @@ int Serve(const ServeOptions& options) {
             << " index entries) from " << ShownLocation(options.db) << ", listening on "
             << Shown(address.host, server.Port()) << ", redirecting to "
             << Shown(targets[0].host, targets[0].port) << std::endl;
+  log(std::string("uploads from client ids the catalogue does not list: ") +
+      (rules.openUploads ? "accepted" : "refused") + "; at most " +
+      std::to_string(rules.uploadsPerMinute) + " per client id and minute (0: no bound)");
 
   WaitForStop(signals, log);
   follower.Stop();
@@ -246,42 +267,16 @@ int Redirect(const RedirectOptions& options) {
   return 0;
 }
 
-int Import(const std::string& db, const std::vector<std::string>& paths, bool tagsFromFileName,
-           unsigned threads) {
+int Import(const std::string& db, const std::vector<std::string>& paths,
+           const ImportOptions& options) {
   const std::vector<std::string> files = AudioFilesIn(paths);
-  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db);
-  const ImportReport report = ImportFiles(*store, files, tagsFromFileName, threads, std::cerr);
-  std::printf("imported %zu tracks (%.0f s of audio) in %.1f s, %zu failed\n", report.imported,
-              report.audioSeconds, report.seconds, report.failed);
-  return report.failed == 0 ? 0 : 1;
-}
-
-std::string Shown(const std::optional<std::string>& text) { return text.value_or("-"); }
-
-int List(const std::string& db) {
-  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db);
-  std::printf("%-8s %-32s %-24s %-24s %8s %s\n", "SONG", "TITLE", "ARTIST", "ALBUM", "LENGTH",
-              "RECORDINGS");
-  for (const SongListing& row : store->ListSongs()) {
-    const int32_t seconds = row.song.durationMs < 0 ? 0 : row.song.durationMs / 1000;
-    std::printf("%-8lld %-32.32s %-24.24s %-24.24s %5d:%02d %d\n",
-                static_cast<long long>(row.song.id), Shown(row.song.title).c_str(),
-                Shown(row.song.artist).c_str(), Shown(row.album).c_str(), seconds / 60,
-                seconds % 60, row.recordings);
-  }
-  return 0;
-}
-
-int Stats(const std::string& db) {
-  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db);
-  const CatalogueStats stats = store->Stats();
+  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kCreate);
+  const ImportReport report = ImportFiles(*store, files, options, std::cerr);
   std::printf(
-      "songs:        %lld\nrecordings:   %lld\nalbums:       %lld\n"
-      "audio:        %.1f hours (%lld frames of 30 ms)\nfingerprints: %.1f MiB\n",
-      static_cast<long long>(stats.songs), static_cast<long long>(stats.recordings),
-      static_cast<long long>(stats.albums), stats.frames * 0.03 / 3600.0,
-      static_cast<long long>(stats.frames), stats.fingerprintBytes / 1048576.0);
-  return 0;
+      "imported %zu tracks (%.0f s of audio) in %.1f s, %zu already in the catalogue, %zu "
+      "failed\n",
+      report.imported, report.audioSeconds, report.seconds, report.skipped, report.failed);
+  return report.failed == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -325,6 +320,16 @@ int main(int argc, char** argv) {
                    "health-check the --redirect-to servers every this many ms (0: never)")
       ->capture_default_str();
   serveCommand->add_flag("--quiet", serve.quiet, "no line per request");
+  serveCommand->add_flag("--create", serve.create, "create the catalogue file when it is missing");
+  bool openUploads = false;
+  CLI::Option* openUploadsOption = serveCommand->add_flag(
+      "--open-uploads,!--no-open-uploads", openUploads,
+      "accept uploads from client ids the catalogue does not list (default: only when "
+      "listening on a loopback address)");
+  serveCommand
+      ->add_option("--uploads-per-minute", serve.uploadsPerMinute,
+                   "uploads one client id may make per minute (0: no bound)")
+      ->capture_default_str();
 
   RedirectOptions redirect;
   CLI::App* redirectCommand =
@@ -348,22 +353,66 @@ int main(int argc, char** argv) {
   redirectCommand->add_flag("--quiet", redirect.quiet, "no line per health change");
 
   std::string db = kDefaultDb;
+  const auto addDb = [&db](CLI::App* command) {
+    command->add_option("--db", db, "catalogue file or postgresql:// URI")->capture_default_str();
+  };
   std::vector<std::string> paths;
-  bool tagsFromFileName = false;
-  unsigned threads = 0;
+  ImportOptions import;
   CLI::App* importCommand = app.add_subcommand("import", "add audio files to the catalogue");
-  importCommand->add_option("--db", db, "catalogue file or postgresql:// URI")
-      ->capture_default_str();
+  addDb(importCommand);
   importCommand->add_option("paths", paths, "audio files or folders")->required();
-  importCommand->add_flag("--tags-from-file-name", tagsFromFileName,
+  importCommand->add_flag("--tags-from-file-name", import.tagsFromFileName,
                           "take artist and title from \"Artist - Title.ext\"");
-  importCommand->add_option("--threads", threads, "decoding threads (default: cores)");
+  importCommand->add_option("--threads", import.threads, "decoding threads (default: cores)");
+  importCommand->add_flag("--force", import.force,
+                          "add files whose content the catalogue holds already");
 
+  bool json = false;
   CLI::App* listCommand = app.add_subcommand("list", "list the catalogue's songs");
-  listCommand->add_option("--db", db, "catalogue file or postgresql:// URI")->capture_default_str();
+  addDb(listCommand);
+  listCommand->add_flag("--json", json, "one JSON array of songs");
   CLI::App* statsCommand = app.add_subcommand("stats", "show the catalogue's size");
-  statsCommand->add_option("--db", db, "catalogue file or postgresql:// URI")
-      ->capture_default_str();
+  addDb(statsCommand);
+  statsCommand->add_flag("--json", json, "one JSON object");
+
+  std::string clientId;
+  bool mayUpload = false;
+  CLI::App* clientsCommand = app.add_subcommand("clients", "the client ids' upload rights");
+  clientsCommand->require_subcommand(1);
+  CLI::App* clientsAdd =
+      clientsCommand->add_subcommand("add", "list a client id, allowed to upload or not");
+  addDb(clientsAdd);
+  clientsAdd->add_option("ID", clientId, "client id")->required();
+  clientsAdd->add_flag("--upload", mayUpload, "the client id may upload");
+  CLI::App* clientsList = clientsCommand->add_subcommand("list", "show the listed client ids");
+  addDb(clientsList);
+  CLI::App* clientsRemove = clientsCommand->add_subcommand(
+      "remove", "unlist a client id: it then follows --open-uploads");
+  addDb(clientsRemove);
+  clientsRemove->add_option("ID", clientId, "client id")->required();
+
+  std::string songId;
+  CLI::App* removeCommand =
+      app.add_subcommand("remove", "remove a song with its recordings and album places");
+  addDb(removeCommand);
+  removeCommand->add_option("SONGID", songId, "song number")->required();
+  std::optional<std::string> title;
+  std::optional<std::string> artist;
+  CLI::App* retagCommand = app.add_subcommand("retag", "change a song's title or artist");
+  addDb(retagCommand);
+  retagCommand->add_option("SONGID", songId, "song number")->required();
+  retagCommand->add_option("--title", title, "new title");
+  retagCommand->add_option("--artist", artist, "new artist");
+
+  std::string file;
+  CLI::App* exportCommand =
+      app.add_subcommand("export", "write the whole catalogue to a portable dump (JSON lines)");
+  addDb(exportCommand);
+  exportCommand->add_option("FILE", file, "dump to write")->required();
+  CLI::App* importDumpCommand =
+      app.add_subcommand("import-catalogue", "fill an empty catalogue from a dump, song ids kept");
+  addDb(importDumpCommand);
+  importDumpCommand->add_option("FILE", file, "dump to read")->required();
 
   try {
     app.parse(argc, argv);
@@ -379,12 +428,20 @@ int main(int argc, char** argv) {
               << std::endl;
     return kUsageExit;
   }
+  if (openUploadsOption->count() > 0) serve.openUploads = openUploads;
   try {
     if (*serveCommand) return Serve(serve);
     if (*redirectCommand) return Redirect(redirect);
-    if (*importCommand) return Import(db, paths, tagsFromFileName, threads);
-    if (*listCommand) return List(db);
-    if (*statsCommand) return Stats(db);
+    if (*importCommand) return Import(db, paths, import);
+    if (*listCommand) return ListSongsCommand(db, json, std::cout);
+    if (*statsCommand) return StatsCommand(db, json, std::cout);
+    if (*clientsAdd) return AddClientCommand(db, clientId, mayUpload, std::cout);
+    if (*clientsList) return ListClientsCommand(db, std::cout);
+    if (*clientsRemove) return RemoveClientCommand(db, clientId, std::cout);
+    if (*removeCommand) return RemoveSongCommand(db, songId, std::cout);
+    if (*retagCommand) return RetagSongCommand(db, songId, title, artist, std::cout);
+    if (*exportCommand) return ExportCommand(db, file, std::cout);
+    if (*importDumpCommand) return ImportDumpCommand(db, file, std::cout);
   } catch (const std::exception& error) {
     std::cerr << "klyra-server: " << error.what() << std::endl;
     return 1;

@@ -17,6 +17,9 @@ enum class ServiceCode : int {
   kUnknownAlbum = 5,     // an album id that names no album
   kMissingClientId = 6,  // Q7CID absent or empty where the method needs it
   kBadFingerprint = 7,   // ASEBUFFER missing, not base64, or not whole frames
+  // 20 to 29: uploads refused to a client id.
+  kUploadNotPermitted = 20,  // the client id may not upload to this catalogue
+  kUploadRateLimited = 21,   // the client id has used up its uploads of the minute
 };
 
 class ServiceFailure : public std::runtime_error {

@@ -20,6 +20,9 @@ struct CatalogueSong {
   std::optional<std::string> genre;
   std::optional<std::string> isrc;
   int32_t durationMs = -1;
+  // The client id that uploaded the song; none for songs the catalogue
+  // imported itself. Only its uploader's recordings join an uploaded song.
+  std::optional<std::string> uploader;
 };
 
 // An album; trackNumber and mediaIndex are those of one song on it when the
@@ -32,6 +35,7 @@ struct AlbumRecord {
   std::optional<std::string> streetDate;
   std::optional<std::string> country;
   std::optional<std::string> albumType;
+  std::optional<std::string> uploader;  // as for songs
   int32_t mediaIndex = -1;
   int32_t trackNumber = -1;
 };
@@ -44,7 +48,8 @@ struct AlbumTrack {
 };
 
 // What one import or upload adds: tags, the album placement and the
-// fingerprints of the recording.
+// fingerprints of the recording. song.uploader names who adds it; the
+// recording joins only songs and albums of that same uploader.
 struct NewRecording {
   CatalogueSong song;  // id ignored
   std::optional<std::string> album;
@@ -52,8 +57,24 @@ struct NewRecording {
   std::optional<std::string> releaseDate;
   int32_t trackNumber = -1;
   int32_t mediaIndex = -1;
-  std::string source;  // file path, or "upload"
+  std::string source;                      // file path, or "upload"
+  std::optional<std::string> contentHash;  // of the imported file, for skipping it later
   std::vector<std::vector<uint8_t>> phases;
+};
+
+// A recording as stored, with its provenance: what a dump holds.
+struct StoredRecording {
+  RecordingFingerprints fingerprints;
+  std::optional<std::string> source;
+  std::optional<std::string> uploader;
+  std::optional<std::string> contentHash;
+};
+
+// What a client id may do. Client ids the catalogue does not list follow the
+// server's setting for unknown clients.
+struct ClientRecord {
+  std::string id;
+  bool mayUpload = false;
 };
 
 struct CatalogueStats {

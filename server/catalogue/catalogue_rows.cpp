@@ -3,12 +3,13 @@
 namespace klyra::server {
 namespace {
 
-constexpr const char* kSongColumns = "s.id, s.title, s.artist, s.genre, s.isrc, s.duration_ms";
-constexpr int kSongColumnCount = 6;
+constexpr const char* kSongColumns =
+    "s.id, s.title, s.artist, s.genre, s.isrc, s.duration_ms, s.uploader";
+constexpr int kSongColumnCount = 7;
 
 constexpr const char* kAlbumColumns =
-    "a.id, a.title, a.artist, a.ean, a.street_date, a.country, a.album_type";
-constexpr int kAlbumColumnCount = 7;
+    "a.id, a.title, a.artist, a.ean, a.street_date, a.country, a.album_type, a.uploader";
+constexpr int kAlbumColumnCount = 8;
 
 std::string Select(const char* columns, const std::string& rest) {
   return std::string("SELECT ") + columns + rest;
@@ -38,6 +39,8 @@ std::string TracksOfAlbumQuery(const ParameterMarks& marks) {
                                   marks.first + " ORDER BY t.media_index, t.track_number, s.id");
 }
 
+std::string AlbumListingQuery() { return Select(kAlbumColumns, " FROM albums a ORDER BY a.id"); }
+
 std::string SongListingQuery() {
   return Select(kSongColumns,
                 ", (SELECT COUNT(*) FROM recordings r WHERE r.song_id = s.id),"
@@ -48,7 +51,8 @@ std::string SongListingQuery() {
 
 std::string RecordingsAfterQuery(const ParameterMarks& marks) {
   return std::string(
-             "SELECT r.id, r.song_id, r.ordinal, f.frames FROM recordings r"
+             "SELECT r.id, r.song_id, r.ordinal, f.frames, r.source, r.uploader, r.content_hash"
+             " FROM recordings r"
              " JOIN fingerprints f ON f.recording_id = r.id"
              " WHERE r.id IN (SELECT id FROM recordings WHERE id > ") +
          marks.first + " ORDER BY id LIMIT " + marks.second + ") ORDER BY r.id, f.phase";
@@ -62,6 +66,7 @@ CatalogueSong ReadSong(const CatalogueRow& row) {
   song.genre = row.Text(3);
   song.isrc = row.Text(4);
   song.durationMs = static_cast<int32_t>(row.Int(5));
+  song.uploader = row.Text(6);
   return song;
 }
 
@@ -74,6 +79,7 @@ AlbumRecord ReadAlbum(const CatalogueRow& row) {
   album.streetDate = row.Text(4);
   album.country = row.Text(5);
   album.albumType = row.Text(6);
+  album.uploader = row.Text(7);
   return album;
 }
 
@@ -94,22 +100,30 @@ SongListing ReadSongListing(const CatalogueRow& row) {
                      row.Text(kSongColumnCount + 1)};
 }
 
+ClientRecord ReadClient(const CatalogueRow& row) {
+  return ClientRecord{row.Text(0).value_or(""), row.Int(1) != 0};
+}
+
 void RecordingCollector::Add(const CatalogueRow& row) {
+  RecordingFingerprints& fingerprints = current_.fingerprints;
   const int64_t recordingId = row.Int(0);
-  if (recordingId != current_.recordingId && !current_.phases.empty()) {
+  if (recordingId != fingerprints.recordingId && !fingerprints.phases.empty()) {
     visit_(current_);
-    current_.phases.clear();
+    fingerprints.phases.clear();
   }
-  current_.recordingId = recordingId;
-  current_.songId = row.Int(1);
-  current_.ordinal = static_cast<int32_t>(row.Int(2));
-  current_.phases.push_back(row.Bytes(3));
+  fingerprints.recordingId = recordingId;
+  fingerprints.songId = row.Int(1);
+  fingerprints.ordinal = static_cast<int32_t>(row.Int(2));
+  fingerprints.phases.push_back(row.Bytes(3));
+  current_.source = row.Text(4);
+  current_.uploader = row.Text(5);
+  current_.contentHash = row.Text(6);
 }
 
 int64_t RecordingCollector::Finish(int64_t after) {
-  if (current_.phases.empty()) return after;
+  if (current_.fingerprints.phases.empty()) return after;
   visit_(current_);
-  return current_.recordingId;
+  return current_.fingerprints.recordingId;
 }
 
 }  // namespace klyra::server

@@ -44,6 +44,10 @@ std::string AlbumQuery(const ParameterMarks& marks);
 std::string TracksOfAlbumQuery(const ParameterMarks& marks);
 // No parameter; rows for ReadSongListing.
 std::string SongListingQuery();
+// No parameter; rows for ReadAlbum.
+std::string AlbumListingQuery();
+// No parameter; rows for ReadClient.
+constexpr const char* kClientListingQuery = "SELECT id, may_upload FROM clients ORDER BY id";
 // Two parameters, the id after which to start and the number of recordings;
 // rows for RecordingCollector.
 std::string RecordingsAfterQuery(const ParameterMarks& marks);
@@ -53,12 +57,13 @@ AlbumRecord ReadAlbum(const CatalogueRow& row);
 AlbumRecord ReadAlbumOfSong(const CatalogueRow& row);
 AlbumTrack ReadAlbumTrack(const CatalogueRow& row);
 SongListing ReadSongListing(const CatalogueRow& row);
+ClientRecord ReadClient(const CatalogueRow& row);
 
 // Gathers the rows of RecordingsAfterQuery, one per phase in recording and
 // phase order, into whole recordings and hands each to visit.
 class RecordingCollector {
  public:
-  explicit RecordingCollector(const std::function<void(const RecordingFingerprints&)>& visit)
+  explicit RecordingCollector(const std::function<void(const StoredRecording&)>& visit)
       : visit_(visit) {}
 
   void Add(const CatalogueRow& row);
@@ -66,8 +71,8 @@ class RecordingCollector {
   int64_t Finish(int64_t after);
 
  private:
-  const std::function<void(const RecordingFingerprints&)>& visit_;
-  RecordingFingerprints current_;
+  const std::function<void(const StoredRecording&)>& visit_;
+  StoredRecording current_;
 };
 
 }  // namespace klyra::server

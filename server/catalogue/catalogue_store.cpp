@@ -7,11 +7,11 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 }  // namespace
 
-std::unique_ptr<CatalogueStore> OpenCatalogueStore(const std::string& location) {
+std::unique_ptr<CatalogueStore> OpenCatalogueStore(const std::string& location, OpenMode mode) {
   if (StartsWith(location, "postgresql://") || StartsWith(location, "postgres://")) {
-    return OpenPostgresStore(location);
+    return OpenPostgresStore(location, 16, mode);
   }
-  return OpenSqliteStore(location);
+  return OpenSqliteStore(location, mode);
 }
 
 std::string ShownLocation(const std::string& location) {

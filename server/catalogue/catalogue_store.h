@@ -23,15 +23,53 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Fills an empty catalogue from a dump, ids kept (see CatalogueStore::Restore).
+// Songs come before their recordings and album places, albums before theirs.
+class CatalogueRestore {
+ public:
+  virtual void AddClient(const ClientRecord& client) = 0;
+  virtual void AddSong(const CatalogueSong& song) = 0;
+  virtual void AddAlbum(const AlbumRecord& album) = 0;
+  virtual void AddTrack(int64_t albumId, const AlbumTrack& track) = 0;
+  virtual void AddRecording(const StoredRecording& recording) = 0;
+
+ protected:
+  ~CatalogueRestore() = default;
+};
+
+// How a command opens a catalogue. kReadOnly never writes (list, stats,
+// export); kExisting writes to a catalogue that must exist; kCreate makes it
+// when missing. An existing SQLite file opened for writing must pass
+// PRAGMA quick_check first.
+enum class OpenMode { kReadOnly, kExisting, kCreate };
+
 class CatalogueStore {
  public:
   virtual ~CatalogueStore() = default;
 
-  // Adds a recording. It joins the song with the same title and artist when
-  // the recording has a title and such a song exists, else starts a new song;
-  // with an album title it joins (or creates) that album of the same artist
-  // and places the song on it. Returns the stored recording.
+  // Adds a recording of recording.song.uploader. It joins the song of the
+  // same uploader, title and artist when the recording has a title and such
+  // a song exists, else starts a new song of that uploader; with an album
+  // title it joins (or creates) that uploader's album of the same album
+  // artist and places the song on it. Returns the stored recording.
   virtual RecordingFingerprints AddRecording(const NewRecording& recording) = 0;
+  // Whether a recording with this content hash is stored.
+  virtual bool HasContent(const std::string& contentHash) = 0;
+  // Removes a song with its recordings and album places, and albums left
+  // empty; false for an unknown song.
+  virtual bool RemoveSong(int64_t songId) = 0;
+  // Replaces the title and the artist of a song where given; false for an
+  // unknown song.
+  virtual bool RetagSong(int64_t songId, const std::optional<std::string>& title,
+                         const std::optional<std::string>& artist) = 0;
+
+  // Adds a client id or replaces its rights.
+  virtual void SetClient(const ClientRecord& client) = 0;
+  // False when the id was not listed.
+  virtual bool RemoveClient(const std::string& clientId) = 0;
+  virtual std::optional<ClientRecord> FindClient(const std::string& clientId) = 0;
+  // Every listed client id, in id order.
+  virtual std::vector<ClientRecord> ListClients() = 0;
 
   virtual std::optional<CatalogueSong> FindSong(int64_t songId) = 0;
   // The number of recordings of a song (0 for an unknown song).
@@ -49,24 +87,38 @@ class CatalogueStore {
   virtual int64_t ForEachRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const RecordingFingerprints&)>& visit) = 0;
+  // The same with each recording's provenance.
+  virtual int64_t ForEachStoredRecordingAfter(
+      int64_t after, size_t limit, const std::function<void(const StoredRecording&)>& visit) = 0;
 
   virtual CatalogueStats Stats() = 0;
   virtual std::vector<SongListing> ListSongs() = 0;
+  // Every album, in id order.
+  virtual std::vector<AlbumRecord> ListAlbums() = 0;
+
+  // Runs fill with a writer inside one transaction on an empty catalogue
+  // (no song, recording or client): all of it is stored or, when fill
+  // raises, none. Raises StoreError for a catalogue that is not empty.
+  virtual void Restore(const std::function<void(CatalogueRestore&)>& fill) = 0;
 };
 
-// The embedded default: one SQLite file at path (created when missing), in
-// WAL mode with full synchronisation so that an acknowledged write survives a
-// crash of the process.
-std::unique_ptr<CatalogueStore> OpenSqliteStore(const std::string& path);
+// The embedded default: one SQLite file at path, in WAL mode with full
+// synchronisation so that an acknowledged write survives a crash of the
+// process. Every error names the file.
+std::unique_ptr<CatalogueStore> OpenSqliteStore(const std::string& path,
+                                                OpenMode mode = OpenMode::kCreate);
 
 // The shared backend for several nodes: the PostgreSQL database that uri
-// names ("postgresql://..." or libpq's key=value form), its schema created or
-// migrated at open, at most connections connections held at once.
-std::unique_ptr<CatalogueStore> OpenPostgresStore(const std::string& uri, size_t connections = 16);
+// names ("postgresql://..." or libpq's key=value form), at most connections
+// connections held at once. Its schema is created or migrated at open,
+// except in kReadOnly, which needs the schema at this program's version.
+std::unique_ptr<CatalogueStore> OpenPostgresStore(const std::string& uri, size_t connections = 16,
+                                                  OpenMode mode = OpenMode::kCreate);
 
 // PostgreSQL for a "postgresql://" or "postgres://" URI, else the SQLite file
 // at that path.
-std::unique_ptr<CatalogueStore> OpenCatalogueStore(const std::string& location);
+std::unique_ptr<CatalogueStore> OpenCatalogueStore(const std::string& location,
+                                                   OpenMode mode = OpenMode::kCreate);
 
 // The location for messages: a URI's password replaced by "***".
 std::string ShownLocation(const std::string& location);

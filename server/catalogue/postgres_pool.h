@@ -58,6 +58,10 @@ class PgPool {
           throw;
         }
         if (committing || attempt == 2) throw;
+      } catch (...) {
+        // Any other failure of write: nothing of it may reach a later COMMIT.
+        if (!committing) RollBack(connection);
+        throw;
       }
     }
   }

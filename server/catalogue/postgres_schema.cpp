@@ -43,11 +43,32 @@ CREATE TABLE recording_counter(
 INSERT INTO recording_counter(last_id) VALUES(0);
 )sql";
 
+// Who uploaded what, the content hash of imported files and the client ids'
+// rights.
+constexpr const char* kVersion2 = R"sql(
+ALTER TABLE songs ADD COLUMN uploader BYTEA;
+ALTER TABLE recordings ADD COLUMN uploader BYTEA, ADD COLUMN content_hash BYTEA;
+ALTER TABLE albums ADD COLUMN uploader BYTEA;
+CREATE INDEX recordings_by_content ON recordings(content_hash);
+CREATE TABLE clients(id BYTEA PRIMARY KEY, may_upload INTEGER NOT NULL);
+)sql";
+
 // Migration n (from 1) brings the schema from version n - 1 to n.
-constexpr const char* kMigrations[] = {kVersion1};
+constexpr const char* kMigrations[] = {kVersion1, kVersion2};
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kCatalogueSchemaVersion);
 
 }  // namespace
+
+int CatalogueSchemaVersion(PgConnection& connection) {
+  if (connection
+          .Exec("SELECT COUNT(*) FROM pg_tables WHERE tablename = 'schema_versions'"
+                " AND schemaname = current_schema()")
+          .Int(0, 0) == 0) {
+    return 0;
+  }
+  return static_cast<int>(
+      connection.Exec("SELECT COALESCE(MAX(version), 0)::bigint FROM schema_versions").Int(0, 0));
+}
 
 int MigrateCatalogue(PgConnection& connection) {
   connection.Execute(kMigrationLock);

@@ -8,7 +8,10 @@
 
 namespace klyra::server {
 
-constexpr int kCatalogueSchemaVersion = 1;
+constexpr int kCatalogueSchemaVersion = 2;
+
+// The version in force (0 for an empty database), without changing anything.
+int CatalogueSchemaVersion(PgConnection& connection);
 
 // Brings the schema to kCatalogueSchemaVersion inside an open transaction
 // (PgPool::Write) and returns the version that was in force before (0 for an

@@ -2,6 +2,7 @@
 // guarded by a mutex, every write in an immediate transaction.
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include "server/catalogue/catalogue_rows.h"
@@ -10,7 +11,9 @@
 namespace klyra::server {
 namespace {
 
-constexpr const char* kSchema = R"sql(
+// Version 1: the tables as first released (files made then carry no
+// version; IF NOT EXISTS lets this run over them).
+constexpr const char* kVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS songs(
   id INTEGER PRIMARY KEY, title TEXT, artist TEXT, genre TEXT, isrc TEXT,
   duration_ms INTEGER NOT NULL DEFAULT -1);
@@ -32,6 +35,34 @@ CREATE TABLE IF NOT EXISTS album_tracks(
   PRIMARY KEY(album_id, song_id));
 CREATE INDEX IF NOT EXISTS album_tracks_by_song ON album_tracks(song_id);
 )sql";
+
+// Version 2: who uploaded what, the content hash of imported files, the
+// client ids' rights, and ids from counters so that an id freed by a removal
+// is never handed out again (clients keep song ids).
+constexpr const char* kVersion2 = R"sql(
+ALTER TABLE songs ADD COLUMN uploader TEXT;
+ALTER TABLE recordings ADD COLUMN uploader TEXT;
+ALTER TABLE recordings ADD COLUMN content_hash TEXT;
+ALTER TABLE albums ADD COLUMN uploader TEXT;
+CREATE INDEX recordings_by_content ON recordings(content_hash);
+CREATE TABLE clients(id TEXT PRIMARY KEY, may_upload INTEGER NOT NULL);
+CREATE TABLE id_counters(name TEXT PRIMARY KEY, last_id INTEGER NOT NULL);
+INSERT INTO id_counters SELECT 'songs', COALESCE(MAX(id), 0) FROM songs;
+INSERT INTO id_counters SELECT 'recordings', COALESCE(MAX(id), 0) FROM recordings;
+INSERT INTO id_counters SELECT 'albums', COALESCE(MAX(id), 0) FROM albums;
+)sql";
+
+// Migration n (from 1) brings the schema from version n - 1 to n; the
+// version is the file's user_version.
+constexpr const char* kMigrations[] = {kVersion1, kVersion2};
+constexpr int kSchemaVersion = sizeof(kMigrations) / sizeof(kMigrations[0]);
+
+// "catalogue PATH: what: SQLite's message".
+StoreError Failure(sqlite3* db, const std::string& what) {
+  const char* file = sqlite3_db_filename(db, "main");
+  return StoreError("catalogue " + std::string(file != nullptr ? file : "?") + ": " + what + ": " +
+                    sqlite3_errmsg(db));
+}
 
 // A prepared statement, finalised on destruction, and its current row. Bind
 // indexes count from 1, column indexes from 0, as SQLite counts them.
@@ -96,20 +127,15 @@ class Statement final : public CatalogueRow {
   void Check(int rc, const char* what) {
     if (rc != SQLITE_OK) Fail(what);
   }
-  [[noreturn]] void Fail(const char* what) {
-    throw StoreError(std::string("catalogue ") + what + " failed: " + sqlite3_errmsg(db_));
-  }
+  [[noreturn]] void Fail(const char* what) { throw Failure(db_, std::string(what) + " failed"); }
 
   sqlite3* db_;
   sqlite3_stmt* statement_ = nullptr;
 };
 
 void Execute(sqlite3* db, const char* sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    const std::string text = message != nullptr ? message : "unknown error";
-    sqlite3_free(message);
-    throw StoreError(std::string("catalogue statement failed: ") + text);
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    throw Failure(db, "statement failed");
   }
 }
 
@@ -130,21 +156,79 @@ class Transaction {
   bool committed_ = false;
 };
 
-class SqliteStore : public CatalogueStore {
+int64_t SingleInt(sqlite3* db, const char* sql) {
+  Statement query(db, sql);
+  query.Step();
+  return query.Int(0);
+}
+
+// Opens path in the mode's flags; raises StoreError naming the file.
+sqlite3* OpenFile(const std::string& path, OpenMode mode) {
+  if (mode != OpenMode::kCreate && !std::filesystem::exists(path)) {
+    throw StoreError("catalogue " + path + " does not exist");
+  }
+  const int flags = mode == OpenMode::kReadOnly ? SQLITE_OPEN_READONLY
+                    : mode == OpenMode::kCreate ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                : SQLITE_OPEN_READWRITE;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw StoreError("cannot open catalogue " + path + ": " + message);
+  }
+  return db;
+}
+
+// An existing file must be whole before anything is written into it.
+void RequireIntact(sqlite3* db, const std::string& path) {
+  Statement check(db, "PRAGMA quick_check");
+  check.Step();
+  const std::string verdict = check.Text(0).value_or("");
+  if (verdict != "ok") {
+    throw StoreError("catalogue " + path + " fails its integrity check (" + verdict.substr(0, 200) +
+                     "): not writing into it");
+  }
+}
+
+// Applies the migrations the file lacks, in one transaction.
+void Migrate(sqlite3* db, const std::string& path) {
+  Transaction transaction(db);
+  const int64_t version = SingleInt(db, "PRAGMA user_version");
+  if (version > kSchemaVersion) {
+    throw StoreError("catalogue " + path + " is at schema version " + std::to_string(version) +
+                     ", newer than this program's " + std::to_string(kSchemaVersion));
+  }
+  for (int64_t next = version + 1; next <= kSchemaVersion; ++next) {
+    Execute(db, kMigrations[next - 1]);
+  }
+  Execute(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+  transaction.Commit();
+}
+
+void RequireCurrentSchema(sqlite3* db, const std::string& path) {
+  const int64_t version = SingleInt(db, "PRAGMA user_version");
+  if (version != kSchemaVersion) {
+    throw StoreError("catalogue " + path + " is at schema version " + std::to_string(version) +
+                     ", this program reads version " + std::to_string(kSchemaVersion) +
+                     ": open it once with import or serve to migrate it");
+  }
+}
+
+class SqliteStore : public CatalogueStore, private CatalogueRestore {
  public:
-  explicit SqliteStore(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-      const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw StoreError("cannot open catalogue " + path + ": " + message);
-    }
+  SqliteStore(const std::string& path, OpenMode mode) : db_(OpenFile(path, mode)) {
     sqlite3_busy_timeout(db_, 5000);
     try {
-      // WAL keeps readers and the one writer apart; FULL syncs the log at
-      // every commit, so an acknowledged upload is on disk before the answer.
-      Execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
-      Execute(db_, kSchema);
+      if (mode == OpenMode::kReadOnly) {
+        RequireCurrentSchema(db_, path);
+      } else {
+        RequireIntact(db_, path);
+        // WAL keeps readers and the one writer apart; FULL syncs the log at
+        // every commit, so an acknowledged upload is on disk before the answer.
+        Execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+        Migrate(db_, path);
+      }
+      Execute(db_, "PRAGMA foreign_keys=ON;");
     } catch (...) {
       sqlite3_close(db_);
       throw;
@@ -160,19 +244,71 @@ class SqliteStore : public CatalogueStore {
     count.Bind(1, songId).Step();
     const auto ordinal = static_cast<int32_t>(count.Int(0) + 1);
 
-    Statement insert(db_, "INSERT INTO recordings(song_id, ordinal, source) VALUES(?, ?, ?)");
-    insert.Bind(1, songId).Bind(2, ordinal).Bind(3, recording.source).Run();
-    const int64_t recordingId = sqlite3_last_insert_rowid(db_);
-
-    Statement frames(db_, "INSERT INTO fingerprints(recording_id, phase, frames) VALUES(?, ?, ?)");
-    for (size_t phase = 0; phase < recording.phases.size(); ++phase) {
-      frames.Bind(1, recordingId).Bind(2, static_cast<int64_t>(phase));
-      frames.BindBlob(3, recording.phases[phase]).Run();
-      frames.Reset();
-    }
+    StoredRecording stored{RecordingFingerprints{NextId("recordings"), songId, ordinal, {}},
+                           recording.source, recording.song.uploader, recording.contentHash};
+    InsertRecording(stored, recording.phases);
     if (recording.album) PlaceOnAlbum(songId, recording);
     transaction.Commit();
-    return RecordingFingerprints{recordingId, songId, ordinal, recording.phases};
+    stored.fingerprints.phases = recording.phases;
+    return stored.fingerprints;
+  }
+
+  bool HasContent(const std::string& contentHash) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement query(db_, "SELECT 1 FROM recordings WHERE content_hash = ? LIMIT 1");
+    return query.Bind(1, contentHash).Step();
+  }
+
+  bool RemoveSong(int64_t songId) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Transaction transaction(db_);
+    const char* const steps[] = {
+        ("DELETE FROM fingerprints WHERE recording_id IN"
+         " (SELECT id FROM recordings WHERE song_id = ?)"),
+        "DELETE FROM recordings WHERE song_id = ?",
+        "DELETE FROM album_tracks WHERE song_id = ?",
+        "DELETE FROM songs WHERE id = ?",
+    };
+    for (const char* step : steps) Statement(db_, step).Bind(1, songId).Run();
+    const bool removed = sqlite3_changes(db_) > 0;
+    // Albums exist only with tracks: those this song alone held go too.
+    Execute(db_,
+            "DELETE FROM albums WHERE NOT EXISTS"
+            " (SELECT 1 FROM album_tracks t WHERE t.album_id = albums.id)");
+    transaction.Commit();
+    return removed;
+  }
+
+  bool RetagSong(int64_t songId, const std::optional<std::string>& title,
+                 const std::optional<std::string>& artist) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement update(db_,
+                     "UPDATE songs SET title = COALESCE(?, title), artist = COALESCE(?, artist)"
+                     " WHERE id = ?");
+    update.Bind(1, title).Bind(2, artist).Bind(3, songId).Run();
+    return sqlite3_changes(db_) > 0;
+  }
+
+  void SetClient(const ClientRecord& client) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    AddClient(client);
+  }
+
+  bool RemoveClient(const std::string& clientId) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement(db_, "DELETE FROM clients WHERE id = ?").Bind(1, clientId).Run();
+    return sqlite3_changes(db_) > 0;
+  }
+
+  std::optional<ClientRecord> FindClient(const std::string& clientId) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement query(db_, "SELECT id, may_upload FROM clients WHERE id = ?");
+    if (!query.Bind(1, clientId).Step()) return std::nullopt;
+    return ReadClient(query);
+  }
+
+  std::vector<ClientRecord> ListClients() override {
+    return ReadAll(kClientListingQuery, &ReadClient);
   }
 
   std::optional<CatalogueSong> FindSong(int64_t songId) override {
@@ -190,12 +326,7 @@ class SqliteStore : public CatalogueStore {
   }
 
   std::vector<AlbumRecord> AlbumsOfSong(int64_t songId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_, AlbumsOfSongQuery(kSqliteMarks));
-    query.Bind(1, songId);
-    std::vector<AlbumRecord> albums;
-    while (query.Step()) albums.push_back(ReadAlbumOfSong(query));
-    return albums;
+    return ReadAll(AlbumsOfSongQuery(kSqliteMarks), &ReadAlbumOfSong, songId);
   }
 
   std::optional<AlbumRecord> FindAlbum(int64_t albumId) override {
@@ -206,19 +337,22 @@ class SqliteStore : public CatalogueStore {
   }
 
   std::vector<AlbumTrack> TracksOfAlbum(int64_t albumId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_, TracksOfAlbumQuery(kSqliteMarks));
-    query.Bind(1, albumId);
-    std::vector<AlbumTrack> tracks;
-    while (query.Step()) tracks.push_back(ReadAlbumTrack(query));
-    return tracks;
+    return ReadAll(TracksOfAlbumQuery(kSqliteMarks), &ReadAlbumTrack, albumId);
   }
 
   int64_t ForEachRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const RecordingFingerprints&)>& visit) override {
+    return ForEachStoredRecordingAfter(
+        after, limit, [&](const StoredRecording& recording) { visit(recording.fingerprints); });
+  }
+
+  int64_t ForEachStoredRecordingAfter(
+      int64_t after, size_t limit,
+      const std::function<void(const StoredRecording&)>& visit) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    // Writes are serialised (BEGIN IMMEDIATE), so rowids grow in commit order.
+    // Writes are serialised (BEGIN IMMEDIATE) and ids come from a counter,
+    // so ids grow in commit order.
     Statement query(db_, RecordingsAfterQuery(kSqliteMarks));
     query.Bind(1, after).Bind(2, static_cast<int64_t>(limit));
     RecordingCollector recordings(visit);
@@ -239,26 +373,115 @@ class SqliteStore : public CatalogueStore {
   }
 
   std::vector<SongListing> ListSongs() override {
+    return ReadAll(SongListingQuery(), &ReadSongListing);
+  }
+
+  std::vector<AlbumRecord> ListAlbums() override {
+    return ReadAll(AlbumListingQuery(), &ReadAlbum);
+  }
+
+  void Restore(const std::function<void(CatalogueRestore&)>& fill) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_, SongListingQuery());
-    std::vector<SongListing> songs;
-    while (query.Step()) songs.push_back(ReadSongListing(query));
-    return songs;
+    Transaction transaction(db_);
+    if (SingleInt(db_,
+                  "SELECT (SELECT COUNT(*) FROM songs) + (SELECT COUNT(*) FROM recordings)"
+                  " + (SELECT COUNT(*) FROM clients)") != 0) {
+      throw StoreError(std::string("catalogue ") + sqlite3_db_filename(db_, "main") +
+                       " is not empty: a dump is read only into an empty catalogue");
+    }
+    fill(*this);
+    // New ids go on after the highest restored one.
+    Execute(db_,
+            "UPDATE id_counters SET last_id = CASE name"
+            " WHEN 'songs' THEN (SELECT COALESCE(MAX(id), 0) FROM songs)"
+            " WHEN 'recordings' THEN (SELECT COALESCE(MAX(id), 0) FROM recordings)"
+            " ELSE (SELECT COALESCE(MAX(id), 0) FROM albums) END");
+    transaction.Commit();
   }
 
  private:
-  // The song the recording joins: same title and artist, or a new one.
+  // Every row of sql (with one id parameter when given) read into a record.
+  template <typename Record>
+  std::vector<Record> ReadAll(const std::string& sql, Record (*read)(const CatalogueRow&),
+                              std::optional<int64_t> id = std::nullopt) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement query(db_, sql);
+    if (id) query.Bind(1, *id);
+    std::vector<Record> records;
+    while (query.Step()) records.push_back(read(query));
+    return records;
+  }
+
+  // The next id of a table's counter, inside the caller's transaction.
+  int64_t NextId(const char* table) {
+    Statement next(db_,
+                   "UPDATE id_counters SET last_id = last_id + 1 WHERE name = ? RETURNING last_id");
+    next.Bind(1, std::optional<std::string>(table)).Step();
+    return next.Int(0);
+  }
+
+  // CatalogueRestore, called inside Restore's transaction.
+  void AddClient(const ClientRecord& client) override {
+    Statement(db_, "INSERT OR REPLACE INTO clients(id, may_upload) VALUES(?, ?)")
+        .Bind(1, client.id)
+        .Bind(2, int64_t{client.mayUpload})
+        .Run();
+  }
+  void AddSong(const CatalogueSong& song) override { InsertSong(song.id, song); }
+  void AddAlbum(const AlbumRecord& album) override {
+    Statement insert(db_,
+                     "INSERT INTO albums(id, title, artist, ean, street_date, country, album_type,"
+                     " uploader) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.Bind(1, album.id).Bind(2, album.title).Bind(3, album.artist).Bind(4, album.ean);
+    insert.Bind(5, album.streetDate).Bind(6, album.country).Bind(7, album.albumType);
+    insert.Bind(8, album.uploader).Run();
+  }
+  void AddTrack(int64_t albumId, const AlbumTrack& track) override {
+    PlaceTrack(albumId, track.song.id, track.mediaIndex, track.trackNumber);
+  }
+  void AddRecording(const StoredRecording& recording) override {
+    InsertRecording(recording, recording.fingerprints.phases);
+  }
+
+  void InsertSong(int64_t songId, const CatalogueSong& song) {
+    Statement insert(db_,
+                     "INSERT INTO songs(id, title, artist, genre, isrc, duration_ms, uploader)"
+                     " VALUES(?, ?, ?, ?, ?, ?, ?)");
+    insert.Bind(1, songId).Bind(2, song.title).Bind(3, song.artist).Bind(4, song.genre);
+    insert.Bind(5, song.isrc).Bind(6, song.durationMs).Bind(7, song.uploader).Run();
+  }
+
+  void InsertRecording(const StoredRecording& recording,
+                       const std::vector<std::vector<uint8_t>>& phases) {
+    const RecordingFingerprints& ids = recording.fingerprints;
+    Statement insert(db_,
+                     "INSERT INTO recordings(id, song_id, ordinal, source, uploader, content_hash)"
+                     " VALUES(?, ?, ?, ?, ?, ?)");
+    insert.Bind(1, ids.recordingId).Bind(2, ids.songId).Bind(3, ids.ordinal);
+    insert.Bind(4, recording.source).Bind(5, recording.uploader).Bind(6, recording.contentHash);
+    insert.Run();
+    Statement frames(db_, "INSERT INTO fingerprints(recording_id, phase, frames) VALUES(?, ?, ?)");
+    for (size_t phase = 0; phase < phases.size(); ++phase) {
+      frames.Bind(1, ids.recordingId).Bind(2, static_cast<int64_t>(phase));
+      frames.BindBlob(3, phases[phase]).Run();
+      frames.Reset();
+    }
+  }
+
+  // The song the recording joins: same uploader, title and artist, or a new
+  // one.
   int64_t SongFor(const CatalogueSong& song) {
     if (song.title) {
       Statement find(db_,
-                     "SELECT id FROM songs WHERE title = ? AND artist IS ? ORDER BY id LIMIT 1");
-      if (find.Bind(1, song.title).Bind(2, song.artist).Step()) return find.Int(0);
+                     "SELECT id FROM songs WHERE title = ? AND artist IS ? AND uploader IS ?"
+                     " ORDER BY id LIMIT 1");
+      if (find.Bind(1, song.title).Bind(2, song.artist).Bind(3, song.uploader).Step()) {
+        return find.Int(0);
+      }
     }
-    Statement insert(
-        db_, "INSERT INTO songs(title, artist, genre, isrc, duration_ms) VALUES(?, ?, ?, ?, ?)");
-    insert.Bind(1, song.title).Bind(2, song.artist).Bind(3, song.genre).Bind(4, song.isrc);
-    insert.Bind(5, song.durationMs).Run();
-    return sqlite3_last_insert_rowid(db_);
+    const int64_t songId = NextId("songs");
+    InsertSong(songId, song);
+    return songId;
   }
 
   void PlaceOnAlbum(int64_t songId, const NewRecording& recording) {
@@ -266,20 +489,28 @@ class SqliteStore : public CatalogueStore {
         recording.albumArtist ? recording.albumArtist : recording.song.artist;
     int64_t albumId = 0;
     Statement find(db_,
-                   "SELECT id FROM albums WHERE title = ? AND artist IS ? ORDER BY id LIMIT 1");
-    if (find.Bind(1, recording.album).Bind(2, artist).Step()) {
+                   "SELECT id FROM albums WHERE title = ? AND artist IS ? AND uploader IS ?"
+                   " ORDER BY id LIMIT 1");
+    if (find.Bind(1, recording.album).Bind(2, artist).Bind(3, recording.song.uploader).Step()) {
       albumId = find.Int(0);
     } else {
-      Statement insert(db_, "INSERT INTO albums(title, artist, street_date) VALUES(?, ?, ?)");
-      insert.Bind(1, recording.album).Bind(2, artist).Bind(3, recording.releaseDate).Run();
-      albumId = sqlite3_last_insert_rowid(db_);
+      albumId = NextId("albums");
+      Statement insert(db_,
+                       "INSERT INTO albums(id, title, artist, street_date, uploader)"
+                       " VALUES(?, ?, ?, ?, ?)");
+      insert.Bind(1, albumId).Bind(2, recording.album).Bind(3, artist);
+      insert.Bind(4, recording.releaseDate).Bind(5, recording.song.uploader).Run();
     }
+    PlaceTrack(albumId, songId, recording.mediaIndex, recording.trackNumber);
+  }
+
+  // The album and song are the same uploader's: a new place replaces the old.
+  void PlaceTrack(int64_t albumId, int64_t songId, int32_t mediaIndex, int32_t trackNumber) {
     Statement place(
         db_,
         "INSERT OR REPLACE INTO album_tracks(album_id, song_id, media_index, track_number)"
         " VALUES(?, ?, ?, ?)");
-    place.Bind(1, albumId).Bind(2, songId).Bind(3, recording.mediaIndex);
-    place.Bind(4, recording.trackNumber).Run();
+    place.Bind(1, albumId).Bind(2, songId).Bind(3, mediaIndex).Bind(4, trackNumber).Run();
   }
 
   std::mutex mutex_;
@@ -288,8 +519,8 @@ class SqliteStore : public CatalogueStore {
 
 }  // namespace
 
-std::unique_ptr<CatalogueStore> OpenSqliteStore(const std::string& path) {
-  return std::make_unique<SqliteStore>(path);
+std::unique_ptr<CatalogueStore> OpenSqliteStore(const std::string& path, OpenMode mode) {
+  return std::make_unique<SqliteStore>(path, mode);
 }
 
 }  // namespace klyra::server

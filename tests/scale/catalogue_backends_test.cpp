@@ -156,6 +156,75 @@ TEST_P(CatalogueBackendTest, RecordsReadBackByteForByte) {
   EXPECT_EQ(listing[2].album, std::nullopt);
 }
 
+TEST_P(CatalogueBackendTest, UploadersOwnTheirSongsAndAlbums) {
+  const std::unique_ptr<CatalogueStore> store = Open();
+  const auto upload = [&](const char* uploader, int32_t track, uint32_t seed) {
+    NewRecording recording = Recording("Title", "Artist", {Frames(seed, 10)});
+    recording.song.uploader = uploader;
+    recording.album = "Album";
+    recording.trackNumber = track;
+    recording.mediaIndex = 1;
+    return store->AddRecording(recording);
+  };
+  const RecordingFingerprints own = upload("alice", 1, 1);
+  const RecordingFingerprints other = upload("mallory", 9, 2);
+  const RecordingFingerprints again = upload("alice", 2, 3);
+  EXPECT_NE(other.songId, own.songId);
+  EXPECT_EQ(again.songId, own.songId);
+  EXPECT_EQ(store->FindSong(other.songId)->uploader, "mallory");
+  const std::vector<server::AlbumRecord> albums = store->AlbumsOfSong(own.songId);
+  ASSERT_EQ(albums.size(), 1u);
+  EXPECT_EQ(albums[0].uploader, "alice");
+  EXPECT_EQ(albums[0].trackNumber, 2) << "the owner may move its own track";
+  EXPECT_EQ(store->TracksOfAlbum(albums[0].id).size(), 1u);
+  EXPECT_NE(store->AlbumsOfSong(other.songId).at(0).id, albums[0].id);
+
+  // Imports (no uploader) join imports only.
+  const RecordingFingerprints imported =
+      store->AddRecording(Recording("Title", "Artist", {Frames(4, 10)}));
+  EXPECT_NE(imported.songId, own.songId);
+  EXPECT_EQ(store->FindSong(imported.songId)->uploader, std::nullopt);
+}
+
+TEST_P(CatalogueBackendTest, ClientsSongsAndContentAreManaged) {
+  const std::unique_ptr<CatalogueStore> store = Open();
+  store->SetClient({"bob", false});
+  store->SetClient({"alice", true});
+  store->SetClient({"bob", true});
+  const std::vector<server::ClientRecord> clients = store->ListClients();
+  ASSERT_EQ(clients.size(), 2u);
+  EXPECT_EQ(clients[0].id, "alice");
+  EXPECT_TRUE(clients[1].mayUpload) << "set again: replaced";
+  EXPECT_FALSE(store->FindClient("carol"));
+  EXPECT_TRUE(store->RemoveClient("bob"));
+  EXPECT_FALSE(store->RemoveClient("bob"));
+  EXPECT_FALSE(store->FindClient("bob"));
+
+  NewRecording recording = Recording("Old", "Someone", {Frames(1, 10)});
+  recording.contentHash = "xxh3-128:1234";
+  recording.album = "Only";
+  const RecordingFingerprints kept = store->AddRecording(recording);
+  const RecordingFingerprints gone =
+      store->AddRecording(Recording("Gone", "Someone", {Frames(2, 10)}));
+  EXPECT_TRUE(store->HasContent("xxh3-128:1234"));
+  EXPECT_FALSE(store->HasContent("xxh3-128:5678"));
+
+  EXPECT_TRUE(store->RetagSong(kept.songId, std::string("New"), std::nullopt));
+  EXPECT_EQ(store->FindSong(kept.songId)->title, "New");
+  EXPECT_EQ(store->FindSong(kept.songId)->artist, "Someone");
+  EXPECT_FALSE(store->RetagSong(gone.songId + 100, std::string("X"), std::nullopt));
+
+  EXPECT_TRUE(store->RemoveSong(kept.songId));
+  EXPECT_FALSE(store->RemoveSong(kept.songId));
+  EXPECT_FALSE(store->FindSong(kept.songId));
+  EXPECT_FALSE(store->HasContent("xxh3-128:1234"));
+  EXPECT_EQ(store->Stats().albums, 0) << "the album held only that song";
+  EXPECT_EQ(store->Stats().recordings, 1);
+  const std::vector<RecordingFingerprints> left = AllRecordings(*store, 10);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].recordingId, gone.recordingId);
+}
+
 TEST_P(CatalogueBackendTest, RecordingsArePagedInIdOrderWithTheirFrames) {
   const std::unique_ptr<CatalogueStore> store = Open();
   std::vector<RecordingFingerprints> added;

@@ -25,7 +25,7 @@ constexpr auto kPromptAnswer = 500ms;
 class ConnectionLoadTest : public ::testing::Test {
  protected:
   ConnectionLoadTest()
-      : node_({"serve", "--db", dir_.File("catalogue.db"), "--threads", "1", "--quiet"},
+      : node_({"serve", "--db", dir_.File("catalogue.db"), "--create", "--threads", "1", "--quiet"},
               dir_.File("node.log")) {}
 
   // The longest of count Pings, each of which must be answered.

@@ -13,6 +13,7 @@
 #include "server/catalogue/catalogue_follower.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/catalogue/postgres_connection.h"
+#include "server/catalogue/postgres_schema.h"
 #include "server/identification_service.h"
 #include "server/match/matcher.h"
 #include "support/temp_dir.h"
@@ -109,8 +110,8 @@ TEST_F(PostgresCatalogueTest, SchemaIsCreatedOnceAndANewerOneRefused) {
   server::PgConnection database(cluster_.Uri("catalogue"));
   const server::PgResult versions =
       database.Exec("SELECT version::bigint FROM schema_versions ORDER BY version");
-  ASSERT_EQ(versions.Rows(), 1);
-  EXPECT_EQ(versions.Int(0, 0), 1);
+  ASSERT_EQ(versions.Rows(), server::kCatalogueSchemaVersion);
+  for (int row = 0; row < versions.Rows(); ++row) EXPECT_EQ(versions.Int(row, 0), row + 1);
 
   database.Execute("INSERT INTO schema_versions(version) VALUES(99)");
   try {

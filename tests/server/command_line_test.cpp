@@ -63,7 +63,8 @@ TEST(ServerCommandLine, ListensOnHostNamesAndIpv6) {
     ChildOptions options;
     options.limit = 1500ms;  // the server runs until it is stopped
     const ChildResult run = RunChild(
-        {KLYRA_SERVER_PROGRAM, "serve", "--db", dir.File("c.db"), "--listen", c.listen}, options);
+        {KLYRA_SERVER_PROGRAM, "serve", "--db", dir.File("c.db"), "--create", "--listen", c.listen},
+        options);
     EXPECT_TRUE(run.timedOut) << run.err;
     EXPECT_TRUE(Contains(run.out, c.shown)) << run.out << run.err;
   }

@@ -23,8 +23,8 @@ class ServerProcess {
     if (pid_ == 0) {
       dup2(pipeEnds[1], STDOUT_FILENO);
       close(pipeEnds[0]);
-      execl(KLYRA_SERVER_PROGRAM, KLYRA_SERVER_PROGRAM, "serve", "--db", db.c_str(), "--listen",
-            "127.0.0.1:0", "--threads", "2", static_cast<char*>(nullptr));
+      execl(KLYRA_SERVER_PROGRAM, KLYRA_SERVER_PROGRAM, "serve", "--db", db.c_str(), "--create",
+            "--listen", "127.0.0.1:0", "--threads", "2", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(pipeEnds[1]);

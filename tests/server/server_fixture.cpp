@@ -54,9 +54,10 @@ std::string ElementText(const std::string& document, const std::string& name) {
   return document.substr(start + open.size(), end - start - open.size());
 }
 
-ServedCatalogue::ServedCatalogue()
+ServedCatalogue::ServedCatalogue(const server::UploadRules& rules)
     : store_(server::OpenSqliteStore(dir_.File("catalogue.db"))),
-      service_(std::make_unique<server::IdentificationService>(*store_, matcher_)) {
+      service_(std::make_unique<server::IdentificationService>(*store_, matcher_, nullptr, nullptr,
+                                                               rules)) {
   server::HttpHandlers handlers;
   handlers.identify = [this](const std::string& body) { return service_->AnswerForm(body); };
   handlers.redirect = [this](const std::string& clientId) {

@@ -37,12 +37,13 @@ std::string ElementText(const std::string& document, const std::string& name);
 // loopback port, redirecting to itself.
 class ServedCatalogue {
  public:
-  ServedCatalogue();
+  explicit ServedCatalogue(const server::UploadRules& rules = {});
   ~ServedCatalogue();
 
   uint16_t Port() const { return http_->Port(); }
   server::CatalogueStore& Store() { return *store_; }
   server::IdentificationService& Service() { return *service_; }
+  server::Matcher& Index() { return matcher_; }
   std::string DbPath() const { return dir_.File("catalogue.db"); }
 
  private:

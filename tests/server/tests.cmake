@@ -5,8 +5,11 @@ if(TARGET klyra_server_core)
   file(GLOB KLYRA_SERVER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   add_executable(klyra_server_tests ${KLYRA_SERVER_TEST_SOURCES}
     ${CMAKE_CURRENT_LIST_DIR}/server_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/synthesized_music.cpp)
+  # TagLib writes the album artist tags that the importer reads.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(TEST_TAGLIB REQUIRED IMPORTED_TARGET taglib)
   target_link_libraries(klyra_server_tests PRIVATE klyra_test_support klyra_server_core
-    GTest::gtest_main klyra_warnings)
+    PkgConfig::TEST_TAGLIB GTest::gtest_main klyra_warnings)
   target_compile_definitions(klyra_server_tests PRIVATE
     KLYRA_SERVER_PROGRAM="$<TARGET_FILE:klyra-server>")
   add_dependencies(klyra_server_tests klyra-server)

@@ -1,0 +1,37 @@
+// The commands of klyra-server that show and manage a catalogue: listings
+// as text or JSON, the client ids' upload rights, removing and retagging a
+// song, and the portable dump. In: the catalogue location and the command's
+// values; out: lines on the given stream and the exit status (0 done, 1 a
+// song or client id not found). Each opens the catalogue in the mode it
+// needs: read-only commands never create or write a file. Failures raise
+// std::runtime_error (StoreError for the catalogue), naming the catalogue.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace klyra::server {
+
+int ListSongsCommand(const std::string& db, bool json, std::ostream& out);
+int StatsCommand(const std::string& db, bool json, std::ostream& out);
+
+// Adds the client id or replaces its rights (creates the catalogue).
+int AddClientCommand(const std::string& db, const std::string& clientId, bool mayUpload,
+                     std::ostream& out);
+int ListClientsCommand(const std::string& db, std::ostream& out);
+int RemoveClientCommand(const std::string& db, const std::string& clientId, std::ostream& out);
+
+// songId as the catalogue shows it ("42"; "42-1" names the same song).
+int RemoveSongCommand(const std::string& db, const std::string& songId, std::ostream& out);
+int RetagSongCommand(const std::string& db, const std::string& songId,
+                     const std::optional<std::string>& title,
+                     const std::optional<std::string>& artist, std::ostream& out);
+
+// Writes the dump to file; reads one into an empty catalogue (created when
+// missing).
+int ExportCommand(const std::string& db, const std::string& file, std::ostream& out);
+int ImportDumpCommand(const std::string& db, const std::string& file, std::ostream& out);
+
+}  // namespace klyra::server
