@@ -7,4 +7,7 @@ add_library(klyra_warnings INTERFACE)
 target_compile_options(klyra_warnings INTERFACE
   -Wall -Wextra
   $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual -Wcast-qual -Wvla>
-  $<$<BOOL:${KLYRA_WERROR}>:-Werror>)
+  $<$<BOOL:${KLYRA_WERROR}>:-Werror>
+  # GCC's AddressSanitizer instrumentation makes -Wmaybe-uninitialized warn
+  # on initialised values (in <regex> among others), as GCC's manual warns.
+  $<$<AND:$<BOOL:${KLYRA_SANITIZE}>,$<CXX_COMPILER_ID:GNU>>:-Wno-maybe-uninitialized>)

@@ -38,16 +38,19 @@ class BodyBudget {
   std::atomic<size_t> used_{0};
 };
 
+// The io_context comes after what sessions use: destroying it destroys the
+// handlers still queued in it, and with them their sessions, whose
+// destructors give their bytes back to the budget.
 struct HttpServer::State {
   explicit State(const HttpLimits& limits) : limits(limits), budget(limits.inFlightBytes) {}
+  HttpHandlers handlers;
+  const HttpLimits limits;
+  BodyBudget budget;
   asio::io_context io;
   tcp::acceptor acceptor{io};
   // Waits out a shortage of file descriptors before the next accept.
   asio::steady_timer acceptPause{io};
   bool acceptPaused = false;  // only the accept chain touches it
-  HttpHandlers handlers;
-  const HttpLimits limits;
-  BodyBudget budget;
 };
 
 namespace {
@@ -71,8 +74,8 @@ constexpr auto kBudgetRetry = std::chrono::milliseconds(20);
 // One connection: read one request, write one answer, close.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, std::shared_ptr<HttpServer::State> state)
-      : stream_(std::move(socket)), budgetRetry_(stream_.get_executor()), state_(std::move(state)) {
+  Session(tcp::socket socket, HttpServer::State* state)
+      : stream_(std::move(socket)), budgetRetry_(stream_.get_executor()), state_(state) {
     beast::error_code error;
     const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
     if (!error) record_.peer = peer.address().to_string() + ":" + std::to_string(peer.port());
@@ -231,7 +234,7 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::steady_timer budgetRetry_;
   std::chrono::steady_clock::time_point budgetWaitEnd_;
   size_t charged_ = 0;  // body bytes taken from the budget
-  std::shared_ptr<HttpServer::State> state_;
+  HttpServer::State* state_;
   std::chrono::steady_clock::time_point started_;
   ExchangeRecord record_;
 };
@@ -248,7 +251,7 @@ bool OutOfDescriptors(const beast::error_code& error) {
          error == errc::no_buffer_space || error == errc::not_enough_memory;
 }
 
-void Accept(const std::shared_ptr<HttpServer::State>& state) {
+void Accept(HttpServer::State* state) {
   state->acceptor.async_accept(
       asio::make_strand(state->io), [state](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !state->acceptor.is_open()) return;
@@ -279,7 +282,7 @@ void Accept(const std::shared_ptr<HttpServer::State>& state) {
 
 HttpServer::HttpServer(const std::string& host, uint16_t port, HttpHandlers handlers,
                        HttpLimits limits)
-    : state_(std::make_shared<State>(limits)) {
+    : state_(std::make_unique<State>(limits)) {
   if (limits.inFlightBytes < limits.bodyBytes) {
     throw std::invalid_argument("the in-flight budget must hold at least one largest body");
   }
@@ -296,7 +299,7 @@ HttpServer::HttpServer(const std::string& host, uint16_t port, HttpHandlers hand
     throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " +
                              error.message());
   }
-  Accept(state_);
+  Accept(state_.get());
 }
 
 HttpServer::~HttpServer() { Stop(); }
@@ -305,12 +308,12 @@ uint16_t HttpServer::Port() const { return state_->acceptor.local_endpoint().por
 
 void HttpServer::Start(int threads) {
   for (int i = 0; i < std::max(1, threads); ++i) {
-    workers_.emplace_back([state = state_] { state->io.run(); });
+    workers_.emplace_back([state = state_.get()] { state->io.run(); });
   }
 }
 
 void HttpServer::Stop() {
-  asio::post(state_->io, [state = state_] {
+  asio::post(state_->io, [state = state_.get()] {
     beast::error_code ignored;
     state->acceptor.close(ignored);
     state->acceptPause.cancel();

@@ -88,12 +88,13 @@ class HttpServer {
   // Blocks until the workers end (after Stop from another thread or a signal).
   void Wait();
 
-  // The listener and its connections; shared with them, so that a connection
-  // still finishing keeps what it uses alive.
+  // The io_context, the listener and the handlers, owned here alone: the
+  // pending handlers, and the connections they keep alive, live in the
+  // io_context and die with it, so none of them may own it in turn.
   struct State;
 
  private:
-  std::shared_ptr<State> state_;
+  std::unique_ptr<State> state_;
   std::vector<std::thread> workers_;
 };
 

@@ -68,20 +68,19 @@ std::vector<uint8_t> PgResult::Bytes(int row, int column) const {
 
 PgConnection::PgConnection(const std::string& uri) : uri_(uri) { Reopen(); }
 
-PgConnection::~PgConnection() { PQfinish(connection_); }
-
 void PgConnection::Reopen() {
-  PQfinish(connection_);
+  connection_.reset();
   const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
   const char* values[] = {kConnectTimeoutSeconds, kApplicationName, uri_.c_str(), nullptr};
-  connection_ = PQconnectdbParams(keywords, values, 1);
+  connection_.reset(PQconnectdbParams(keywords, values, 1));
   if (connection_ == nullptr) throw StoreError("cannot open catalogue: out of memory");
-  if (PQstatus(connection_) != CONNECTION_OK) {
-    throw StoreError("cannot open catalogue database: " + Trimmed(PQerrorMessage(connection_)));
+  if (PQstatus(connection_.get()) != CONNECTION_OK) {
+    throw StoreError("cannot open catalogue database: " +
+                     Trimmed(PQerrorMessage(connection_.get())));
   }
   // Notices (for example "relation already exists, skipping") are not errors.
   PQsetNoticeProcessor(
-      connection_, [](void*, const char*) {}, nullptr);
+      connection_.get(), [](void*, const char*) {}, nullptr);
   // A node cut off inside a write would hold the recording counter's lock
   // and stop every other node's uploads: the server ends such a session.
   Execute("SET idle_in_transaction_session_timeout = '30s'");
@@ -89,18 +88,18 @@ void PgConnection::Reopen() {
 
 PgResult PgConnection::Exec(const char* sql, const PgParams& params) {
   const std::vector<const char*> values = params.Values();
-  PgResult result(PQexecParams(connection_, sql, params.Count(), nullptr, values.data(),
+  PgResult result(PQexecParams(connection_.get(), sql, params.Count(), nullptr, values.data(),
                                params.Lengths(), params.Formats(), 1));
   Check(result);
   return result;
 }
 
-void PgConnection::Execute(const char* sql) { Check(PgResult(PQexec(connection_, sql))); }
+void PgConnection::Execute(const char* sql) { Check(PgResult(PQexec(connection_.get(), sql))); }
 
 void PgConnection::Check(const PgResult& result) const {
   const ExecStatusType status = result.Status();
   if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-    throw StoreError("catalogue statement failed: " + Trimmed(PQerrorMessage(connection_)));
+    throw StoreError("catalogue statement failed: " + Trimmed(PQerrorMessage(connection_.get())));
   }
 }
 

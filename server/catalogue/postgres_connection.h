@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,7 +63,6 @@ class PgConnection {
  public:
   // Connects; raises StoreError with libpq's reason when that fails.
   explicit PgConnection(const std::string& uri);
-  ~PgConnection();
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
 
@@ -74,14 +74,19 @@ class PgConnection {
   void Execute(const char* sql);
 
   // True once the server is gone: the connection must be reopened.
-  bool Broken() const { return PQstatus(connection_) != CONNECTION_OK; }
+  bool Broken() const { return PQstatus(connection_.get()) != CONNECTION_OK; }
   // Reopens the connection with the same URI; raises StoreError when that fails.
   void Reopen();
 
  private:
   void Check(const PgResult& result) const;
 
-  PGconn* connection_ = nullptr;
+  // Owned, so that it is finished when a failed connect or first statement
+  // ends the constructor by throwing (the destructor then never runs).
+  struct Finish {
+    void operator()(PGconn* connection) const { PQfinish(connection); }
+  };
+  std::unique_ptr<PGconn, Finish> connection_;
   std::string uri_;
 };
 
