@@ -240,7 +240,10 @@ int main(int argc, char** argv) {
   server::MatcherSettings settings;
   app.add_option("--flip-bits", settings.flipBits, "weakest hash bits flipped per query frame");
   app.add_option("--max-bucket", settings.maxBucket, "longest index bucket searched");
-  app.add_option("--max-votes", settings.maxVotes, "index entries a query may vote from");
+  app.add_option("--key-steps", settings.keySteps, "frame steps per index key");
+  app.add_option("--views", settings.views, "channel views indexed per recording");
+  app.add_option("--index-phases", settings.indexPhases, "frame phases indexed per view");
+  app.add_option("--query-phases", settings.queryPhases, "quarter-frame shifts of a query");
   app.add_option("--candidates", settings.candidates, "candidates aligned per query");
   app.add_option("--peaks-per-recording", settings.peaksPerRecording,
                  "vote peaks of one recording view among the candidates");
@@ -287,11 +290,14 @@ int main(int argc, char** argv) {
     std::vector<server::RecordingFingerprints> material;
     for (const Track& track : catalogue) material.push_back(track.fingerprints);
     const auto started = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < synthetic; ++i) {
-      const int64_t id = 1000000 + static_cast<int64_t>(i);
-      full.Add(SyntheticRecording(material, syntheticFrames, id,
-                                  seed * 7919u + static_cast<uint32_t>(i)));
-    }
+    full.AddBulk([&](const auto& add) {
+      for (size_t i = 0; i < synthetic; ++i) {
+        const int64_t id = 1000000 + static_cast<int64_t>(i);
+        add(SyntheticRecording(material, syntheticFrames, id,
+                               seed * 7919u + static_cast<uint32_t>(i)));
+      }
+      return int64_t{0};
+    });
     std::printf("\nadded %zu synthetic recordings of %zu frames in %.1f s: %zu index entries\n",
                 synthetic, syntheticFrames,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
