@@ -2,8 +2,12 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
+# `make test` configures every build with -DKLYRA_WERROR=ON (warnings are
+# errors); the build directories keep it in their caches.
+WERROR_FLAG :=
 
-.PHONY: all setup build win32 test demo test-sanitize fuzz bench clean
+.PHONY: all setup build win32 clang fuzz-build fuzz-replay format format-check test demo \
+  test-sanitize fuzz clean
 
 all: build
 
@@ -11,16 +15,34 @@ setup:
 	@bash scripts/setup.sh
 
 build: setup
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(WERROR_FLAG) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The 32-bit Windows DLL and the wine suite's host programs, cross-built with
 # MinGW-w64; the native build's ctest runs them under wine.
 win32: setup
-	@cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+	@cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(WERROR_FLAG) >/dev/null
 	@cmake --build build-win32 -j $(JOBS)
 
-test: build win32
+# The same tree built with clang, compiled only for clang's warnings: without
+# optimisation or debug information (build type None), in less than half the time.
+clang: setup
+	@cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=None $(WERROR_FLAG) >/dev/null
+	@cmake --build build-clang -j $(JOBS)
+
+# C and C++ sources checked against .clang-format; `make format` rewrites them.
+FORMAT_FILES = $(shell find src include tools server tests bench \
+  -name '*.c' -o -name '*.cpp' -o -name '*.h')
+
+format-check: setup
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
+
+format: setup
+	@clang-format -i $(FORMAT_FILES)
+
+test: WERROR_FLAG := -DKLYRA_WERROR=ON
+test: format-check build win32 clang fuzz-replay
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 test-sanitize: setup
@@ -32,10 +54,16 @@ test-sanitize: setup
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.cpp))
 
-fuzz: setup
+fuzz-build: setup
 	@cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DKLYRA_FUZZ=ON -DKLYRA_BUILD_HOSTS=OFF >/dev/null
+	  -DKLYRA_FUZZ=ON -DKLYRA_BUILD_HOSTS=OFF $(WERROR_FLAG) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+
+# Each fuzz target once over its corpus (seeds and fixed crashers), by ctest.
+fuzz-replay: fuzz-build
+	@cd build-fuzz && ctest --output-on-failure -j $(JOBS) -R '^fuzz_replay\.'
+
+fuzz: fuzz-build
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t build-fuzz/artifacts/$$t && \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s" && \
@@ -48,4 +76,4 @@ demo: build
 	@bash scripts/demo.sh $(BUILD)
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-win32
+	rm -rf build build-sanitize build-fuzz build-win32 build-clang

@@ -17,11 +17,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/error_text.h"
-#include "client/process_values.h"
+#include "base/error_text.h"
+#include "base/process_values.h"
+#include "client/service_call.h"
 #include "net/server_selection.h"
 #include "net/service_settings.h"
-#include "protocol/service_call.h"
 
 extern char** environ;
 

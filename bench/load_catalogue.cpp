@@ -18,9 +18,10 @@
 
 #include "client/audio_fingerprint.h"
 #include "degradations.h"
+#include "fingerprint/fingerprint_format.h"
 #include "protocol/request_documents.h"
+#include "server/catalogue/catalogue_store.h"
 #include "server/catalogue_importer.h"
-#include "server/catalogue_store.h"
 #include "synthetic_catalogue.h"
 
 namespace {
@@ -80,7 +81,8 @@ void AddSynthetic(Stores& stores, const std::vector<server::RecordingFingerprint
                                       options.seed * 7919u + static_cast<uint32_t>(i));
         server::NewRecording recording;
         recording.song.title = "synthetic " + std::to_string(i);
-        recording.song.durationMs = static_cast<int32_t>(options.syntheticFrames * 30);
+        recording.song.durationMs =
+            static_cast<int32_t>(options.syntheticFrames * klyra::kFrameMilliseconds);
         recording.source = "synthetic";
         recording.phases = std::move(made.phases);
         AddEverywhere(stores, recording);
@@ -93,7 +95,7 @@ void AddSynthetic(Stores& stores, const std::vector<server::RecordingFingerprint
 }
 
 std::string Title(const std::string& path) {
-  server::SongRecord song;
+  server::CatalogueSong song;
   server::TagsFromFileName(path, song);
   return song.title.value_or("-");
 }

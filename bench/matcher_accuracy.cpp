@@ -20,9 +20,10 @@
 
 #include "degradations.h"
 #include "fingerprint/fingerprint_extractor.h"
+#include "fingerprint/fingerprint_format.h"
 #include "fingerprint/sample_scaling.h"
-#include "server/catalogue_importer.h"
-#include "server/matcher.h"
+#include "server/audio_file_fingerprints.h"
+#include "server/match/matcher.h"
 #include "synthetic_catalogue.h"
 
 namespace {
@@ -60,14 +61,14 @@ std::vector<uint8_t> Fingerprint(const Excerpt& excerpt) {
 }
 
 std::vector<Track> Fingerprinted(const std::vector<std::string>& files, int64_t firstId) {
-  std::vector<std::future<server::NewRecording>> jobs;
+  std::vector<std::future<server::AudioFileFingerprints>> jobs;
   for (const std::string& file : files) {
     jobs.push_back(
-        std::async(std::launch::async, [file] { return server::FingerprintFile(file, true); }));
+        std::async(std::launch::async, [file] { return server::FingerprintAudioFile(file); }));
   }
   std::vector<Track> tracks;
   for (size_t i = 0; i < files.size(); ++i) {
-    server::NewRecording recording = jobs[i].get();
+    server::AudioFileFingerprints recording = jobs[i].get();
     const int64_t id = firstId + static_cast<int64_t>(i);
     tracks.push_back(
         Track{files[i], server::RecordingFingerprints{id, id, 1, std::move(recording.phases)}});
@@ -316,7 +317,8 @@ int main(int argc, char** argv) {
   double audioSeconds = 0;
   for (const Track& track : catalogue) {
     full->Add(track.fingerprints);
-    audioSeconds += track.fingerprints.phases[0].size() / 10 * 0.03;
+    audioSeconds += track.fingerprints.phases[0].size() / klyra::kBandCount *
+                    (klyra::kFrameMilliseconds / 1000.0);
     auto without = std::make_unique<server::Matcher>(settings);
     for (const Track& other : catalogue) {
       if (&other != &track) without->Add(other.fingerprints);

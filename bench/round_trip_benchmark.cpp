@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/process_values.h"
 #include "client/audio_fingerprint.h"
-#include "client/identification_client.h"
-#include "client/process_values.h"
+#include "client/client_object.h"
 #include "net/service_settings.h"
 #include "support/loopback_server.h"
 

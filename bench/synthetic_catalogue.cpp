@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "server/shape_score.h"
+#include "server/match/shape_score.h"
 
 namespace klyra::bench {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/catalogue_records.h"
+#include "server/match/recording_fingerprints.h"
 
 namespace klyra::bench {
 

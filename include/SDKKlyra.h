@@ -4,7 +4,21 @@
  * interface. Every table is a plain virtual table whose slot order is fixed:
  * slot N is vtable index N for every compiler the SDK ships with. Objects are
  * reference counted (count 1 at creation); never delete them, call Release.
- * Texts are 8-bit and zero-terminated; the SDK copies what it keeps. */
+ * Texts are 8-bit and zero-terminated; the SDK copies what it keeps.
+ *
+ * Threads:
+ * - The client id and the user id override (IdentificationClient::Register,
+ *   SetUserIdOverride) and the service settings (KlyraSetServiceSettings) are
+ *   process-wide: set them before operations start. They are not thread-safe
+ *   against each other nor against running operations, which read them.
+ * - The reference counts of the plain tables (AddRef, Release) are not atomic;
+ *   those of the COM objects are.
+ * - A client, its songs, albums and tracks and its upload job form one unit
+ *   that one thread at a time may use.
+ * - Distinct clients may run operations on different threads at once: an
+ *   operation writes nothing process-wide except diagnostic lines on standard
+ *   output (the text of two threads' lines may interleave) and, on first use,
+ *   the built-in default listener (created once, safely). */
 #ifndef SDKKLYRA_H
 #define SDKKLYRA_H
 

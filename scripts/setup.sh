@@ -11,12 +11,16 @@ packages=(
   # build and test
   cmake make g++ pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev binutils
+  # man pages made from the programs' --help
+  help2man
   # command-line host and reference server
   libcli11-dev nlohmann-json3-dev libsndfile1-dev libboost-dev libsqlite3-dev
   libpq-dev postgresql libxxhash-dev
   # audio for tests, demo and benchmarks
   sox libsox-fmt-all libchromaprint-tools time fb-music-high planetblupi-music-ogg
   extremetuxracer-data
+  # the Python package over the C interface and its tests
+  python3 python3-pytest python3-numpy python3-setuptools python3-pip python3-venv
   # Windows build and its test run
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
 )

@@ -2,12 +2,28 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace klyra::server {
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAudioExtensions[] = {".wav", ".flac", ".ogg",  ".oga", ".opus",
+                                            ".mp3", ".aif",  ".aiff", ".au"};
+
+bool IsAudioFile(const fs::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), extension) !=
+         std::end(kAudioExtensions);
+}
 
 constexpr sf_count_t kBlockFrames = 65536;
 
@@ -67,6 +83,25 @@ AudioFileInfo DecodeAudioFile(const std::string& path,
     throw std::runtime_error(path + ": " + sf_strerror(file.get()));
   }
   return info;
+}
+
+std::vector<std::string> AudioFilesIn(const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    if (fs::is_directory(path)) {
+      std::vector<std::string> found;
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path)) {
+        if (entry.is_regular_file() && IsAudioFile(entry.path())) found.push_back(entry.path());
+      }
+      std::sort(found.begin(), found.end());
+      files.insert(files.end(), found.begin(), found.end());
+    } else if (fs::exists(path)) {
+      files.push_back(path);
+    } else {
+      throw std::runtime_error(path + ": no such file or folder");
+    }
+  }
+  return files;
 }
 
 }  // namespace klyra::server

@@ -2,7 +2,8 @@
 // Vorbis and Opus, MP3 and the other formats it reads). In: a path; out: the
 // rate, the channel count, the string tags the file carries, and its audio as
 // interleaved floats (full scale +-1.0) delivered block by block to a
-// callback. Failures raise std::runtime_error naming the file.
+// callback; and the audio files among paths and folders. Failures raise
+// std::runtime_error naming the file.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace klyra::server {
 
@@ -35,5 +37,9 @@ struct AudioFileInfo {
 AudioFileInfo DecodeAudioFile(const std::string& path,
                               const std::function<void(const AudioFileInfo&)>& onInfo,
                               const std::function<void(const float*, size_t)>& onFrames);
+
+// The audio files among paths, folders walked recursively, sorted per folder.
+// Paths that do not exist raise std::runtime_error.
+std::vector<std::string> AudioFilesIn(const std::vector<std::string>& paths);
 
 }  // namespace klyra::server

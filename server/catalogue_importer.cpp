@@ -9,25 +9,13 @@
 #include <optional>
 #include <thread>
 
-#include "server/audio_file.h"
-#include "server/phased_fingerprinter.h"
+#include "server/audio_file_fingerprints.h"
 #include "server/progress_bar.h"
 
 namespace klyra::server {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kAudioExtensions[] = {".wav", ".flac", ".ogg",  ".oga", ".opus",
-                                            ".mp3", ".aif",  ".aiff", ".au"};
-
-bool IsAudioFile(const fs::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::find(std::begin(kAudioExtensions), std::end(kAudioExtensions), extension) !=
-         std::end(kAudioExtensions);
-}
 
 // The outcome of one file, handed from a worker to the storing thread.
 struct Outcome {
@@ -39,26 +27,7 @@ struct Outcome {
 
 }  // namespace
 
-std::vector<std::string> AudioFilesIn(const std::vector<std::string>& paths) {
-  std::vector<std::string> files;
-  for (const std::string& path : paths) {
-    if (fs::is_directory(path)) {
-      std::vector<std::string> found;
-      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path)) {
-        if (entry.is_regular_file() && IsAudioFile(entry.path())) found.push_back(entry.path());
-      }
-      std::sort(found.begin(), found.end());
-      files.insert(files.end(), found.begin(), found.end());
-    } else if (fs::exists(path)) {
-      files.push_back(path);
-    } else {
-      throw std::runtime_error(path + ": no such file or folder");
-    }
-  }
-  return files;
-}
-
-void TagsFromFileName(const std::string& path, SongRecord& song) {
+void TagsFromFileName(const std::string& path, CatalogueSong& song) {
   const std::string stem = fs::path(path).stem().string();
   const size_t dash = stem.find(" - ");
   if (dash != std::string::npos && dash > 0 && dash + 3 < stem.size()) {
@@ -70,37 +39,8 @@ void TagsFromFileName(const std::string& path, SongRecord& song) {
 }
 
 NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName) {
-  // Clients send the first channel of a stereo file (the SDK's file
-  // identification) or a mono mix of their own; with instruments panned hard
-  // the two differ, so a stereo file is indexed as both views.
-  std::optional<PhasedFingerprinter> mix;
-  std::optional<PhasedFingerprinter> first;
-  std::vector<float> mono;
-  size_t channels = 1;
-  const AudioFileInfo info = DecodeAudioFile(
-      path,
-      [&](const AudioFileInfo& opened) {
-        if (!FingerprintExtractor::SupportsRate(opened.rate)) {
-          throw std::runtime_error(path + ": sample rate " + std::to_string(opened.rate) +
-                                   " Hz is not served by the fingerprint");
-        }
-        channels = opened.channels;
-        mix.emplace(opened.rate);
-        if (channels > 1) first.emplace(opened.rate);
-      },
-      [&](const float* interleaved, size_t frames) {
-        if (channels == 1) return mix->Add(interleaved, frames);
-        mono.resize(frames);
-        for (size_t f = 0; f < frames; ++f) {
-          float sum = 0.0f;
-          for (size_t c = 0; c < channels; ++c) sum += interleaved[f * channels + c];
-          mono[f] = sum / static_cast<float>(channels);
-        }
-        mix->Add(mono.data(), frames);
-        for (size_t f = 0; f < frames; ++f) mono[f] = interleaved[f * channels];
-        first->Add(mono.data(), frames);
-      });
-
+  AudioFileFingerprints file = FingerprintAudioFile(path);
+  const AudioFileInfo& info = file.info;
   NewRecording recording;
   recording.source = path;
   recording.song.durationMs = static_cast<int32_t>(
@@ -116,11 +56,7 @@ NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName) {
   recording.releaseDate = info.tags.date;
   recording.trackNumber = info.tags.trackNumber.value_or(-1);
   if (recording.album) recording.mediaIndex = 1;
-  recording.phases = mix->Phases();
-  if (first) {
-    for (std::vector<uint8_t>& phase : first->Phases())
-      recording.phases.push_back(std::move(phase));
-  }
+  recording.phases = std::move(file.phases);
   return recording;
 }
 

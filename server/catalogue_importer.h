@@ -1,7 +1,7 @@
-// Importing audio files into the catalogue. In: files and folders (walked
-// recursively for audio files); out: one recording per file in the store and
-// the matcher when given, with tags from the file or its name, fingerprinted
-// at kPhases frame phases. Files are decoded in parallel, stored one by one.
+// Importing audio files into the catalogue. In: audio files (AudioFilesIn of
+// audio_file.h finds them in folders); out: one recording per file in the
+// store, with tags from the file or its name, fingerprinted at kPhases frame
+// phases. Files are decoded in parallel, stored one by one.
 #pragma once
 
 #include <cstddef>
@@ -9,17 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_store.h"
 
 namespace klyra::server {
 
-// The audio files among paths, folders walked recursively, sorted per folder.
-// Paths that do not exist raise std::runtime_error.
-std::vector<std::string> AudioFilesIn(const std::vector<std::string>& paths);
-
 // Title and artist from a file name "Artist - Title.ext", or the stem alone
 // as title.
-void TagsFromFileName(const std::string& path, SongRecord& song);
+void TagsFromFileName(const std::string& path, CatalogueSong& song);
 
 // Decodes and fingerprints one file. Raises std::runtime_error for files that
 // cannot be decoded or whose rate the extractor does not serve.

@@ -5,8 +5,8 @@
 #include <boost/beast/http.hpp>
 #include <stdexcept>
 
-#include "server/answer_document.h"
 #include "server/form_field.h"
+#include "server/service_answer.h"
 
 namespace klyra::server {
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <new>
 
-#include "server/answer_document.h"
 #include "server/form_field.h"
+#include "server/service_answer.h"
 
 namespace klyra::server {
 namespace {
@@ -103,7 +103,7 @@ std::string IdentificationService::Identify(const ServiceRequest& request) {
   const std::vector<MatchResult> matches = matcher_.Identify(query, limit);
   std::vector<SongAnswer> answers;
   for (const MatchResult& match : matches) {
-    std::optional<SongRecord> song = store_.FindSong(match.songId);
+    std::optional<CatalogueSong> song = store_.FindSong(match.songId);
     if (!song) continue;
     SongAnswer answer;
     answer.song = std::move(*song);

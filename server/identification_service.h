@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "server/catalogue_store.h"
-#include "server/matcher.h"
+#include "server/catalogue/catalogue_store.h"
+#include "server/match/matcher.h"
 #include "server/service_request.h"
 
 namespace klyra::server {

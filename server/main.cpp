@@ -12,15 +12,16 @@
 #include <mutex>
 #include <thread>
 
-#include "server/answer_document.h"
-#include "server/catalogue_follower.h"
+#include "server/audio_file.h"
+#include "server/catalogue/catalogue_follower.h"
+#include "server/catalogue/catalogue_store.h"
 #include "server/catalogue_importer.h"
-#include "server/catalogue_store.h"
 #include "server/http_server.h"
 #include "server/identification_service.h"
-#include "server/matcher.h"
+#include "server/match/matcher.h"
 #include "server/node_health.h"
 #include "server/redirector.h"
+#include "server/service_answer.h"
 
 namespace {
 

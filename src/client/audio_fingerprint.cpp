@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "fingerprint/sample_scaling.h"
 
 namespace klyra {

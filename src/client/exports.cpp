@@ -3,8 +3,8 @@
 #include <new>
 
 #include "SDKKlyra.h"
-#include "client/identification_client.h"
-#include "client/result_code.h"
+#include "base/result_code.h"
+#include "client/client_object.h"
 #include "net/service_settings.h"
 
 #if defined(_WIN32)

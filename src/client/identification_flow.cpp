@@ -1,13 +1,13 @@
 #include "client/identification_flow.h"
 
+#include "base/progress.h"
 #include "client/audio_fingerprint.h"
 #include "client/operation_guard.h"
-#include "client/progress.h"
-#include "client/song_record.h"
+#include "client/records.h"
+#include "client/service_call.h"
 #include "identity/user_identity.h"
 #include "net/server_selection.h"
 #include "protocol/request_documents.h"
-#include "protocol/service_call.h"
 
 namespace klyra {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "SDKKlyra.h"
-#include "client/error_text.h"
+#include "base/error_text.h"
 
 namespace klyra {
 

@@ -2,12 +2,12 @@
 
 #include <new>
 
+#include "base/exceptions.h"
 #include "client/audio_fingerprint.h"
-#include "client/exceptions.h"
 #include "client/operation_guard.h"
+#include "client/service_call.h"
 #include "identity/user_identity.h"
 #include "protocol/request_documents.h"
-#include "protocol/service_call.h"
 
 namespace klyra {
 
@@ -18,21 +18,29 @@ void UploadJobObject::Release() {
 }
 
 void UploadJobObject::StartFingerprint(int32_t sampleRate) {
-  extractor_.reset();
-  // A rate the extractor cannot serve leaves the job unstarted: feeding and
-  // uploading are then refused.
-  if (sampleRate <= 0 || !FingerprintExtractor::SupportsRate(static_cast<uint32_t>(sampleRate))) {
-    sampleRate_ = 0;
-    return;
-  }
-  sampleRate_ = sampleRate;
-  extractor_.reset(new (std::nothrow) FingerprintExtractor(static_cast<uint32_t>(sampleRate)));
+  RunGuardedAction(error_, "StartFingerprint", [&] {
+    extractor_.reset();
+    // A rate the extractor cannot serve leaves the job unstarted: feeding and
+    // uploading are then refused.
+    if (sampleRate <= 0 || !FingerprintExtractor::SupportsRate(static_cast<uint32_t>(sampleRate))) {
+      sampleRate_ = 0;
+      return;
+    }
+    sampleRate_ = sampleRate;
+    extractor_ = std::make_unique<FingerprintExtractor>(static_cast<uint32_t>(sampleRate));
+  });
 }
 
 void UploadJobObject::FeedSamples(const int16_t* samples, int32_t count) {
-  if (extractor_ == nullptr || samples == nullptr || count < 0) return;
-  AddConvertedSamples(*extractor_, samples, count);
-  samplesFed_ += count;
+  RunGuardedAction(error_, "FeedSamples", [&] {
+    if (extractor_ == nullptr || samples == nullptr || count < 0) return;
+    AddConvertedSamples(*extractor_, samples, count);
+    samplesFed_ += count;
+  });
+}
+
+void UploadJobObject::SetTag(OwnedText& tag, const char* text) {
+  RunGuardedAction(error_, "SetTag", [&] { tag.Set(text); });
 }
 
 int32_t UploadJobObject::Upload() {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "SDKKlyra.h"
-#include "client/error_text.h"
-#include "client/owned_text.h"
+#include "base/error_text.h"
+#include "base/owned_text.h"
 #include "fingerprint/fingerprint_extractor.h"
 
 namespace klyra {
@@ -21,11 +21,11 @@ class UploadJobObject final : public UploadJob {
   void StartFingerprint(int32_t sampleRate) override;
   void FeedSamples(const int16_t* samples, int32_t count) override;
   int32_t Upload() override;
-  void SetTitle(const char* text) override { title_.Set(text); }
-  void SetArtist(const char* text) override { artist_.Set(text); }
-  void SetGenre(const char* text) override { genre_.Set(text); }
-  void SetAlbum(const char* text) override { album_.Set(text); }
-  void SetReleaseDate(const char* text) override { releaseDate_.Set(text); }
+  void SetTitle(const char* text) override { SetTag(title_, text); }
+  void SetArtist(const char* text) override { SetTag(artist_, text); }
+  void SetGenre(const char* text) override { SetTag(genre_, text); }
+  void SetAlbum(const char* text) override { SetTag(album_, text); }
+  void SetReleaseDate(const char* text) override { SetTag(releaseDate_, text); }
   void SetTrackNumber(int32_t number) override { trackNumber_ = number; }
   void SetMediaIndex(int32_t number) override { mediaIndex_ = number; }
   const char* GetErrorMessage() override { return error_.Text(); }
@@ -34,6 +34,7 @@ class UploadJobObject final : public UploadJob {
 
  private:
   ~UploadJobObject() = default;
+  void SetTag(OwnedText& tag, const char* text);
 
   OwnedText title_, artist_, genre_, album_, releaseDate_;
   int32_t sampleRate_ = 0;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "client/identification_client.h"
+#include "client/client_object.h"
 #include "com/com_call.h"
 #include "com/com_identification_client.h"
 #include "com/interface_query.h"

@@ -1,14 +1,13 @@
 // Runs the body of one interface operation so that no exception leaves it.
 // In: a body returning the operation's HRESULT; out: that value, or the
-// HRESULT of what stopped it: a refused argument (a plain text raised, such as
-// "Unknown action") E_INVALIDARG, a null out address E_POINTER, memory
+// HRESULT of what stopped it: a null out address E_POINTER, memory
 // E_OUTOFMEMORY, anything else E_UNEXPECTED.
 #pragma once
 
 #include <new>
 
 #include "SDKKlyraCom.h"
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 
 namespace klyra::com {
 
@@ -16,8 +15,6 @@ template <typename Body>
 KlyraHResult ComCall(Body&& body) noexcept {
   try {
     return body();
-  } catch (const char*) {
-    return KLYRA_E_INVALIDARG;
   } catch (qelvo_klyra::UsageError&) {
     return KLYRA_E_POINTER;
   } catch (std::bad_alloc&) {

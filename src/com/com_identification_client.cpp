@@ -34,7 +34,7 @@ KlyraHResult ComIdentificationClient::IdentifyAudio(const int16_t* samples, int3
                                                     int32_t sampleRate, int32_t offsetMs,
                                                     int32_t durationMs, int32_t action) {
   return ComCall([&] {
-    CheckAction(action);
+    if (!IsKnownAction(action)) return KLYRA_E_INVALIDARG;
     const int32_t code =
         client_->IdentifyAudio(samples, count, sampleRate, offsetMs, durationMs, action);
     RefreshResults();
@@ -45,7 +45,7 @@ KlyraHResult ComIdentificationClient::IdentifyAudio(const int16_t* samples, int3
 KlyraHResult ComIdentificationClient::IdentifyAudioFile(KlyraBstr path, int32_t action) {
   return ComCall([&] {
     const BstrText file(path);
-    CheckAction(action);
+    if (!IsKnownAction(action)) return KLYRA_E_INVALIDARG;
     const int32_t code = client_->IdentifyAudioFile(file.Get(), action);
     RefreshResults();
     return MapResultCode(code);

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "client/progress.h"
+#include "base/progress.h"
 
 namespace klyra::com {
 namespace {

@@ -1,10 +1,10 @@
 #include "com/result_mapping.h"
 
-#include "client/result_code.h"
+#include "base/result_code.h"
 
 namespace klyra::com {
 
-void CheckAction(int32_t action) {
+bool IsKnownAction(int32_t action) {
   switch (action) {
     case -1:
     case 1:
@@ -13,9 +13,9 @@ void CheckAction(int32_t action) {
     case 17:
     case 18:
     case 4097:
-      return;
+      return true;
     default:
-      throw "Unknown action";
+      return false;
   }
 }
 

@@ -8,9 +8,9 @@
 
 namespace klyra::com {
 
-// Passes -1, 1, 2, 3, 17, 18 and 4097; refuses any other action by raising
-// the plain text "Unknown action" (ComCall answers it with E_INVALIDARG).
-void CheckAction(int32_t action);
+// True for the actions -1, 1, 2, 3, 17, 18 and 4097; the COM operations
+// answer any other with E_INVALIDARG.
+bool IsKnownAction(int32_t action);
 
 // The HRESULT of IdentifyAudio, IdentifyAudioFile, QueryAlbums, QueryTracks
 // and Upload: the code itself, except that 9 (wrong use) becomes 8.

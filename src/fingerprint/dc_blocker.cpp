@@ -55,11 +55,14 @@ void FilterLanes(const float* const* in, float* const* out, int32_t count) {
   }
   for (; i < count; ++i) {
     for (int f = 0; f < DcBlocker::kLanes; ++f) {
-      double& s = state[f / kGroup][f % kGroup];
+      // Vector elements are read and written by subscript (clang binds no
+      // reference to them).
+      D4& s = state[f / kGroup];
+      const int lane = f % kGroup;
       const double x = in[f][i];
-      const double y = kB0 * x + s;
+      const double y = kB0 * x + s[lane];
       out[f][i] = static_cast<float>(y);
-      s = static_cast<float>(kA * y + kB1 * x);
+      s[lane] = static_cast<float>(kA * y + kB1 * x);
     }
   }
 }

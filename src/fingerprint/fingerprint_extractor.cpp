@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "fingerprint/band_energies.h"
+#include "fingerprint/band_filter_bank.h"
 #include "fingerprint/dc_blocker.h"
-#include "fingerprint/frame_power.h"
+#include "fingerprint/frame_spectrum.h"
 #include "fingerprint/hamming_window.h"
 #include "fingerprint/log_quantiser.h"
 
 namespace klyra {
 
 namespace {
-constexpr double kFrameSeconds = 0.03f;  // single precision on purpose: 22050 Hz gives 661
+// Single precision on purpose (0.03f): 22050 Hz gives 661.
+constexpr double kFrameSeconds = static_cast<float>(kFrameMilliseconds) / 1000.0f;
 constexpr size_t kInitialPending = 2048;
 constexpr size_t kInitialFingerprint = 10000;
 }  // namespace
@@ -74,9 +75,9 @@ FingerprintExtractor::FingerprintExtractor(uint32_t sampleRate)
 
 FingerprintExtractor::~FingerprintExtractor() = default;
 
-int32_t FingerprintExtractor::AddSamples(const float* samples, int32_t count) {
-  if (samples == nullptr || count < 0) return 1;
-  if (!stages_) return 0;
+bool FingerprintExtractor::AddSamples(const float* samples, int32_t count) {
+  if (samples == nullptr || count < 0) return false;
+  if (!stages_) return true;
   // Frames are filtered in groups (see DcBlocker): pending samples hold less
   // than one group. A group that is not full waits for more samples or for
   // GetFingerprint. Whole groups inside the caller's array are processed in
@@ -89,7 +90,7 @@ int32_t FingerprintExtractor::AddSamples(const float* samples, int32_t count) {
     pending_.Append(samples, take);
     samples += take;
     left -= take;
-    if (pending_.Size() < group) return 0;
+    if (pending_.Size() < group) return true;
     ProcessFrames(pending_.Data(), DcBlocker::kLanes);
     pending_.RemovePrefix(group);
   }
@@ -97,7 +98,7 @@ int32_t FingerprintExtractor::AddSamples(const float* samples, int32_t count) {
     ProcessFrames(samples, DcBlocker::kLanes);
   }
   pending_.Append(samples, left);
-  return 0;
+  return true;
 }
 
 const uint8_t* FingerprintExtractor::GetFingerprint(int32_t& size) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fingerprint/fingerprint_format.h"
 #include "fingerprint/growable_array.h"
 
 namespace klyra {
@@ -18,16 +19,16 @@ class FingerprintExtractor {
   // 768 kHz (keeps the frame and FFT workspace bounded).
   static constexpr uint32_t kMinRateExclusive = 4000;
   static constexpr uint32_t kMaxRate = 768000;
-  static constexpr int32_t kBytesPerRow = 10;
+  static constexpr int32_t kBytesPerRow = kBandCount;
 
   // For a rate that SupportsRate refuses, the extractor makes no frames: it
   // accepts and drops samples and its fingerprint stays empty.
   explicit FingerprintExtractor(uint32_t sampleRate);
   ~FingerprintExtractor();
 
-  // Copies count samples; returns 1 and does nothing for a null address or a
-  // negative count, else 0.
-  int32_t AddSamples(const float* samples, int32_t count);
+  // Copies count samples; returns false and does nothing for a null address
+  // or a negative count.
+  bool AddSamples(const float* samples, int32_t count);
   // The fingerprint bytes and their number; valid until the next AddSamples
   // or the extractor's destruction.
   const uint8_t* GetFingerprint(int32_t& size);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "client/process_values.h"
+#include "base/process_values.h"
 #include "identity/registry_text.h"
 
 namespace klyra {

@@ -1,6 +1,6 @@
 #include "net/connect.h"
 
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "net/winsock_startup.h"
 
 namespace klyra {

@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include "client/exceptions.h"
-#include "client/process_values.h"
-#include "client/progress.h"
+#include "base/exceptions.h"
+#include "base/process_values.h"
+#include "base/progress.h"
 #include "net/connect.h"
 #include "net/deadline_listener.h"
-#include "net/redirector_answer.h"
-#include "net/redirector_body.h"
+#include "net/redirector.h"
 #include "net/service_settings.h"
 #include "net/socket_connection.h"
 #include "net/url_encode.h"
@@ -31,33 +30,33 @@ void SendQuery(SocketConnection& connection, const char* redirectorHost, const c
   connection.Flush();
 }
 
-int32_t Exchange(SocketConnection& connection, const char* redirectorHost, const char* clientId,
-                 char* host, size_t hostRoom, int32_t& port) {
+bool Exchange(SocketConnection& connection, const char* redirectorHost, const char* clientId,
+              char* host, size_t hostRoom, int32_t& port) {
   SendQuery(connection, redirectorHost, clientId);
   std::string body;
   switch (ReadRedirectorAnswer(connection, body)) {
     case RedirectorAnswer::kNoLength:
       platform::WriteDiagnosticLine(
           "Transfer-Encoding is NOT  chunked and Content-Length undefined; redirect failed");
-      return 0;
+      return false;
     case RedirectorAnswer::kRefused:
       platform::WriteDiagnosticLine("invalid redirector answer; redirect failed");
-      return 0;
+      return false;
     case RedirectorAnswer::kBody:
       break;
   }
   switch (ApplyRedirectorBody(body, host, hostRoom, port)) {
     case RedirectorTarget::kHostTooLong:
       platform::WriteDiagnosticLine("redirector host does not fit; redirect failed");
-      return 0;
+      return false;
     case RedirectorTarget::kHostOnly:
       // The copy stopped at the body's end, whose terminator is not printed.
       platform::WriteDiagnosticLine("redirect failure 1 *ptr==");
-      return 1;
+      return true;
     case RedirectorTarget::kHostAndPort:
       break;
   }
-  return 1;
+  return true;
 }
 
 }  // namespace
@@ -65,24 +64,24 @@ int32_t Exchange(SocketConnection& connection, const char* redirectorHost, const
 void SelectServer(char* host, size_t hostRoom, int32_t& port) {
   const ServiceSettings& settings = CurrentSettings();
   if (QueryRedirector4ServerInternal(settings.redirectorHost1, settings.redirectorPort1, host,
-                                     hostRoom, port) == 1) {
+                                     hostRoom, port)) {
     return;
   }
   if (QueryRedirector4ServerInternal(settings.redirectorHost2, settings.redirectorPort2, host,
-                                     hostRoom, port) == 1) {
+                                     hostRoom, port)) {
     return;
   }
   platform::WriteDiagnosticLine("all redirectors failed, using default server");
 }
 
-int32_t QueryRedirector4ServerInternal(const char* redirectorHost, int32_t redirectorPort,
-                                       char* host, size_t hostRoom, int32_t& port) {
+bool QueryRedirector4ServerInternal(const char* redirectorHost, int32_t redirectorPort, char* host,
+                                    size_t hostRoom, int32_t& port) {
   platform::SocketHandle socket;
   try {
     socket = ConnectToHost(redirectorHost, redirectorPort);
   } catch (qelvo_klyra::NetworkException&) {
     platform::WriteDiagnosticLine("could not connect to redirector; redirect failed");
-    return 0;
+    return false;
   }
   ScopedSocket owner(socket);
   // The redirector gets a bounded wait: a silent one fails the query so that
@@ -93,14 +92,13 @@ int32_t QueryRedirector4ServerInternal(const char* redirectorHost, int32_t redir
   const char* clientId = ClientId();
   if (clientId == nullptr) {
     platform::WriteDiagnosticLine("client ID not set, QueryRedirector4ServerInternal() failed");
-    return 0;
+    return false;
   }
   try {
     return Exchange(connection, redirectorHost, clientId, host, hostRoom, port);
-  } catch (qelvo_klyra::KRTimeoutException* e) {
-    delete e;
+  } catch (qelvo_klyra::KRTimeoutException&) {
     platform::WriteDiagnosticLine("redirector did not answer in time; redirect failed");
-    return 0;
+    return false;
   }
 }
 

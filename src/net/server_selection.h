@@ -13,12 +13,12 @@ namespace klyra {
 // when both fail, writes "all redirectors failed, using default server".
 void SelectServer(char* host, size_t hostRoom, int32_t& port);
 
-// One query: 1 when host (and usually port) were written from the answer, 0
-// when the query failed and neither field was touched. A redirector that
+// One query: true when host (and usually port) were written from the answer,
+// false when the query failed and neither field was touched. A redirector that
 // cannot be reached, answers without a usable length, names a host that does
 // not fit, or stays silent beyond the settings' redirector wait gives 0.
 // Socket failures after connecting raise the connection's exceptions.
-int32_t QueryRedirector4ServerInternal(const char* redirectorHost, int32_t redirectorPort,
-                                       char* host, size_t hostRoom, int32_t& port);
+bool QueryRedirector4ServerInternal(const char* redirectorHost, int32_t redirectorPort, char* host,
+                                    size_t hostRoom, int32_t& port);
 
 }  // namespace klyra

@@ -2,24 +2,8 @@
 
 #include <cstring>
 
-#ifndef KLYRA_DEFAULT_REDIRECTOR_HOST1
-#define KLYRA_DEFAULT_REDIRECTOR_HOST1 "redirect1.klyra.net"
-#endif
-#ifndef KLYRA_DEFAULT_REDIRECTOR_HOST2
-#define KLYRA_DEFAULT_REDIRECTOR_HOST2 "redirect2.klyra.net"
-#endif
-#ifndef KLYRA_DEFAULT_REDIRECTOR_PORT
-#define KLYRA_DEFAULT_REDIRECTOR_PORT 80
-#endif
-#ifndef KLYRA_DEFAULT_SERVER_HOST
-#define KLYRA_DEFAULT_SERVER_HOST "id.klyra.net"
-#endif
-#ifndef KLYRA_DEFAULT_SERVER_PORT
-#define KLYRA_DEFAULT_SERVER_PORT 80
-#endif
-#ifndef KLYRA_DEFAULT_REDIRECTOR_WAIT_MS
-#define KLYRA_DEFAULT_REDIRECTOR_WAIT_MS 5000
-#endif
+// The built-in defaults come from the cache variables of the top-level
+// CMakeLists.txt (KLYRA_DEFAULT_*), their one definition.
 
 namespace klyra {
 namespace {

@@ -1,6 +1,6 @@
 #include "net/socket_connection.h"
 
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "platform/console.h"
 
 namespace klyra {
@@ -11,7 +11,6 @@ using qelvo_klyra::KRTimeoutException;
 SocketConnection::SocketConnection(platform::SocketHandle socket, WaitCallback* waitCallback,
                                    int32_t timeoutValue)
     : socket_(socket), waitCallback_(waitCallback) {
-  if (timeoutValue > 999 || timeoutValue < 0) throw "timeout invalid";
   if (timeoutValue == 0) return;
   if (!platform::SetShortReceiveTimeout(socket_)) {
     platform::WriteDiagnosticLine("setsockopt failed");
@@ -29,13 +28,13 @@ char SocketConnection::ReadByte() {
         receivePosition_ = 1;
         return receiveBuffer_[0];
       case platform::ReceiveStatus::kTimedOut:
-        if (waitCallback_ != nullptr && waitCallback_->KeepWaiting() == 0) {
-          throw new KRTimeoutException("read()");
+        if (waitCallback_ != nullptr && !waitCallback_->KeepWaiting()) {
+          throw KRTimeoutException("read()");
         }
         break;
       case platform::ReceiveStatus::kClosed:
       case platform::ReceiveStatus::kFailed:
-        throw new KRSerializationException("Socket read error");
+        throw KRSerializationException("Socket read error");
     }
   }
 }
@@ -53,7 +52,7 @@ void SocketConnection::SendAll(int32_t count) {
   // The queue counts as sent only once every byte is accepted.
   for (int32_t sent = 0; sent < count;) {
     const int32_t accepted = platform::Send(socket_, sendBuffer_ + sent, count - sent);
-    if (accepted < 1) throw new KRSerializationException("Socket write error");
+    if (accepted < 1) throw KRSerializationException("Socket write error");
     sent += accepted;
   }
   sendCount_ = 0;

@@ -1,12 +1,12 @@
 // Buffered byte-wise reading and writing on one connected socket. In: a socket
 // (not owned, left open), an optional WaitCallback (not owned; must outlive the
 // connection) and a time-out switch 0..999; out: the answer's bytes in order.
-// Failures raise KRSerializationException / KRTimeoutException by pointer.
+// Failures raise KRSerializationException / KRTimeoutException by value.
 #pragma once
 
 #include <cstdint>
 
-#include "client/progress.h"
+#include "base/progress.h"
 #include "platform/socket.h"
 
 namespace klyra {
@@ -16,8 +16,7 @@ class SocketConnection {
   static constexpr int32_t kBufferSize = 2048;
 
   // timeoutValue 0 waits without time-out; 1 to 999 switch on the platform's
-  // short receive time-out (the magnitude is not used); anything else raises
-  // the plain string "timeout invalid".
+  // short receive time-out (the magnitude is not used).
   SocketConnection(platform::SocketHandle socket, WaitCallback* waitCallback, int32_t timeoutValue);
   SocketConnection(const SocketConnection&) = delete;
   SocketConnection& operator=(const SocketConnection&) = delete;

@@ -8,13 +8,9 @@ bool IsUnreserved(unsigned char c) {
          c == '.' || c == '_' || c == '~';
 }
 
-}  // namespace
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-char nibble2hex(int value) {
-  if (value >= 0 && value <= 9) return static_cast<char>('0' + value);
-  if (value >= 10 && value <= 15) return static_cast<char>('A' + value - 10);
-  throw "invalid argument in nibble2hex()";
-}
+}  // namespace
 
 std::string UrlEncode(const char* bytes, size_t count) {
   std::string encoded;
@@ -27,8 +23,8 @@ std::string UrlEncode(const char* bytes, size_t count) {
       encoded += '+';
     } else {
       encoded += '%';
-      encoded += nibble2hex(c >> 4);
-      encoded += nibble2hex(c & 0x0F);
+      encoded += kHexDigits[c >> 4];
+      encoded += kHexDigits[c & 0x0F];
     }
   }
   return encoded;

@@ -8,10 +8,6 @@
 
 namespace klyra {
 
-// "0".."9" for 0 to 9, "A".."F" for 10 to 15; anything else raises the plain
-// string "invalid argument in nibble2hex()".
-char nibble2hex(int value);
-
 std::string UrlEncode(const char* bytes, size_t count);
 
 }  // namespace klyra

@@ -1,7 +1,7 @@
 #include "net/winsock_startup.h"
 
-#include "client/exceptions.h"
-#include "client/process_values.h"
+#include "base/exceptions.h"
+#include "base/process_values.h"
 #include "platform/console.h"
 #include "platform/socket.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "client/error_text.h"
+#include "base/error_text.h"
 #include "protocol/answer_element.h"
 
 class TiXmlDocument;

@@ -2,8 +2,8 @@
 
 #include <tinyxml.h>
 
-#include "client/exceptions.h"
-#include "client/number_text.h"
+#include "base/exceptions.h"
+#include "base/number_text.h"
 
 namespace klyra {
 

@@ -159,8 +159,12 @@ TEST_F(IdentifyTest, CancellationAtEachStage) {
     EXPECT_EQ(Identify(), 11) << c.stage;
     EXPECT_STREQ(client_->GetErrorMessage(), "") << c.stage;
     EXPECT_EQ(client_->GetResultCount(), 0);
-    if (c.requestSent) EXPECT_NE(Request(0), "<no request>");
-    if (!c.connects) EXPECT_EQ(Connections(), 0u) << c.stage;
+    if (c.requestSent) {
+      EXPECT_NE(Request(0), "<no request>");
+    }
+    if (!c.connects) {
+      EXPECT_EQ(Connections(), 0u) << c.stage;
+    }
     client_->SetListener(nullptr);
   }
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
+
+#include "SDKKlyra.h"
 
 namespace klyra {
 namespace {
@@ -41,15 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GuardCase{"parse", [] { throw ParseError("<XML_ELEMENT_NOT_FOUND>"); }, 5,
                   "parse error in Ping:<XML_ELEMENT_NOT_FOUND>"},
-        GuardCase{"http", [] { throw HTTPException("x"); }, 6, "HTTP error in Ping:x"},
-        GuardCase{"server", [] { throw ServerError("y"); }, 7, "server error in Ping:y"},
         GuardCase{"network", [] { throw NetworkException("connect() failed"); }, 8,
                   "network exception in Ping:connect() failed"},
         GuardCase{"usage", [] { throw UsageError("client id not set"); }, 9,
                   "usage error in Ping:client id not set"},
-        GuardCase{"timeout", [] { throw new KRTimeoutException("read()"); }, 10, "timeout"},
-        GuardCase{"serialization", [] { throw new KRSerializationException("Socket read error"); },
-                  8, "KRSerializationException in Ping:Socket read error"},
+        GuardCase{"timeout", [] { throw KRTimeoutException("read()"); }, 10, "timeout"},
+        GuardCase{"serialization", [] { throw KRSerializationException("Socket read error"); }, 8,
+                  "KRSerializationException in Ping:Socket read error"},
         GuardCase{"standard", [] { throw std::runtime_error("Could not open wav-file!"); }, 1,
                   "exception(XX284KR) in Ping:Could not open wav-file!"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -61,23 +62,21 @@ TEST(GuardTest, BodyResultPassesAndKeepsEarlierMessage) {
   EXPECT_STREQ(error.Text(), "usage error in Upload:client id not set");
 }
 
-TEST(GuardTest, PlainStringsPassThrough) {
+TEST(GuardTest, AnythingElseIsFailure) {
   ErrorText error;
-  EXPECT_THROW(RunGuarded(error, "Ping", []() -> int32_t { throw "timeout invalid"; }),
-               const char*);
-  EXPECT_STREQ(error.Text(), "");
+  EXPECT_EQ(RunGuarded(error, "Ping", []() -> int32_t { throw 42; }), 1);
+  EXPECT_STREQ(error.Text(), "unknown exception in Ping");
+  EXPECT_EQ(RunGuardedValue<UploadJob*>(error, "CreateUpload", nullptr,
+                                        []() -> UploadJob* { throw std::bad_alloc(); }),
+            nullptr);
+  EXPECT_STREQ(error.Text(), "exception(XX284KR) in CreateUpload:std::bad_alloc");
 }
 
 TEST(ExceptionTest, MessageLengthLimit) {
   const std::string longest(1023, 'a');
   EXPECT_EQ(std::string(NetworkException(longest.c_str()).Message()), longest);
-  const std::string tooLong(1024, 'a');
-  try {
-    ParseError error(tooLong.c_str());
-    FAIL() << "accepted a 1024-character message";
-  } catch (const char* refusal) {
-    EXPECT_STREQ(refusal, "MESSAGE TOO LONG FOR NetworkException");
-  }
+  const std::string tooLong(1024, 'b');
+  EXPECT_EQ(std::string(ParseError(tooLong.c_str()).Message()), std::string(1023, 'b'));
 }
 
 TEST(ErrorTextTest, CutsLongMessagesAndStaysTerminated) {

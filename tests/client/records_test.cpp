@@ -1,11 +1,11 @@
+#include "client/records.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "client/album_record.h"
-#include "client/song_record.h"
 #include "protocol/answer_document.h"
 
 namespace klyra {

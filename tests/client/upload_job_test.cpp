@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/process_values.h"
 #include "client/audio_fingerprint.h"
-#include "client/process_values.h"
 #include "protocol/base64.h"
 #include "support/operation_fixture.h"
 
@@ -125,6 +125,26 @@ TEST_F(UploadTest, OneJobPerClientSelectedOnce) {
   client_ = nullptr;
   EXPECT_STREQ(job->GetErrorMessage(), "");
   job->Release();
+}
+
+// The redirector reads the request and closes: the read error is the
+// client's message and no job is made; nothing leaves CreateUpload.
+TEST_F(UploadTest, RedirectorClosingTheConnectionGivesNoJob) {
+  LoopbackServer redirector({Script(), Script()});
+  const KlyraServiceSettings settings{"127.0.0.1",
+                                      redirector.Port(),
+                                      "127.0.0.1",
+                                      redirector.Port(),
+                                      "127.0.0.1",
+                                      LoopbackServer::UnusedPort(),
+                                      0};
+  ASSERT_TRUE(ApplySettings(settings));
+  client_ = new ClientObject;
+  UploadJob* job = nullptr;
+  EXPECT_NO_THROW(job = client_->CreateUpload());
+  EXPECT_EQ(job, nullptr);
+  EXPECT_STREQ(client_->GetErrorMessage(),
+               "KRSerializationException in CreateUpload:Socket read error");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(ClassFactoryTest, CreateInstanceMakesTheClientOnly) {
   EXPECT_EQ(ReleaseSlot(factory), 0u);
   EXPECT_EQ(DllCanUnloadNow(), KLYRA_S_FALSE);  // the client lives on
   KlyraHResult result;
-  EXPECT_EQ(TextFromSlot(client, KLYRA_COM_CLIENT_GET_VERSION, &result).chars, u"2.4.3");
+  EXPECT_EQ(TextFromSlot(client, KLYRA_COM_CLIENT_GET_VERSION, &result).chars, u"" KLYRA_VERSION);
   EXPECT_EQ(AddRefSlot(client), 2u);  // the caller held exactly one
   EXPECT_EQ(ReleaseSlot(client), 1u);
   EXPECT_EQ(ReleaseSlot(client), 0u);

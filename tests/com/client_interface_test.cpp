@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/progress.h"
+#include "base/progress.h"
 #include "com/progress_adapter.h"
 #include "com_fixture.h"
 
@@ -72,7 +72,7 @@ TEST_F(ClientInterfaceTest, SlotsForwardToTheCore) {
 
 TEST_F(ClientInterfaceTest, TextsComeBackAsBstrs) {
   KlyraHResult result;
-  EXPECT_EQ(TextFromSlot(object_, KLYRA_COM_CLIENT_GET_VERSION, &result).chars, u"2.4.3");
+  EXPECT_EQ(TextFromSlot(object_, KLYRA_COM_CLIENT_GET_VERSION, &result).chars, u"" KLYRA_VERSION);
   EXPECT_EQ(result, KLYRA_S_OK);
   core_->error = "usage error in IdentifyAudio:\xe9t\xe9";
   EXPECT_EQ(TextFromSlot(object_, KLYRA_COM_CLIENT_GET_ERROR_MESSAGE, &result).chars,

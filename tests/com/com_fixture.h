@@ -20,7 +20,9 @@ class ComClientFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (object_ != nullptr) EXPECT_EQ(ReleaseSlot(object_), 0u);
+    if (object_ != nullptr) {
+      EXPECT_EQ(ReleaseSlot(object_), 0u);
+    }
     EXPECT_EQ(FakeLiveCount(), 0);
     EXPECT_EQ(DllCanUnloadNow(), KLYRA_S_OK);
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "SDKKlyraCom.h"
-#include "client/process_values.h"
+#include "base/process_values.h"
 #include "com_helpers.h"
 #include "net/service_settings.h"
 #include "support/com_answers.h"
@@ -32,7 +32,9 @@ class ComEndToEndTest : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(DllCanUnloadNow(), KLYRA_S_OK); }
 
   void TearDown() override {
-    if (client_ != nullptr) EXPECT_EQ(ReleaseSlot(client_), 0u);
+    if (client_ != nullptr) {
+      EXPECT_EQ(ReleaseSlot(client_), 0u);
+    }
     service_.reset();
     EXPECT_EQ(DllCanUnloadNow(), KLYRA_S_OK);
     ResetSettings();

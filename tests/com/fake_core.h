@@ -186,7 +186,7 @@ class FakeClient final : public IdentificationClient, public FakeCounted {
 
   void Register(const char* clientId) override { registered = Copy(clientId); }
   void SetUserIdOverride(const char* text) override { userOverride = Copy(text); }
-  const char* GetVersion() override { return "2.4.3"; }
+  const char* GetVersion() override { return KLYRA_VERSION; }
   int32_t IdentifyAudio(const int16_t*, int32_t count, int32_t sampleRate, int32_t offsetMs,
                         int32_t durationMs, int32_t action) override {
     identifyArgs = {count, sampleRate, offsetMs, durationMs, action};

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "client/progress.h"
+#include "base/progress.h"
 #include "com_fixture.h"
 
 namespace klyra::test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fingerprint/frame_power.h"
+#include "fingerprint/frame_spectrum.h"
 #include "fingerprint/sample_scaling.h"
 #include "support/reference_power.h"
 #include "support/test_signal.h"
@@ -26,7 +26,7 @@ std::vector<uint8_t> FingerprintInBlocks(uint32_t rate, const std::vector<float>
   FingerprintExtractor extractor(rate);
   for (size_t at = 0; at < signal.size(); at += block) {
     const size_t count = std::min(block, signal.size() - at);
-    EXPECT_EQ(extractor.AddSamples(signal.data() + at, static_cast<int32_t>(count)), 0);
+    EXPECT_TRUE(extractor.AddSamples(signal.data() + at, static_cast<int32_t>(count)));
   }
   return Fingerprint(extractor);
 }
@@ -87,11 +87,11 @@ TEST(FingerprintExtractorTest, BlockSizesDoNotChangeTheBytes) {
 TEST(FingerprintExtractorTest, NullCountAndSilence) {
   FingerprintExtractor extractor(44100);
   const std::vector<float> zeros(1323 * 3, 0.0f);
-  EXPECT_EQ(extractor.AddSamples(nullptr, 10), 1);
-  EXPECT_EQ(extractor.AddSamples(zeros.data(), -1), 1);
-  EXPECT_EQ(extractor.AddSamples(zeros.data(), 0), 0);
+  EXPECT_FALSE(extractor.AddSamples(nullptr, 10));
+  EXPECT_FALSE(extractor.AddSamples(zeros.data(), -1));
+  EXPECT_TRUE(extractor.AddSamples(zeros.data(), 0));
   EXPECT_TRUE(Fingerprint(extractor).empty());
-  EXPECT_EQ(extractor.AddSamples(zeros.data(), static_cast<int32_t>(zeros.size())), 0);
+  EXPECT_TRUE(extractor.AddSamples(zeros.data(), static_cast<int32_t>(zeros.size())));
   EXPECT_EQ(Fingerprint(extractor), std::vector<uint8_t>(30, 0));
 }
 
@@ -103,7 +103,7 @@ TEST(FingerprintExtractorTest, UnservedRatesGiveAnEmptyFingerprint) {
     SCOPED_TRACE(rate);
     EXPECT_FALSE(FingerprintExtractor::SupportsRate(rate));
     FingerprintExtractor extractor(rate);
-    EXPECT_EQ(extractor.AddSamples(signal.data(), static_cast<int32_t>(signal.size())), 0);
+    EXPECT_TRUE(extractor.AddSamples(signal.data(), static_cast<int32_t>(signal.size())));
     EXPECT_TRUE(Fingerprint(extractor).empty());
   }
   for (uint32_t rate : {4001u, 8000u, 768000u})

@@ -6,7 +6,7 @@
 
 #include "fingerprint/complex_fft.h"
 #include "fingerprint/dc_blocker.h"
-#include "fingerprint/frame_power.h"
+#include "fingerprint/frame_spectrum.h"
 #include "fingerprint/hamming_window.h"
 #include "support/reference_power.h"
 #include "support/test_signal.h"
@@ -130,7 +130,9 @@ TEST(FrameSpectrumTest, ZerosAndASineAtABinCentre) {
   EXPECT_NEAR(p[k0], (n / 2.0) * (n / 2.0), 1.0);
   EXPECT_EQ(p[n - k0], p[k0]);
   for (int32_t k = 0; k < n / 2; ++k) {
-    if (k != k0) ASSERT_LT(p[k], 1e-3) << k;
+    if (k != k0) {
+      ASSERT_LT(p[k], 1e-3) << k;
+    }
   }
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 #include "net/socket_connection.h"
 #include "support/socket_pair.h"
 
@@ -26,8 +26,7 @@ void WithFedConnection(const uint8_t* data, size_t size, Reader&& reader) {
   SocketConnection connection(pair.Near(), nullptr, 0);
   try {
     reader(connection);
-  } catch (qelvo_klyra::KRSerializationException* e) {
-    delete e;
+  } catch (qelvo_klyra::KRSerializationException&) {
   }
 }
 

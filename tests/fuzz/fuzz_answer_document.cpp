@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/album_record.h"
-#include "client/exceptions.h"
-#include "client/song_record.h"
+#include "base/exceptions.h"
+#include "client/records.h"
 #include "protocol/answer_document.h"
 
 namespace {

@@ -1,8 +1,7 @@
 // A redirector's whole answer: headers, chunked or Content-Length body, and
 // the host and port taken from it into a client-sized and a song-sized field.
 #include "fed_connection.h"
-#include "net/redirector_answer.h"
-#include "net/redirector_body.h"
+#include "net/redirector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   klyra::fuzz::WithFedConnection(data, size, [](klyra::SocketConnection& connection) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/process_values.h"
+#include "base/process_values.h"
 #include "support/memory_registry.h"
 
 namespace klyra {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "client/process_values.h"
+#include "base/process_values.h"
 #include "net/socket_connection.h"
 #include "net/winsock_startup.h"
 #include "support/loopback_server.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/process_values.h"
+#include "base/process_values.h"
 #include "net/service_settings.h"
 #include "support/loopback_server.h"
 #include "support/raised.h"

@@ -100,9 +100,7 @@ TEST(SocketConnectionTest, TimeoutValueSwitchesTheShortReceiveTimeout) {
   } cases[] = {{0, nullptr, 0},
                {1, nullptr, platform::kShortReceiveTimeoutMs},
                {500, nullptr, platform::kShortReceiveTimeoutMs},
-               {999, nullptr, platform::kShortReceiveTimeoutMs},
-               {1000, "string:timeout invalid", 0},
-               {-1, "string:timeout invalid", 0}};
+               {999, nullptr, platform::kShortReceiveTimeoutMs}};
   for (const auto& c : cases) {
     SocketPair pair;
     const std::string raised =

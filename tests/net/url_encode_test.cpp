@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "support/raised.h"
-
 namespace klyra {
 namespace {
 
@@ -26,15 +24,6 @@ TEST(UrlEncodeTest, EncodesByteByByte) {
     const std::string encoded = UrlEncode(c.in.data(), c.in.size());
     EXPECT_EQ(encoded, c.out) << c.in;
     EXPECT_LE(encoded.size(), 3 * c.in.size());
-  }
-}
-
-TEST(UrlEncodeTest, NibbleToHexAcceptsOnlyZeroToFifteen) {
-  const std::string digits = "0123456789ABCDEF";
-  for (int value = 0; value < 16; ++value) EXPECT_EQ(nibble2hex(value), digits[value]);
-  for (int value : {-1, 16, 255}) {
-    EXPECT_EQ(test::RaisedMessage([&] { nibble2hex(value); }),
-              "string:invalid argument in nibble2hex()");
   }
 }
 

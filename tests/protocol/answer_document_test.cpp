@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "client/exceptions.h"
+#include "base/exceptions.h"
 
 namespace klyra {
 namespace {

@@ -11,10 +11,10 @@
 #include <map>
 #include <thread>
 
-#include "server/answer_document.h"
 #include "server/http_server.h"
 #include "server/node_health.h"
 #include "server/redirector.h"
+#include "server/service_answer.h"
 
 namespace klyra::test {
 namespace {

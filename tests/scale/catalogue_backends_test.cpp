@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "postgres_cluster.h"
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_store.h"
 #include "support/temp_dir.h"
 
 namespace klyra::test {
@@ -104,14 +104,14 @@ TEST_P(CatalogueBackendTest, RecordsReadBackByteForByte) {
   EXPECT_NE(c.songId, a.songId);
   EXPECT_NE(untitled.songId, c.songId);
 
-  const std::optional<server::SongRecord> song = store->FindSong(a.songId);
+  const std::optional<server::CatalogueSong> song = store->FindSong(a.songId);
   ASSERT_TRUE(song);
   EXPECT_EQ(song->title, title);
   EXPECT_EQ(song->artist, artist);
   EXPECT_EQ(song->genre, "Rock");
   EXPECT_EQ(song->isrc, std::nullopt);
   EXPECT_EQ(song->durationMs, 201000);
-  const std::optional<server::SongRecord> none = store->FindSong(untitled.songId);
+  const std::optional<server::CatalogueSong> none = store->FindSong(untitled.songId);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->title, std::nullopt);
   EXPECT_EQ(none->durationMs, -1);

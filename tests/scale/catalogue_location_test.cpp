@@ -2,7 +2,7 @@
 // location appears in the server's messages (never with its password).
 #include <gtest/gtest.h>
 
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_store.h"
 #include "support/temp_dir.h"
 
 namespace klyra::test {

@@ -12,7 +12,7 @@
 #include "melody.h"
 #include "postgres_cluster.h"
 #include "raw_http.h"
-#include "server/postgres_connection.h"
+#include "server/catalogue/postgres_connection.h"
 #include "server/redirector.h"
 #include "server_process.h"
 #include "support/temp_dir.h"

@@ -10,11 +10,11 @@
 #include "melody.h"
 #include "postgres_cluster.h"
 #include "protocol/request_documents.h"
-#include "server/catalogue_follower.h"
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_follower.h"
+#include "server/catalogue/catalogue_store.h"
+#include "server/catalogue/postgres_connection.h"
 #include "server/identification_service.h"
-#include "server/matcher.h"
-#include "server/postgres_connection.h"
+#include "server/match/matcher.h"
 #include "support/temp_dir.h"
 
 namespace klyra::test {

@@ -9,8 +9,7 @@ set(KLYRA_SCALE_DIR ${CMAKE_CURRENT_LIST_DIR})
 find_package(CLI11 REQUIRED)
 
 add_executable(klyra_scale_client ${KLYRA_SCALE_DIR}/scale_client.cpp ${KLYRA_SCALE_DIR}/melody.cpp)
-target_link_libraries(klyra_scale_client PRIVATE SDKKlyra CLI11::CLI11)
-target_compile_options(klyra_scale_client PRIVATE -Wall -Wextra)
+target_link_libraries(klyra_scale_client PRIVATE SDKKlyra CLI11::CLI11 klyra_warnings)
 
 file(GLOB KLYRA_SCALE_TESTS CONFIGURE_DEPENDS ${KLYRA_SCALE_DIR}/*_test.cpp)
 add_executable(klyra_scale_tests ${KLYRA_SCALE_TESTS}
@@ -18,8 +17,7 @@ add_executable(klyra_scale_tests ${KLYRA_SCALE_TESTS}
   ${KLYRA_SCALE_DIR}/server_process.cpp ${KLYRA_SCALE_DIR}/melody.cpp
   ${KLYRA_SCALE_DIR}/raw_http.cpp ${KLYRA_SCALE_DIR}/client_lines.cpp)
 target_link_libraries(klyra_scale_tests PRIVATE klyra_test_support klyra_server_core
-  GTest::gtest_main)
-target_compile_options(klyra_scale_tests PRIVATE -Wall -Wextra)
+  GTest::gtest_main klyra_warnings)
 target_compile_definitions(klyra_scale_tests PRIVATE
   KLYRA_SERVER_BINARY="$<TARGET_FILE:klyra-server>"
   KLYRA_SCALE_CLIENT="$<TARGET_FILE:klyra_scale_client>")

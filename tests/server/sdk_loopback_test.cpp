@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SDKKlyra.h"
-#include "client/identification_client.h"
+#include "client/client_object.h"
 #include "net/service_settings.h"
 #include "server_fixture.h"
 

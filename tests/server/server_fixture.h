@@ -1,7 +1,5 @@
-// Shared pieces of the server tests. In: seeds, sample rates and request
-// bytes; out: synthesized music (16-bit mono), fingerprints made by the SDK's
-// extractor, a service with an SQLite catalogue in a temporary folder behind
-// an HTTP server on a free loopback port, and raw loopback exchanges.
+// Shared pieces of the server tests. In: request bytes; out: a service with an SQLite catalogue in
+// a temporary folder behind an HTTP server on a free loopback port, and raw loopback exchanges.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "server/catalogue_store.h"
+#include "server/catalogue/catalogue_store.h"
 #include "server/http_server.h"
 #include "server/identification_service.h"
-#include "server/matcher.h"
+#include "server/match/matcher.h"
 #include "support/temp_dir.h"
+#include "synthesized_music.h"
 
 namespace klyra::test {
-
-// seconds of a melody with bass and percussion, distinct for every seed.
-std::vector<int16_t> SynthMusic(uint32_t rate, double seconds, uint32_t seed);
-
-// count samples from first, with white noise at snrDb below their power.
-std::vector<int16_t> Excerpt(const std::vector<int16_t>& song, size_t first, size_t count,
-                             double snrDb, uint32_t seed);
-
-// The SDK's fingerprint of the samples (16-bit values times 2^-15).
-std::vector<uint8_t> FingerprintOf(const std::vector<int16_t>& samples, uint32_t rate);
 
 // The SDK's form body: "request=" and the URL-encoded document.
 std::string FormBody(const std::string& document);

@@ -6,7 +6,7 @@
 #include <sndfile.h>
 
 #include "protocol/request_documents.h"
-#include "server/catalogue_follower.h"
+#include "server/catalogue/catalogue_follower.h"
 #include "server/catalogue_importer.h"
 #include "server_fixture.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "SDKKlyra.h"
-#include "client/identification_client.h"
-#include "client/process_values.h"
+#include "base/process_values.h"
+#include "client/client_object.h"
 #include "net/service_settings.h"
 #include "net/url_encode.h"
 #include "support/loopback_server.h"

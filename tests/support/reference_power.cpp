@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "fingerprint/fingerprint_format.h"
+
 namespace klyra::test {
 
 namespace {
@@ -44,7 +46,8 @@ std::vector<float> ReferencePower(const float* frame, int32_t frameLength, int32
 }
 
 std::vector<uint8_t> ReferenceRow(const float* frame, uint32_t sampleRate) {
-  const int32_t length = static_cast<int32_t>(sampleRate * double(0.03f) + 0.5);
+  const int32_t length = static_cast<int32_t>(
+      sampleRate * double(static_cast<float>(kFrameMilliseconds) / 1000.0f) + 0.5);
   int32_t n = 2;
   while (n < length) n *= 2;
   const auto power = ReferencePower(frame, length, n);

@@ -126,7 +126,7 @@ TEST_F(FingerprintCommandTest, FailuresAndUsage) {
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty());
   }
-  EXPECT_EQ(Klyra("--version").out, "klyra 2.4.3\n");
+  EXPECT_EQ(Klyra("--version").out, "klyra " KLYRA_VERSION "\n");
   EXPECT_EQ(Klyra("fingerprint --help").status, 0);
 }
 

@@ -43,7 +43,7 @@ TEST_F(WineCom, EveryInterfaceThroughRawSlots) {
   const HostOutput output = RunSession("com", {WindowsPath(dir.File("com.wav"))});
 
   ExpectValues(output, {
-                           {"client.version", "2.4.3"},
+                           {"client.version", KLYRA_VERSION},
                            {"unregistered.result", "8"},
                            {"unregistered.error",
                             "Register() method must be called (with a valid client ID) !"},

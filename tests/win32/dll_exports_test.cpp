@@ -1,12 +1,15 @@
 // The built SDKKlyra.dll read with the cross toolchain's objdump: the export
-// table (names and ordinals exactly) and the imported DLLs, which must all be
-// system DLLs (the C++ runtime is linked in statically).
+// table (names and ordinals exactly: the six entry points, then every
+// function of klyra.h at the ordinal src/SDKKlyra.def gives it) and the
+// imported DLLs, which must all be system DLLs (the C++ runtime is linked in
+// statically).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -70,6 +73,39 @@ PeTables ReadTables(const std::string& dump) {
   return tables;
 }
 
+std::string SourceFile(const std::string& path) {
+  std::ifstream file(std::string(KLYRA_SOURCE_DIR) + "/" + path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Every "name @ordinal" line of the module definition from ordinal 7 on.
+std::map<int, std::string> DefinedCExports() {
+  std::map<int, std::string> exports;
+  std::istringstream lines(SourceFile("src/SDKKlyra.def"));
+  const std::regex entry(R"(\s+(\w+) @(\d+)\s*)");
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, match, entry) && std::stoi(match[2]) >= 7) {
+      exports[std::stoi(match[2])] = match[1];
+    }
+  }
+  return exports;
+}
+
+// The functions that include/klyra.h declares.
+std::set<std::string> DeclaredCFunctions() {
+  std::set<std::string> names;
+  const std::string text = SourceFile("include/klyra.h");
+  const std::regex declaration(R"(KLYRA_C_CALL (klyra_\w+)\()");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration);
+       it != std::sregex_iterator(); ++it) {
+    names.insert((*it)[1]);
+  }
+  return names;
+}
+
 class DllTables : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,7 +118,8 @@ class DllTables : public ::testing::Test {
 };
 
 TEST_F(DllTables, ExportsEveryEntryPointByNameAtItsOrdinal) {
-  std::map<int, std::string> expected{{1, "DllFactory2"}, {6, "KlyraSetServiceSettings"}};
+  std::map<int, std::string> expected = DefinedCExports();
+  expected.insert({{1, "DllFactory2"}, {6, "KlyraSetServiceSettings"}});
   if (KLYRA_WITH_COM) {
     expected.insert({{2, "DllCanUnloadNow"},
                      {3, "DllGetClassObject"},
@@ -90,6 +127,13 @@ TEST_F(DllTables, ExportsEveryEntryPointByNameAtItsOrdinal) {
                      {5, "DllUnregisterServer"}});
   }
   EXPECT_EQ(tables_.exports, expected);
+}
+
+TEST_F(DllTables, EveryFunctionOfTheCInterfaceHasAnOrdinal) {
+  std::set<std::string> defined;
+  for (const auto& [ordinal, name] : DefinedCExports()) defined.insert(name);
+  EXPECT_EQ(defined, DeclaredCFunctions());
+  EXPECT_FALSE(defined.empty());
 }
 
 TEST_F(DllTables, ImportsOnlySystemDlls) {

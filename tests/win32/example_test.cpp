@@ -33,7 +33,8 @@ TEST(WineExample, IdentifiesAFileAndPrintsTheSongs) {
                               {"example-client", WindowsPath(dir.File("song.wav")), "127.0.0.1",
                                std::to_string(redirector.Port())});
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output, "SDK 2.4.3\r\n1. The Loopbacks - Yesterday (confidence 87)\r\n");
+  EXPECT_EQ(run.output,
+            "SDK " KLYRA_VERSION "\r\n1. The Loopbacks - Yesterday (confidence 87)\r\n");
   EXPECT_EQ(service.Requests(1).size(), 1u);
 }
 

@@ -17,9 +17,20 @@ typedef struct ExportCase {
 } ExportCase;
 
 static const ExportCase kExports[] = {
-    {"DllFactory2", 1, 0},       {"DllCanUnloadNow", 2, 1},     {"DllGetClassObject", 3, 1},
-    {"DllRegisterServer", 4, 1}, {"DllUnregisterServer", 5, 1}, {"KlyraSetServiceSettings", 6, 0},
+    {"DllFactory2", 1, 0},
+    {"DllCanUnloadNow", 2, 1},
+    {"DllGetClassObject", 3, 1},
+    {"DllRegisterServer", 4, 1},
+    {"DllUnregisterServer", 5, 1},
+    {"KlyraSetServiceSettings", 6, 0},
+    /* The flat C interface of klyra.h: its first and last ordinals (every
+     * one is checked by the driver's reading of the export table). */
+    {"klyra_free", 7, 0},
+    {"klyra_upload_error_message", 67, 0},
 };
+
+/* The first ordinal after the last export. */
+#define FIRST_FREE_ORDINAL 68
 
 static void check_exports(const KlyraApi* api, int with_com) {
   char name[96];
@@ -36,8 +47,9 @@ static void check_exports(const KlyraApi* api, int with_com) {
                    (void*)by_ordinal);
     }
   }
-  report_check("export.no-ordinal-7", GetProcAddress(api->module, MAKEINTRESOURCEA(7)) == NULL,
-               "ordinal 7 is exported");
+  report_check("export.no-ordinal-after-the-last",
+               GetProcAddress(api->module, MAKEINTRESOURCEA(FIRST_FREE_ORDINAL)) == NULL,
+               "ordinal %d is exported", FIRST_FREE_ORDINAL);
 }
 
 typedef struct TextSlotCase {
@@ -58,7 +70,7 @@ typedef struct IndexCase {
 } IndexCase;
 
 static const TextSlotCase kFreshTexts[] = {
-    {"GetVersion", KLYRA_CLIENT_GET_VERSION, "2.4.3"},
+    {"GetVersion", KLYRA_CLIENT_GET_VERSION, KLYRA_VERSION},
     {"GetErrorMessage", KLYRA_CLIENT_GET_ERROR_MESSAGE, ""},
 };
 
@@ -132,7 +144,8 @@ static void check_reference_counts(const KlyraApi* api) {
   for (int i = 0; i < 3; ++i) raw_void(client, KLYRA_CLIENT_RELEASE);
   report_check("refcount.balanced-keeps-client", *(void**)client == table,
                "table pointer changed after AddRef/Release pairs");
-  report_text("refcount.client-still-answers", raw_text(client, KLYRA_CLIENT_GET_VERSION), "2.4.3");
+  report_text("refcount.client-still-answers", raw_text(client, KLYRA_CLIENT_GET_VERSION),
+              KLYRA_VERSION);
   raw_void(client, KLYRA_CLIENT_RELEASE);
 
   /* Many create/release cycles: the count starts at 1 and the last Release
@@ -181,7 +194,7 @@ static void check_reload(const KlyraApi* api) {
   void* client = reloaded.factory();
   report_check("module.reloaded-client", client != NULL, "no client after reloading");
   if (client == NULL) return;
-  report_text("module.reloaded-version", raw_text(client, KLYRA_CLIENT_GET_VERSION), "2.4.3");
+  report_text("module.reloaded-version", raw_text(client, KLYRA_CLIENT_GET_VERSION), KLYRA_VERSION);
   raw_void(client, KLYRA_CLIENT_RELEASE);
 }
 

@@ -1,8 +1,10 @@
 /* Group "service": a ping (client slot 9), then the client's upload job
  * (slot 10) with tags, a fingerprint fed in blocks and the upload, and the
  * job's own reference slots, whose order is Release 12 before AddRef 13.
- * Args: session arguments. */
+ * Args: session arguments, then optionally "create-upload": only CreateUpload,
+ * reported with the client's error text (a redirector that fails it). */
 #include <stdlib.h>
+#include <string.h>
 
 #include "host_groups.h"
 #include "host_report.h"
@@ -59,6 +61,13 @@ static void upload(void* job) {
 void group_service(const KlyraApi* api, int argc, char** argv) {
   void* client = open_session(api, argc, argv);
   if (client == NULL) return;
+  if (argc > SESSION_ARGUMENTS && strcmp(argv[SESSION_ARGUMENTS], "create-upload") == 0) {
+    void* job = raw_object(client, KLYRA_CLIENT_CREATE_UPLOAD);
+    report_value_int("create_upload.null", job == NULL);
+    report_value("create_upload.error", raw_text(client, KLYRA_CLIENT_GET_ERROR_MESSAGE));
+    raw_void(client, KLYRA_CLIENT_RELEASE);
+    return;
+  }
   report_value_int("ping.result", raw_int(client, KLYRA_CLIENT_PING));
   report_value("ping.error", raw_text(client, KLYRA_CLIENT_GET_ERROR_MESSAGE));
 

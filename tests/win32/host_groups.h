@@ -20,6 +20,9 @@ void group_identity(const KlyraApi* api, int argc, char** argv);
 /* The COM server through a C COM client (session arguments, WAV_PATH). */
 void group_com(const KlyraApi* api, int argc, char** argv);
 
+/* The flat C interface beside the tables (session arguments). */
+void group_capi(const KlyraApi* api, int argc, char** argv);
+
 /* DllUnregisterServer twice. No args. */
 void group_com_unregister(const KlyraApi* api, int argc, char** argv);
 

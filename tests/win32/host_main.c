@@ -20,6 +20,7 @@ static const GroupEntry kGroups[] = {
     {"identity", group_identity},
     {"com", group_com},
     {"com-unregister", group_com_unregister},
+    {"capi", group_capi},
 };
 
 int main(int argc, char** argv) {

@@ -8,9 +8,11 @@ function(klyra_add_wine_host target output_name)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name}
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  target_compile_definitions(${target} PRIVATE KLYRA_VERSION="${PROJECT_VERSION}")
   # Only the 4-byte stack alignment that Windows guarantees, as in hosts of
   # other compilers: the DLL must realign where its SSE code needs 16 bytes.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -mpreferred-stack-boundary=2)
+  target_compile_options(${target} PRIVATE -mpreferred-stack-boundary=2)
+  target_link_libraries(${target} PRIVATE klyra_warnings)
   target_link_options(${target} PRIVATE -static-libgcc)
   add_dependencies(${target} SDKKlyra)
 endfunction()

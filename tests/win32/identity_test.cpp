@@ -75,7 +75,9 @@ class WineIdentity : public WineSessionTest {
     std::vector<std::string> command{"wine", "reg"};
     command.insert(command.end(), words.begin(), words.end());
     const WineRun run = RunInPrefix(IdentityWinePrefix(), command);
-    if (mustSucceed) EXPECT_EQ(run.exitCode, 0) << "wine reg " << words[0] << ": " << run.output;
+    if (mustSucceed) {
+      EXPECT_EQ(run.exitCode, 0) << "wine reg " << words[0] << ": " << run.output;
+    }
   }
   void ResetRegistry() {
     for (const char* key : {kDefaultProfile, kCurrentUser, kClassesSubkey, kLaterUser}) {

@@ -1,5 +1,6 @@
 // From wine: a ping, and the client's upload job with tags, a fingerprint
-// fed in uneven blocks and two uploads, the first refused by the service.
+// fed in uneven blocks and two uploads, the first refused by the service;
+// CreateUpload when the redirector breaks the connection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +39,18 @@ TEST_F(WineService, PingAndUploadWithTags) {
   EXPECT_EQ(std::count(output.otherLines.begin(), output.otherLines.end(),
                        "all redirectors failed, using default server"),
             2);
+}
+
+// A redirector that reads the request and closes: the read error stays
+// inside the DLL, CreateUpload gives no job and says why.
+TEST_F(WineService, CreateUploadWithRedirectorClosingTheConnection) {
+  LoopbackServer redirector({Script(), Script()});
+  StartServer({});
+  const HostOutput output = RunSession("service", {"create-upload"}, SharedWinePrefix(),
+                                       redirector.Port(), redirector.Port());
+  ExpectValues(output, {{"create_upload.null", "1"},
+                        {"create_upload.error",
+                         "KRSerializationException in CreateUpload:Socket read error"}});
 }
 
 }  // namespace

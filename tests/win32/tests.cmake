@@ -16,7 +16,7 @@ endif()
 
 file(GLOB KLYRA_WINE_DRIVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(klyra_win32_tests ${KLYRA_WINE_DRIVER_SOURCES})
-target_link_libraries(klyra_win32_tests PRIVATE klyra_test_support GTest::gtest_main)
+target_link_libraries(klyra_win32_tests PRIVATE klyra_test_support GTest::gtest_main klyra_warnings)
 target_compile_definitions(klyra_win32_tests PRIVATE
   KLYRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   KLYRA_WIN32_BUILD_DIR="${KLYRA_WIN32_BUILD_DIR}"

@@ -1,0 +1,22 @@
+"""Identifies a WAV file and lists each match's albums and their tracks.
+Usage: python3 identify.py HOST:PORT FILE.wav"""
+import logging
+import sys
+
+import klyra
+
+logging.basicConfig(level=logging.WARNING)  # the SDK's diagnostic lines
+address, path = sys.argv[1], sys.argv[2]
+
+with klyra.Client("demo-client", redirector=address, server=address) as client:
+    client.ping()
+    try:
+        matches = client.identify(path, progress=lambda stage: print("stage", stage.name))
+    except klyra.KlyraError as error:
+        sys.exit(f"identification failed with code {error.code}: {error.message}")
+    for match in matches:
+        print(f"{match.artist} - {match.title}: confidence {match.confidence}, "
+              f"at {match.position_ms} ms")
+        for album in client.albums(match):
+            tracks = [track.title for track in client.tracks(album)]
+            print(f"  on {album.title}: {', '.join(map(str, tracks))}")

@@ -1,0 +1,154 @@
+"""The Client against a klyra-server on loopback: identification from a file
+and from every kind of samples, verify, upload then albums and tracks, ping,
+progress and cancellation, and errors with the SDK's codes and messages."""
+
+from __future__ import annotations
+
+import array
+from dataclasses import fields
+
+import numpy as np
+import pytest
+
+import klyra
+from audio import RATE, melody
+from conftest import CLIENT_ID, EXCERPT, unused_port
+
+
+def assert_harbour_lights(matches: list) -> klyra.Match:
+    assert matches, "no match"
+    first = matches[0]
+    assert (first.title, first.artist) == ("Harbour Lights", "The Tideline")
+    assert first.confidence > 0
+    assert first.song_number > 0
+    assert abs(first.position_ms - 10000) < 500
+    assert (first.track_number, first.media_index) == (-1, -1)
+    return first
+
+
+def test_identify_a_wav_file(client, service):
+    match = assert_harbour_lights(client.identify(service.excerpt_wav))
+    assert isinstance(match, klyra.Match)
+    assert [f.name for f in fields(match)][:8] == [
+        "title", "artist", "genre", "isrc", "duration_ms", "confidence", "position_ms",
+        "song_number"]
+    assert client.identify(str(service.excerpt_wav))[0] == match
+
+
+@pytest.mark.parametrize("kind", ["list", "array", "numpy", "numpy-int32", "memoryview"])
+def test_identify_mono_samples_of_every_kind(client, service, kind):
+    excerpt = service.song[EXCERPT]
+    samples = {
+        "list": lambda: excerpt.tolist(),
+        "array": lambda: array.array("h", excerpt.tobytes()),
+        "numpy": lambda: excerpt,
+        "numpy-int32": lambda: excerpt.astype(np.int32),
+        "memoryview": lambda: memoryview(array.array("h", excerpt.tobytes())),
+    }[kind]()
+    assert_harbour_lights(client.identify(samples, rate=RATE, offset_ms=10000))
+
+
+def test_stereo_samples_are_identified_by_their_left_channel(client, service):
+    left = service.song[EXCERPT]
+    right = melody(99, len(left) / RATE)
+    # The right channel alone is another song: only the left one can match.
+    assert client.identify(right, rate=RATE) == []
+    assert_harbour_lights(client.identify(np.stack([left, right], axis=1), rate=RATE))
+    interleaved = np.stack([left, right], axis=1).reshape(-1).tolist()
+    assert_harbour_lights(client.identify(interleaved, rate=RATE, channels=2))
+
+
+@pytest.mark.parametrize(
+    "samples, error",
+    [
+        (np.zeros(100, dtype=np.float32), TypeError),
+        (np.array([0, 70000]), ValueError),
+        ([0, 70000], OverflowError),
+        (b"\x00\x01", TypeError),
+        (np.zeros((4, 2, 2), dtype=np.int16), ValueError),
+    ],
+)
+def test_what_cannot_be_16_bit_samples_is_refused_before_the_sdk(client, samples, error):
+    with pytest.raises(error):
+        client.identify(samples, rate=RATE)
+
+
+def test_sdk_errors_carry_code_and_message(client, service):
+    with pytest.raises(klyra.UsageError) as refused:
+        client.identify(np.zeros((10, 3), dtype=np.int16), rate=RATE)
+    assert refused.value.code == 9
+    assert refused.value.message == (
+        "usage error in klyra_client_identify_samples:channels must be 1 or 2")
+    with pytest.raises(klyra.UsageError, match="unsupported sample rate"):
+        client.identify(service.song[:100], rate=3)
+    with pytest.raises(klyra.KlyraError) as missing:
+        client.identify(service.folder / "missing.wav")
+    assert missing.value.code == 1
+    assert isinstance(missing.value, klyra.KlyraError)
+
+
+def test_ping_and_a_service_that_is_not_there(client, service):
+    client.ping()
+    port = unused_port()
+    nowhere = f"127.0.0.1:{port}"
+    with klyra.Client(CLIENT_ID, redirector=nowhere, server=nowhere) as lost:
+        with pytest.raises(klyra.NetworkError) as failed:
+            lost.ping()
+    assert failed.value.code == 8
+    assert failed.value.message.startswith("network exception in Ping:")
+
+
+def test_verify_a_match(client, service):
+    match = assert_harbour_lights(client.identify(service.excerpt_wav))
+    result = client.verify(match, service.song[EXCERPT], RATE, offset_ms=10000)
+    assert result.matched
+    assert abs(result.position_ms - 10000) < 500
+    # A stereo buffer verifies by its left channel too.
+    stereo = np.stack([service.song[EXCERPT], np.zeros(EXCERPT.stop - EXCERPT.start, np.int16)], 1)
+    assert client.verify(match, stereo, RATE, offset_ms=10000).matched
+
+
+def test_upload_then_albums_and_tracks(client):
+    song = melody(2, 30)
+    client.upload(song, RATE, title="Second Song", artist="Uploader", genre="Test",
+                  album="Tides", release_date="2024-05-01", track_number=3, media_index=1)
+    match = client.identify(song[12 * RATE:20 * RATE], rate=RATE)[0]
+    assert (match.title, match.artist, match.genre) == ("Second Song", "Uploader", "Test")
+    albums = client.albums(match)
+    assert [album.title for album in albums] == ["Tides"]
+    assert isinstance(albums[0], klyra.Album)
+    tracks = client.tracks(albums[0])
+    assert [(track.title, track.track_number) for track in tracks] == [("Second Song", 3)]
+
+
+def test_records_outlive_the_client(service):
+    with klyra.Client(CLIENT_ID, redirector=service.address, server=service.address) as client:
+        match = client.identify(service.excerpt_wav)[0]
+    with klyra.Client(CLIENT_ID, redirector=service.address, server=service.address) as other:
+        assert other.albums(match) == []
+    with pytest.raises(ValueError):
+        client.ping()
+
+
+def test_progress_callable_sees_the_stages_and_can_stop(client, service):
+    stages = []
+    client.identify(service.excerpt_wav, progress=stages.append)
+    assert stages[:3] == [klyra.Stage.BEGIN, klyra.Stage.FINGERPRINTED, klyra.Stage.CONNECTED]
+    assert stages[-1] == klyra.Stage.ANSWERED
+
+    with pytest.raises(klyra.CancelledError) as cancelled:
+        client.identify(service.excerpt_wav,
+                        progress=lambda stage: stage != klyra.Stage.FINGERPRINTED)
+    assert cancelled.value.code == 11
+
+    def broken(stage):
+        raise RuntimeError("listener failed")
+
+    with pytest.raises(RuntimeError, match="listener failed"):
+        client.identify(service.excerpt_wav, progress=broken)
+    # The callable was for that call only.
+    assert_harbour_lights(client.identify(service.excerpt_wav))
+
+
+def test_version(client):
+    assert client.version.count(".") == 2

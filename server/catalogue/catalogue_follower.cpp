@@ -1,0 +1,96 @@
+#include "server/catalogue/catalogue_follower.h"
+
+namespace klyra::server {
+namespace {
+
+// Recordings read per round trip, all held in memory at once: about 10 MiB
+// of fingerprints for songs of four minutes, 250 MiB for half-hour ones.
+constexpr size_t kBatch = 16;
+
+}  // namespace
+
+CatalogueFollower::CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log)
+    : store_(store),
+      matcher_(matcher),
+      log_(std::move(log)),
+      last_(matcher.OpenedThrough()),
+      indexed_(matcher.OpenedAbove()) {}
+
+CatalogueFollower::~CatalogueFollower() { Stop(); }
+
+size_t CatalogueFollower::CatchUp() {
+  size_t added = 0;
+  for (;;) {
+    // Locked per batch: an upload's Index waits for one batch at most.
+    std::lock_guard<std::mutex> lock(loading_);
+    const int64_t before = last_;
+    store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
+      if (indexed_.erase(recording.recordingId) == 0) {
+        matcher_.Add(recording);
+        ++added;
+      }
+      last_ = recording.recordingId;
+    });
+    matcher_.SetThrough(last_);
+    if (last_ == before) return added;
+  }
+}
+
+size_t CatalogueFollower::CatchUpInBulk() {
+  std::lock_guard<std::mutex> lock(loading_);
+  size_t added = 0;
+  matcher_.AddBulk([&](const auto& add) {
+    for (int64_t before = -1; before != last_;) {
+      before = last_;
+      store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
+        if (indexed_.erase(recording.recordingId) == 0) {
+          add(recording);
+          ++added;
+        }
+        last_ = recording.recordingId;
+      });
+    }
+    return last_;
+  });
+  return added;
+}
+
+void CatalogueFollower::Index(const RecordingFingerprints& recording) {
+  std::lock_guard<std::mutex> lock(loading_);
+  if (recording.recordingId <= last_) return;
+  indexed_.insert(recording.recordingId);
+  matcher_.Add(recording);
+}
+
+void CatalogueFollower::Start(std::chrono::milliseconds interval) {
+  thread_ = std::thread([this, interval] { Poll(interval); });
+}
+
+void CatalogueFollower::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void CatalogueFollower::Poll(std::chrono::milliseconds interval) {
+  bool failing = false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!wake_.wait_for(lock, interval, [this] { return stopping_; })) {
+    lock.unlock();
+    try {
+      const size_t added = CatchUp();
+      if (failing && log_) log_("catalogue reachable again");
+      failing = false;
+      if (added > 0 && log_) log_("loaded " + std::to_string(added) + " new recordings");
+    } catch (const StoreError& error) {
+      if (!failing && log_) log_(std::string("catalogue poll failed: ") + error.what());
+      failing = true;
+    }
+    lock.lock();
+  }
+}
+
+}  // namespace klyra::server

@@ -1,0 +1,67 @@
+// Keeps a node's matcher in step with a catalogue that other nodes write
+// too. In: the store and matcher (both outlive the follower) and a polling
+// interval; out: every recording any node stores reaches the matcher within
+// about one interval. It starts from what the matcher's index directory
+// already holds, and tells the matcher how far the catalogue is indexed.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "server/catalogue/catalogue_store.h"
+#include "server/match/matcher.h"
+
+namespace klyra::server {
+
+// Polls for recordings numbered above the last one loaded: ids grow in
+// commit order, so none is missed, and the poll after an outage catches up.
+class CatalogueFollower {
+ public:
+  using LogLine = std::function<void(const std::string&)>;
+
+  CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr);
+  ~CatalogueFollower();
+  CatalogueFollower(const CatalogueFollower&) = delete;
+  CatalogueFollower& operator=(const CatalogueFollower&) = delete;
+
+  // Loads every recording stored since the last call (all of them not yet
+  // indexed at the first) and returns how many it added. Raises StoreError.
+  size_t CatchUp();
+  // The same, written straight into new index segments: for a large backlog
+  // (start-up, import, reindex). Raises StoreError and SegmentError.
+  size_t CatchUpInBulk();
+
+  // Adds a recording that this node stored itself, at once, unless a poll
+  // has loaded it already; the poll that meets it later skips it.
+  void Index(const RecordingFingerprints& recording);
+
+  // Calls CatchUp every interval on a thread of its own until Stop. A failed
+  // poll is logged once per outage and retried at the next interval.
+  void Start(std::chrono::milliseconds interval);
+  void Stop();
+
+ private:
+  void Poll(std::chrono::milliseconds interval);
+
+  CatalogueStore& store_;
+  Matcher& matcher_;
+  LogLine log_;
+  // Guarded by loading_: the last recording id a poll has met, and the ids
+  // above it that Index added already.
+  std::mutex loading_;
+  int64_t last_ = 0;
+  std::set<int64_t> indexed_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace klyra::server

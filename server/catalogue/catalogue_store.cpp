@@ -1,0 +1,34 @@
+#include "server/catalogue/catalogue_store.h"
+
+namespace klyra::server {
+namespace {
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+std::unique_ptr<CatalogueStore> OpenCatalogueStore(const std::string& location) {
+  if (StartsWith(location, "postgresql://") || StartsWith(location, "postgres://")) {
+    return OpenPostgresStore(location);
+  }
+  return OpenSqliteStore(location);
+}
+
+std::string ShownLocation(const std::string& location) {
+  std::string shown = location;
+  // scheme://user:password@host...: the password runs from the colon after
+  // the user to the "@" that ends the user part.
+  const size_t start = shown.find("://");
+  const size_t at = start == std::string::npos ? start : shown.find('@', start + 3);
+  const size_t colon = at == std::string::npos ? at : shown.find(':', start + 3);
+  if (colon < at) shown.replace(colon + 1, at - colon - 1, "***");
+  // ...?password=...&...
+  const size_t key = shown.find("password=");
+  if (key != std::string::npos) {
+    const size_t value = key + 9;
+    shown.replace(value, shown.find('&', value) - value, "***");
+  }
+  return shown;
+}
+
+}  // namespace klyra::server

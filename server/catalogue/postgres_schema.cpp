@@ -1,0 +1,72 @@
+#include "server/catalogue/postgres_schema.h"
+
+#include <string>
+
+#include "server/catalogue/catalogue_store.h"
+
+namespace klyra::server {
+namespace {
+
+// Taken by every node that migrates: 'klyra' in ASCII.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(461195977313)";
+
+// Texts are bytea: clients send 8-bit texts in their own code page, which a
+// UTF-8 database would refuse, and the catalogue keeps them byte for byte.
+// Recording ids come from recording_counter inside the writing transaction:
+// its row lock orders writers, so ids become visible in increasing order
+// and a node that remembers the last id it loaded misses no later one.
+constexpr const char* kVersion1 = R"sql(
+CREATE TABLE songs(
+  id BIGSERIAL PRIMARY KEY, title BYTEA, artist BYTEA, genre BYTEA, isrc BYTEA,
+  duration_ms INTEGER NOT NULL DEFAULT -1);
+CREATE INDEX songs_by_name ON songs(title, artist);
+CREATE TABLE recordings(
+  id BIGINT PRIMARY KEY, song_id BIGINT NOT NULL REFERENCES songs(id),
+  ordinal INTEGER NOT NULL, source BYTEA);
+CREATE INDEX recordings_by_song ON recordings(song_id);
+CREATE TABLE fingerprints(
+  recording_id BIGINT NOT NULL REFERENCES recordings(id), phase INTEGER NOT NULL,
+  frames BYTEA NOT NULL, PRIMARY KEY(recording_id, phase));
+-- Fingerprint bytes do not compress; stored out of line without trying.
+ALTER TABLE fingerprints ALTER COLUMN frames SET STORAGE EXTERNAL;
+CREATE TABLE albums(
+  id BIGSERIAL PRIMARY KEY, title BYTEA, artist BYTEA, ean BYTEA, street_date BYTEA,
+  country BYTEA, album_type BYTEA);
+CREATE INDEX albums_by_name ON albums(title, artist);
+CREATE TABLE album_tracks(
+  album_id BIGINT NOT NULL REFERENCES albums(id), song_id BIGINT NOT NULL REFERENCES songs(id),
+  media_index INTEGER NOT NULL DEFAULT -1, track_number INTEGER NOT NULL DEFAULT -1,
+  PRIMARY KEY(album_id, song_id));
+CREATE INDEX album_tracks_by_song ON album_tracks(song_id);
+CREATE TABLE recording_counter(
+  only_row BOOLEAN PRIMARY KEY DEFAULT TRUE CHECK(only_row), last_id BIGINT NOT NULL);
+INSERT INTO recording_counter(last_id) VALUES(0);
+)sql";
+
+// Migration n (from 1) brings the schema from version n - 1 to n.
+constexpr const char* kMigrations[] = {kVersion1};
+static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kCatalogueSchemaVersion);
+
+}  // namespace
+
+int MigrateCatalogue(PgConnection& connection) {
+  connection.Execute(kMigrationLock);
+  connection.Execute(
+      "CREATE TABLE IF NOT EXISTS schema_versions("
+      "version INTEGER PRIMARY KEY, applied_at TIMESTAMPTZ NOT NULL DEFAULT now())");
+  const PgResult current =
+      connection.Exec("SELECT COALESCE(MAX(version), 0)::bigint FROM schema_versions");
+  const auto before = static_cast<int>(current.Int(0, 0));
+  if (before > kCatalogueSchemaVersion) {
+    throw StoreError("the catalogue's schema is at version " + std::to_string(before) +
+                     ", newer than this server's " + std::to_string(kCatalogueSchemaVersion));
+  }
+  for (int version = before + 1; version <= kCatalogueSchemaVersion; ++version) {
+    connection.Execute(kMigrations[version - 1]);
+    connection.Exec("INSERT INTO schema_versions(version) VALUES($1)",
+                    PgParams().Add(int64_t{version}));
+  }
+  return before;
+}
+
+}  // namespace klyra::server

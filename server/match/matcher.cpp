@@ -1,0 +1,265 @@
+#include "server/match/matcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+
+#include "server/match/index_key.h"
+#include "server/match/phase_interpolation.h"
+#include "server/match/vote_counter.h"
+
+namespace klyra::server {
+namespace {
+
+// Queries shorter than one second carry too few frames to tell songs apart.
+constexpr size_t kMinQueryFrames = 33;
+// Raw vote peaks looked at before smoothing; with a speed change the votes
+// of the true alignment spread over a few neighbouring offsets.
+constexpr size_t kPeaksExamined = 64;
+constexpr int kSmoothingFrames = 2;
+// A vote is for a diagonal of one segment: its row minus the query frame.
+constexpr int kSegmentShift = 33;
+constexpr int64_t kDiagonalBias = int64_t{1} << 31;
+
+uint64_t VoteKey(uint32_t segment, int64_t diagonal) {
+  return (static_cast<uint64_t>(segment) << kSegmentShift) |
+         static_cast<uint64_t>(diagonal + kDiagonalBias);
+}
+
+SegmentSetSettings SetSettings(const MatcherSettings& settings) {
+  SegmentSetSettings set;
+  set.layout.keySteps = settings.keySteps;
+  set.freshRows = settings.freshRows;
+  set.recipe = "views " + std::to_string(settings.views) + " phases " +
+               std::to_string(settings.indexPhases) + " smoothing " +
+               std::to_string(kSmoothFrames) + " step " + std::to_string(kStepFrames);
+  return set;
+}
+
+SegmentRecording Identity(const RecordingFingerprints& recording) {
+  SegmentRecording identity;
+  identity.recordingId = recording.recordingId;
+  identity.songId = recording.songId;
+  identity.ordinal = recording.ordinal;
+  return identity;
+}
+
+// The arrays indexed of a recording: per view (mono mix, first channel) up
+// to `views`, indexPhases of its kPhases phases. An upload has one array at
+// one phase: the phases between are interpolated for it.
+struct IndexedArrays {
+  IndexedArrays(const RecordingFingerprints& recording, const MatcherSettings& settings) {
+    const size_t views = recording.phases.size() / kPhases;
+    const int phaseStep = kPhases / std::clamp(settings.indexPhases, 1, kPhases);
+    for (size_t v = 0; v < std::min<size_t>(views, static_cast<size_t>(settings.views)); ++v) {
+      for (int p = 0; p < kPhases; p += phaseStep)
+        arrays.emplace_back(recording.phases[v * kPhases + static_cast<size_t>(p)]);
+    }
+    if (!arrays.empty() || recording.phases.empty()) return;
+    const FrameView only(recording.phases[0]);
+    arrays.push_back(only);
+    for (int p = phaseStep; p < kPhases; p += phaseStep) {
+      interpolated.push_back(ShiftedRows(only, p));
+      arrays.emplace_back(interpolated.back());
+    }
+  }
+  std::vector<FrameView> arrays;
+  std::deque<std::vector<uint8_t>> interpolated;  // rows stay put as it grows
+};
+
+}  // namespace
+
+Matcher::Matcher(MatcherSettings settings, const std::string& indexDirectory, LogLine log)
+    : settings_(settings), segments_(SetSettings(settings), indexDirectory, std::move(log)) {}
+
+void Matcher::Add(const RecordingFingerprints& recording) {
+  const IndexedArrays indexed(recording, settings_);
+  for (const FrameView& view : indexed.arrays) segments_.Add(Identity(recording), view);
+}
+
+void Matcher::AddBulk(const Producer& produce) {
+  segments_.AddBulk([&](const auto& add) {
+    return produce([&](const RecordingFingerprints& recording) {
+      const IndexedArrays indexed(recording, settings_);
+      for (const FrameView& view : indexed.arrays) add(Identity(recording), view);
+    });
+  });
+}
+
+size_t Matcher::Arrays() const {
+  size_t count = 0;
+  const SegmentSet::Reader reader = segments_.Read();
+  for (const IndexSegment* segment : reader.Segments()) count += segment->RecordingCount();
+  return count;
+}
+
+std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegment*>& segments,
+                                              const FrameView& query,
+                                              const VoteFilter& filter) const {
+  thread_local VoteCounter counter;
+  thread_local std::vector<uint64_t> probes;
+  thread_local std::vector<uint32_t> rows;
+  thread_local std::vector<uint64_t> keys;
+  counter.Clear();
+  keys.clear();
+  // With a filter, only the rows of the admitted recordings vote.
+  std::vector<std::vector<std::pair<uint64_t, uint64_t>>> admitted(segments.size());
+  const bool filtered = filter.songId.has_value();
+  if (filtered) {
+    for (size_t s = 0; s < segments.size(); ++s) {
+      for (size_t r = 0; r < segments[s]->RecordingCount(); ++r) {
+        const SegmentRecording& recording = segments[s]->Recording(r);
+        if (filter.Admits(recording))
+          admitted[s].emplace_back(recording.firstRow, recording.firstRow + recording.frames);
+      }
+    }
+  }
+  // The query at each quarter-frame shift: the recording was indexed at one
+  // phase, and one of the shifts lies within an eighth of a frame of it.
+  const int shifts = settings_.queryPhases > 0
+                         ? settings_.queryPhases
+                         : kPhases / std::clamp(settings_.indexPhases, 1, kPhases);
+  for (int quarter = 0; quarter < shifts; ++quarter) {
+    const std::vector<uint8_t> shifted =
+        quarter == 0 ? std::vector<uint8_t>() : ShiftedRows(query, quarter);
+    const FrameView variant = quarter == 0 ? query : FrameView(shifted);
+    const size_t count = KeyCount(variant.Frames(), settings_.keySteps);
+    for (size_t t = 0; t < count; ++t) {
+      IndexKeyProbes(variant, t, settings_.keySteps, settings_.flipBits, probes);
+      for (const uint64_t key : probes) {
+        for (size_t s = 0; s < segments.size(); ++s) {
+          rows.clear();
+          segments[s]->Lookup(key, settings_.maxBucket, rows);
+          for (const uint32_t row : rows) {
+            if (filtered &&
+                std::none_of(admitted[s].begin(), admitted[s].end(),
+                             [&](const auto& r) { return row >= r.first && row < r.second; })) {
+              continue;
+            }
+            keys.push_back(VoteKey(static_cast<uint32_t>(s),
+                                   static_cast<int64_t>(row) - static_cast<int64_t>(t)));
+          }
+        }
+      }
+    }
+  }
+  counter.VoteAll(keys);
+
+  std::vector<VoteCounter::Tally> peaks = counter.Tallies();
+  const size_t examined = std::min(peaks.size(), kPeaksExamined);
+  std::partial_sort(
+      peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(examined), peaks.end(),
+      [](const VoteCounter::Tally& a, const VoteCounter::Tally& b) { return a.count > b.count; });
+  const auto middle = static_cast<int64_t>(query.Frames() / 2);
+  std::vector<Candidate> smoothed;
+  for (size_t i = 0; i < examined; ++i) {
+    const auto segment = static_cast<uint32_t>(peaks[i].key >> kSegmentShift);
+    const int64_t diagonal =
+        static_cast<int64_t>(peaks[i].key & ((uint64_t{1} << kSegmentShift) - 1)) - kDiagonalBias;
+    uint32_t votes = 0;
+    for (int d = -kSmoothingFrames; d <= kSmoothingFrames; ++d) {
+      votes += counter.Count(VoteKey(segment, diagonal + d));
+    }
+    if (votes < settings_.minVotes) continue;
+    // The recording that holds the query's middle frame at this diagonal.
+    const IndexSegment& holder = *segments[segment];
+    const int64_t row =
+        std::clamp<int64_t>(diagonal + middle, 0, static_cast<int64_t>(holder.TotalRows()) - 1);
+    const size_t recording = holder.RecordingOfRow(static_cast<uint64_t>(row));
+    const int64_t offset = diagonal - static_cast<int64_t>(holder.Recording(recording).firstRow);
+    smoothed.push_back(
+        Candidate{segment, static_cast<uint32_t>(recording), static_cast<int32_t>(offset), votes});
+  }
+  std::sort(smoothed.begin(), smoothed.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.votes != b.votes) return a.votes > b.votes;
+    if (a.segment != b.segment) return a.segment < b.segment;
+    return a.recording != b.recording ? a.recording < b.recording : a.offset < b.offset;
+  });
+  // Music repeats: the true place may be a recording's second or third peak.
+  // Peaks closer than the smoothing window are the same place.
+  std::vector<Candidate> candidates;
+  for (const Candidate& peak : smoothed) {
+    size_t sameRecording = 0;
+    bool samePlace = false;
+    for (const Candidate& kept : candidates) {
+      if (kept.segment != peak.segment || kept.recording != peak.recording) continue;
+      ++sameRecording;
+      samePlace = samePlace || std::abs(kept.offset - peak.offset) <= 2 * kSmoothingFrames;
+    }
+    if (!samePlace && sameRecording < settings_.peaksPerRecording) candidates.push_back(peak);
+  }
+  if (candidates.size() > settings_.candidates) candidates.resize(settings_.candidates);
+  return candidates;
+}
+
+std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter) const {
+  struct Aligned {
+    const IndexSegment* segment;
+    uint32_t recording;
+    ScoredAlignment best;
+  };
+  const SegmentSet::Reader reader = segments_.Read();
+  const QueryShape shape(query);
+  // The votes place the query's middle frame at reference frame middle +
+  // offset, at an unknown phase: start the search from that frame's centre.
+  const auto middle = static_cast<int64_t>(query.Frames() / 2);
+  std::vector<Aligned> aligned;
+  for (const Candidate& candidate : Vote(reader.Segments(), query, filter)) {
+    const IndexSegment* segment = reader.Segments()[candidate.segment];
+    const int64_t middle4 = (middle + candidate.offset) * kPhases + kPhases / 2;
+    aligned.push_back(Aligned{segment, candidate.recording,
+                              CoarseAlignment(shape, segment->Rows(candidate.recording), middle4)});
+  }
+  // Refining costs three times a coarse search; the true alignment is among
+  // the best coarse scores.
+  const size_t refined = std::min(aligned.size(), settings_.refined);
+  std::partial_sort(aligned.begin(), aligned.begin() + static_cast<std::ptrdiff_t>(refined),
+                    aligned.end(),
+                    [](const Aligned& a, const Aligned& b) { return a.best.score > b.best.score; });
+  std::vector<MatchResult> matches;
+  for (size_t i = 0; i < refined; ++i) {
+    const SegmentRecording& recording = aligned[i].segment->Recording(aligned[i].recording);
+    const ScoredAlignment best = RefinedAlignment(
+        shape, aligned[i].segment->Rows(aligned[i].recording), aligned[i].best.alignment);
+    MatchResult match;
+    match.recordingId = recording.recordingId;
+    match.songId = recording.songId;
+    match.ordinal = recording.ordinal;
+    match.score = best.score;
+    match.confidence = static_cast<int32_t>(std::lround(std::clamp(best.score, 0.0, 1.0) * 100.0));
+    match.positionMs =
+        static_cast<int32_t>(std::max<int64_t>(0, best.alignment.start4) * kFrameMs / kPhases);
+    match.speed = best.alignment.speed;
+    matches.push_back(match);
+  }
+  std::sort(matches.begin(), matches.end(),
+            [](const MatchResult& a, const MatchResult& b) { return a.score > b.score; });
+  return matches;
+}
+
+std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxResults) const {
+  std::vector<MatchResult> matches;
+  if (query.Frames() < kMinQueryFrames || maxResults == 0) return matches;
+  // Best first, accepted only, one result per recording.
+  for (const MatchResult& match : Verified(query, VoteFilter{})) {
+    if (Accepts(match) &&
+        std::none_of(matches.begin(), matches.end(), [&](const MatchResult& kept) {
+          return kept.recordingId == match.recordingId;
+        })) {
+      matches.push_back(match);
+    }
+  }
+  if (matches.size() > maxResults) matches.resize(maxResults);
+  return matches;
+}
+
+std::optional<MatchResult> Matcher::Verify(const FrameView& query, int64_t songId,
+                                           std::optional<int32_t> ordinal) const {
+  if (query.Frames() < kMinQueryFrames) return std::nullopt;
+  const std::vector<MatchResult> matches = Verified(query, VoteFilter{songId, ordinal});
+  if (matches.empty()) return std::nullopt;
+  return matches.front();
+}
+
+}  // namespace klyra::server

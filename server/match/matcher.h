@@ -1,0 +1,141 @@
+// Finds where a query fingerprint occurs in the catalogue's recordings. In:
+// recordings (the rows of one channel mix at one frame phase: an upload's
+// rows, or an import's mono mix) and query rows of any rate and phase; out:
+// matches with a shape score, a confidence and the position in the
+// recording. The index keeps one phase: the query is shifted by each quarter
+// of a frame instead and every shift votes. Candidates come from offset
+// voting on index keys; each is verified on spectral shape over the whole
+// query, allowing for a speed change of up to 2%. The index lives in
+// segments (segment_set.h), on disk when a directory is given.
+// Thread-safe: any number of queries run beside one Add.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "server/match/fingerprint_frames.h"
+#include "server/match/recording_fingerprints.h"
+#include "server/match/segment_set.h"
+#include "server/match/shape_score.h"
+
+namespace klyra::server {
+
+struct MatcherSettings {
+  // Frame steps per index key (kBitsPerStep bits each).
+  int keySteps = 3;
+  // Weakest key bits flipped per query frame: 2^flipBits probes per frame.
+  int flipBits = 3;
+  // Quarter-frame shifts of the query that vote (1 to 4; 0: as many as
+  // leave no quarter phase unmet, kPhases / indexPhases).
+  int queryPhases = 0;
+  // Keys with more postings than this in a segment (silence, steady tones)
+  // are skipped at query time: they cost time and carry little information.
+  size_t maxBucket = 4096;
+  // Recordings verified coarsely per query, best voted first.
+  size_t candidates = 12;
+  // Of those, the best coarse scores refined on every frame.
+  size_t refined = 3;
+  // Vote peaks of one recording (different places in it) among them.
+  size_t peaksPerRecording = 3;
+  // Smoothed votes a candidate needs before it is verified.
+  uint32_t minVotes = 2;
+  // Shape correlation from which a candidate is a match.
+  double acceptScore = 0.5;
+  // Channel views of an imported recording indexed: 1 keeps the mono mix
+  // (an upload's only view), 2 adds the first channel.
+  int views = 2;
+  // Frame phases of each view indexed, of the kPhases an import holds: 1, 2
+  // or 4. Each costs as much as a view; a query is shifted by quarter frames
+  // to meet the phases left out.
+  int indexPhases = 2;
+  // Rows collected in memory before they are written as a segment.
+  uint64_t freshRows = 500000;
+};
+
+struct MatchResult {
+  int64_t recordingId = 0;
+  int64_t songId = 0;
+  int32_t ordinal = 1;
+  double score = 0.0;      // shape correlation, -1 to 1
+  int32_t confidence = 0;  // the score as 0 to 100
+  int32_t positionMs = 0;  // where the query starts in the recording
+  double speed = 0.0;      // the query's speed relative to the recording, minus 1
+};
+
+class Matcher {
+ public:
+  using LogLine = SegmentSet::LogLine;
+  // indexDirectory empty: the index lives in memory only. Raises
+  // SegmentError when the directory cannot be opened or is in use.
+  explicit Matcher(MatcherSettings settings = {}, const std::string& indexDirectory = "",
+                   LogLine log = nullptr);
+
+  // Adds a recording (its views, see MatcherSettings::views); searchable
+  // when the call returns.
+  void Add(const RecordingFingerprints& recording);
+  // Adds every recording that produce yields straight into segment files,
+  // searchable when the call returns; produce returns the catalogue id
+  // through which every recording is then indexed. Raises SegmentError.
+  using Producer = std::function<int64_t(const std::function<void(const RecordingFingerprints&)>&)>;
+  void AddBulk(const Producer& produce);
+  // Every catalogue recording up to id has been added.
+  void SetThrough(int64_t id) { segments_.SetThrough(id); }
+  // What the index directory held at open (see SegmentSet).
+  int64_t OpenedThrough() const { return segments_.OpenedThrough(); }
+  std::set<int64_t> OpenedAbove() const { return segments_.OpenedAbove(); }
+  // Writes the fresh segment to a file now, and waits for the merges.
+  void Flush() { segments_.Flush(); }
+  // Forgets every recording (reindexing starts from here).
+  void Clear() { segments_.Clear(); }
+
+  // Accepted matches, best first, at most maxResults, one per recording.
+  std::vector<MatchResult> Identify(const FrameView& query, size_t maxResults) const;
+
+  // The best alignment of the query on the recordings of songId (only the
+  // recording ordinal when given), whatever its score; nothing when no part
+  // of the query votes for those recordings.
+  std::optional<MatchResult> Verify(const FrameView& query, int64_t songId,
+                                    std::optional<int32_t> ordinal) const;
+
+  bool Accepts(const MatchResult& match) const { return match.score >= settings_.acceptScore; }
+  // Fingerprint arrays indexed: per recording its views times its phases.
+  size_t Arrays() const;
+  size_t IndexEntries() const { return segments_.Entries(); }
+  // Bytes of postings and stored rows, mapped or on the heap.
+  size_t IndexBytes() const { return segments_.Bytes(); }
+  size_t Segments() const { return segments_.SegmentCount(); }
+
+ private:
+  struct Candidate {
+    uint32_t segment;
+    uint32_t recording;  // within the segment
+    int32_t offset;      // reference frame minus query frame
+    uint32_t votes;
+  };
+  // Which recordings may collect votes: all, or those of one song.
+  struct VoteFilter {
+    std::optional<int64_t> songId;
+    std::optional<int32_t> ordinal;
+    bool Admits(const SegmentRecording& recording) const {
+      return (!songId || recording.songId == *songId) &&
+             (!ordinal || recording.ordinal == *ordinal);
+    }
+  };
+
+  // The best-voted places, most votes first.
+  std::vector<Candidate> Vote(const std::vector<const IndexSegment*>& segments,
+                              const FrameView& query, const VoteFilter& filter) const;
+  // The voted candidates aligned coarsely, the best of them refined; one
+  // result per candidate refined, best first.
+  std::vector<MatchResult> Verified(const FrameView& query, const VoteFilter& filter) const;
+
+  MatcherSettings settings_;
+  SegmentSet segments_;
+};
+
+}  // namespace klyra::server

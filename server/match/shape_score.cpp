@@ -1,0 +1,150 @@
+#include "server/match/shape_score.h"
+
+#include <cmath>
+
+#include "server/match/phase_interpolation.h"
+
+namespace klyra::server {
+namespace {
+
+// Differences of bands b and b + 1 for b = 1 .. 6: 250 Hz to 2828 Hz.
+constexpr int kShapeFirstBand = 1;
+constexpr int kDifferences = QueryShape::kDifferences;
+
+// Search ranges of BestAlignment.
+constexpr int kSearchQuarterFrames = 8;
+constexpr double kMaxSpeed = 0.02;
+constexpr double kCoarseSpeedStep = 0.01;
+constexpr int kCoarseStride = 3;
+// Positions advance in 16.16 fixed point.
+constexpr int kFixedShift = 16;
+
+// Differences of one row, summed over the row and its two neighbours in
+// time (rows outside the array count as the row itself).
+void SmoothedShape(const FrameView& rows, size_t t, int* out) {
+  const size_t before = t == 0 ? t : t - 1;
+  const size_t after = t + 1 < rows.Frames() ? t + 1 : t;
+  for (int j = 0; j < kDifferences; ++j) {
+    const int band = kShapeFirstBand + j;
+    out[j] = rows.Band(before, band) - rows.Band(before, band + 1) + rows.Band(t, band) -
+             rows.Band(t, band + 1) + rows.Band(after, band) - rows.Band(after, band + 1);
+  }
+}
+
+// The same at reference quarter-frame `frame` + quarter / 4, between rows
+// frame and frame + 1 (frame + 1 < rows.Frames() when quarter > 0).
+void SmoothedShapeBetween(const FrameView& rows, size_t frame, int quarter, int* out) {
+  if (quarter == 0) {
+    SmoothedShape(rows, frame, out);
+    return;
+  }
+  int level[3][kDifferences + 1];
+  const size_t first = frame == 0 ? 0 : frame - 1;
+  const size_t last = frame + 2 < rows.Frames() ? frame + 1 : frame;
+  const size_t at[3] = {first, frame, last};
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j <= kDifferences; ++j) {
+      const int band = kShapeFirstBand + j;
+      level[k][j] = InterpolatedLevel(rows.Band(at[k], band), rows.Band(at[k] + 1, band), quarter);
+    }
+  }
+  for (int j = 0; j < kDifferences; ++j) {
+    out[j] = level[0][j] - level[0][j + 1] + level[1][j] - level[1][j + 1] + level[2][j] -
+             level[2][j + 1];
+  }
+}
+
+}  // namespace
+
+QueryShape::QueryShape(const FrameView& query)
+    : frames_(query.Frames()), features_(query.Frames() * kDifferences) {
+  int shape[kDifferences];
+  for (size_t t = 0; t < frames_; ++t) {
+    SmoothedShape(query, t, shape);
+    for (int j = 0; j < kDifferences; ++j)
+      features_[t * kDifferences + j] = static_cast<int16_t>(shape[j]);
+  }
+}
+
+double ShapeCorrelation(const QueryShape& query, const FrameView& reference,
+                        const Alignment& alignment, int stride) {
+  int64_t sumQ[kDifferences] = {}, sumR[kDifferences] = {};
+  int64_t sumQQ = 0, sumRR = 0, sumQR = 0;
+  int64_t used = 0, sampled = 0;
+  const auto step =
+      static_cast<int64_t>(std::llround(kPhases * (1.0 + alignment.speed) * (1 << kFixedShift)));
+  int shape[kDifferences];
+  for (size_t t = 0; t < query.Frames(); t += static_cast<size_t>(stride)) {
+    ++sampled;
+    const int64_t position =
+        alignment.start4 +
+        ((static_cast<int64_t>(t) * step + (1 << (kFixedShift - 1))) >> kFixedShift);
+    if (position < 0) continue;
+    const auto frame = static_cast<size_t>(position / kPhases);
+    const int quarter = static_cast<int>(position % kPhases);
+    if (frame + (quarter == 0 ? 0 : 1) >= reference.Frames()) continue;
+    SmoothedShapeBetween(reference, frame, quarter, shape);
+    const int16_t* q = query.At(t);
+    for (int j = 0; j < kDifferences; ++j) {
+      const int x = q[j];
+      const int y = shape[j];
+      sumQ[j] += x;
+      sumR[j] += y;
+      sumQQ += x * x;
+      sumRR += y * y;
+      sumQR += x * y;
+    }
+    ++used;
+  }
+  if (used < 2 || 2 * used < sampled) return 0.0;
+  // Each difference's mean is removed: sum over j of (S_xy - S_x S_y / n).
+  const double n = static_cast<double>(used);
+  double covariance = static_cast<double>(sumQR);
+  double varianceQ = static_cast<double>(sumQQ);
+  double varianceR = static_cast<double>(sumRR);
+  for (int j = 0; j < kDifferences; ++j) {
+    covariance -= static_cast<double>(sumQ[j]) * static_cast<double>(sumR[j]) / n;
+    varianceQ -= static_cast<double>(sumQ[j]) * static_cast<double>(sumQ[j]) / n;
+    varianceR -= static_cast<double>(sumR[j]) * static_cast<double>(sumR[j]) / n;
+  }
+  if (varianceQ <= 0.0 || varianceR <= 0.0) return 0.0;
+  return covariance / std::sqrt(varianceQ * varianceR);
+}
+
+ScoredAlignment CoarseAlignment(const QueryShape& query, const FrameView& reference,
+                                int64_t coarseMiddle4) {
+  const double middle = static_cast<double>(query.Frames() / 2) * kPhases;
+  ScoredAlignment best;
+  best.score = -2.0;
+  const int speedSteps = static_cast<int>(std::lround(kMaxSpeed / kCoarseSpeedStep));
+  for (int s = -speedSteps; s <= speedSteps; ++s) {
+    const double speed = s * kCoarseSpeedStep;
+    const int64_t centre = coarseMiddle4 - std::llround(middle * (1.0 + speed));
+    for (int d = -kSearchQuarterFrames; d <= kSearchQuarterFrames; d += 2) {
+      const Alignment alignment{centre + d, speed};
+      const double score = ShapeCorrelation(query, reference, alignment, kCoarseStride);
+      if (score > best.score) best = {alignment, score};
+    }
+  }
+  return best;
+}
+
+ScoredAlignment RefinedAlignment(const QueryShape& query, const FrameView& reference,
+                                 const Alignment& coarse) {
+  // Keep the query's middle in place while the speed moves.
+  const double middle = static_cast<double>(query.Frames() / 2) * kPhases;
+  ScoredAlignment best;
+  best.score = -2.0;
+  for (int s = -2; s <= 2; ++s) {
+    const double speed = coarse.speed + s * kCoarseSpeedStep / 4;
+    const int64_t shift = std::llround(middle * (speed - coarse.speed));
+    for (int d = -2; d <= 2; ++d) {
+      const Alignment alignment{coarse.start4 - shift + d, speed};
+      const double score = ShapeCorrelation(query, reference, alignment, 1);
+      if (score > best.score) best = {alignment, score};
+    }
+  }
+  return best;
+}
+
+}  // namespace klyra::server

@@ -1,0 +1,103 @@
+#include "client/client_object.h"
+
+#include <cstring>
+#include <new>
+
+#include "audio/excerpt.h"
+#include "audio/wav_reader.h"
+#include "base/process_values.h"
+#include "base/progress.h"
+#include "base/result_code.h"
+#include "client/identification_flow.h"
+#include "client/operation_guard.h"
+#include "client/ping.h"
+#include "client/records.h"
+#include "client/upload_job.h"
+#include "net/server_selection.h"
+
+namespace klyra {
+
+ClientObject::ClientObject() : listener_(DefaultListener()) {
+  const ServiceSettings& settings = CurrentSettings();
+  std::memcpy(host_, settings.serverHost, sizeof(host_));
+  port_ = settings.serverPort;
+}
+
+ClientObject::~ClientObject() {
+  ReleaseResults();
+  if (upload_ != nullptr) upload_->Release();
+}
+
+void ClientObject::ReleaseResults() { ReleaseAll(results_); }
+
+void ClientObject::Register(const char* clientId) {
+  RunGuardedAction(error_, "Register", [&] { SetClientId(clientId); });
+}
+
+void ClientObject::SetUserIdOverride(const char* text) {
+  RunGuardedAction(error_, "SetUserIdOverride", [&] { klyra::SetUserIdOverride(text); });
+}
+
+const char* ClientObject::GetVersion() { return KLYRA_VERSION; }
+
+int32_t ClientObject::IdentifyAudio(const int16_t* samples, int32_t count, int32_t sampleRate,
+                                    int32_t offsetMs, int32_t durationMs, int32_t action) {
+  const IdentifyAudioRequest request{samples, count, sampleRate, offsetMs, durationMs, action};
+  return IdentifyAudioInternal(
+      request, IdentifyClientFields{host_, sizeof(host_), port_, listener_, error_, results_});
+}
+
+int32_t ClientObject::IdentifyAudioFile(const char* path, int32_t action) {
+  if (ClientId() == nullptr) {
+    error_.Format("Register() method must be called (with a valid client ID) !");
+    return kUsageError;
+  }
+  return RunGuarded(error_, "IdentifyAudioFile", [&]() -> int32_t {
+    WavFormatInfo info;
+    WavReader reader(path, info);
+    Excerpt excerpt;
+    const ExcerptStatus status = ReadExcerpt(reader, info, excerpt);
+    if (status != ExcerptStatus::kOk) {
+      error_.Format("%s", ExcerptMessage(status));
+      return kFailure;
+    }
+    // Through the table, as a host would call it.
+    IdentificationClient* self = this;
+    return self->IdentifyAudio(excerpt.samples.data(), static_cast<int32_t>(excerpt.samples.size()),
+                               static_cast<int32_t>(excerpt.sampleRate), excerpt.offsetMs(),
+                               excerpt.durationMs(), action);
+  });
+}
+
+int32_t ClientObject::GetResultCount() { return static_cast<int32_t>(results_.size()); }
+
+Song* ClientObject::GetResult(int32_t index) {
+  if (index < 0 || index >= GetResultCount()) return nullptr;
+  return results_[static_cast<size_t>(index)];
+}
+
+const char* ClientObject::GetErrorMessage() { return error_.Text(); }
+
+void ClientObject::SetListener(ProgressListener* listener) {
+  listener_ = listener != nullptr ? listener : DefaultListener();
+}
+
+int32_t ClientObject::Ping() { return RunPing(host_, sizeof(host_), port_, error_); }
+
+UploadJob* ClientObject::CreateUpload() {
+  return RunGuardedValue<UploadJob*>(error_, "CreateUpload", nullptr, [&]() -> UploadJob* {
+    if (upload_ == nullptr) {
+      SelectServer(host_, sizeof(host_), port_);
+      upload_ = new UploadJobObject(host_, port_);
+    }
+    return upload_;
+  });
+}
+
+void ClientObject::AddRef() { ++references_; }
+
+void ClientObject::Release() {
+  if (--references_ == 0) delete this;
+}
+
+}  // namespace klyra

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Loads the generated bash completions of klyra and klyra-server in a clean
+# bash and completes command lines through them, as readline would: COMP_WORDS
+# and COMP_CWORD set, the registered function called, COMPREPLY compared.
+# Usage: completion_test.sh COMPLETIONS_DIR
+set -uo pipefail
+
+completions=$1
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# complete LINE: the candidates for the last word of LINE (a trailing space
+# starts an empty word), one line, in the order the function gives them.
+complete_line() {
+  local program=${1%% *}
+  bash --norc --noprofile -c '
+    source "$1/$2" || exit 1
+    read -ra COMP_WORDS <<<"$3"
+    [[ $3 == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    function=$(complete -p "$2" | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
+    "$function"
+    echo "${COMPREPLY[*]}"' _ "$completions" "$program" "$1"
+}
+
+for program in klyra klyra-server; do
+  registered=$(bash --norc --noprofile -c 'source "$1" && complete -p "$2"' _ \
+    "$completions/$program" "$program")
+  # -o default: file names where the function offers nothing.
+  [[ $registered == "complete -o default -F "*" $program" ]] ||
+    fail "$program registered as '$registered'"
+done
+
+# line | expected candidates
+cases=(
+  "klyra |fingerprint identify verify ping upload"
+  "klyra id|identify"
+  "klyra --v|--version"
+  "klyra identify --al|--albums"
+  "klyra identify song.wav --cl|--client-id"
+  "klyra upload --t|--title --track"
+  "klyra fingerprint --format |hex base64 raw"
+  "klyra fingerprint --format b|base64"
+  "klyra identify |"
+  "klyra ping --server |"
+  "klyra-server s|serve stats"
+  "klyra-server redirect --n|--node"
+  "klyra-server import --db x --t|--tags-from-file-name --threads"
+)
+for entry in "${cases[@]}"; do
+  line=${entry%%|*}
+  expected=${entry#*|}
+  actual=$(complete_line "$line")
+  [ "$actual" = "$expected" ] || fail "'$line': got '$actual', expected '$expected'"
+done
+
+if [ $failures -ne 0 ]; then
+  echo "$failures failed" >&2
+  exit 1
+fi
+echo "bash completion: all checks passed"
