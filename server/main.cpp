@@ -56,6 +56,7 @@ struct ServeOptions {
   std::string db = kDefaultDb;
   std::string indexDir;
   uint64_t flushRows = MatcherSettings{}.freshRows;
+  int keySteps = MatcherSettings{}.keySteps;
   std::string listen = kDefaultListen;
   std::string advertise;
   std::vector<std::string> redirectTo;
@@ -138,6 +139,7 @@ int Serve(const ServeOptions& options) {
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(options.db);
   MatcherSettings settings;
   settings.freshRows = options.flushRows;
+  settings.keySteps = options.keySteps;
   const std::string indexDir = IndexDirectory(options.db, options.indexDir);
   std::unique_ptr<Matcher> opened;
   try {
@@ -234,12 +236,14 @@ int Redirect(const RedirectOptions& options) {
 // Writes every catalogue recording not yet in the index directory into new
 // segments (all of them after clear). A running server holds the directory
 // and indexes new recordings itself: then nothing is done here.
-void IndexCatalogue(CatalogueStore& store, const std::string& indexDir, bool clear) {
+void IndexCatalogue(CatalogueStore& store, const std::string& indexDir, int keySteps, bool clear) {
   if (indexDir.empty()) return;
   const auto started = std::chrono::steady_clock::now();
   std::unique_ptr<Matcher> matcher;
   try {
-    matcher = std::make_unique<Matcher>(MatcherSettings{}, indexDir, [](const std::string& line) {
+    MatcherSettings settings;
+    settings.keySteps = keySteps;
+    matcher = std::make_unique<Matcher>(settings, indexDir, [](const std::string& line) {
       std::cerr << "klyra-server: " << line << std::endl;
     });
   } catch (const SegmentError& error) {
@@ -256,22 +260,22 @@ void IndexCatalogue(CatalogueStore& store, const std::string& indexDir, bool cle
               matcher->Arrays(), matcher->Segments());
 }
 
-int Import(const std::string& db, const std::string& indexDir,
+int Import(const std::string& db, const std::string& indexDir, int keySteps,
            const std::vector<std::string>& paths, bool tagsFromFileName, unsigned threads) {
   const std::vector<std::string> files = AudioFilesIn(paths);
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db);
   const ImportReport report = ImportFiles(*store, files, tagsFromFileName, threads, std::cerr);
   std::printf("imported %zu tracks (%.0f s of audio) in %.1f s, %zu failed\n", report.imported,
               report.audioSeconds, report.seconds, report.failed);
-  IndexCatalogue(*store, IndexDirectory(db, indexDir), false);
+  IndexCatalogue(*store, IndexDirectory(db, indexDir), keySteps, false);
   return report.failed == 0 ? 0 : 1;
 }
 
-int Reindex(const std::string& db, const std::string& indexDir) {
+int Reindex(const std::string& db, const std::string& indexDir, int keySteps) {
   const std::string directory = IndexDirectory(db, indexDir);
   if (directory.empty()) throw std::runtime_error("no index directory: give --index-dir");
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db);
-  IndexCatalogue(*store, directory, true);
+  IndexCatalogue(*store, directory, keySteps, true);
   return 0;
 }
 
@@ -324,6 +328,11 @@ int main(int argc, char** argv) {
                    "fingerprint frames of new recordings kept in memory before they are "
                    "written as a segment")
       ->capture_default_str();
+  serveCommand
+      ->add_option(
+          "--key-steps", serve.keySteps,
+          "frame steps per index key: 2 finds more in noise, 3 stays fast beyond 10,000 tracks")
+      ->capture_default_str();
   serveCommand->add_option("--advertise", serve.advertise,
                            "HOST:PORT the redirector names (default: the listen address)");
   serveCommand->add_option("--redirect-to", serve.redirectTo,
@@ -357,6 +366,7 @@ int main(int argc, char** argv) {
 
   std::string db = kDefaultDb;
   std::string indexDir;
+  int keySteps = MatcherSettings{}.keySteps;
   std::vector<std::string> paths;
   bool tagsFromFileName = false;
   unsigned threads = 0;
@@ -369,6 +379,11 @@ int main(int argc, char** argv) {
   importCommand->add_option("--threads", threads, "decoding threads (default: cores)");
   importCommand->add_option("--index-dir", indexDir,
                             "index segments folder (default: beside a catalogue file)");
+  importCommand
+      ->add_option(
+          "--key-steps", keySteps,
+          "frame steps per index key: 2 finds more in noise, 3 stays fast beyond 10,000 tracks")
+      ->capture_default_str();
 
   CLI::App* reindexCommand =
       app.add_subcommand("reindex", "rebuild every index segment from the catalogue");
@@ -376,6 +391,11 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   reindexCommand->add_option("--index-dir", indexDir,
                              "index segments folder (default: beside a catalogue file)");
+  reindexCommand
+      ->add_option(
+          "--key-steps", keySteps,
+          "frame steps per index key: 2 finds more in noise, 3 stays fast beyond 10,000 tracks")
+      ->capture_default_str();
 
   CLI::App* listCommand = app.add_subcommand("list", "list the catalogue's songs");
   listCommand->add_option("--db", db, "catalogue file or postgresql:// URI")->capture_default_str();
@@ -387,8 +407,8 @@ int main(int argc, char** argv) {
   try {
     if (*serveCommand) return Serve(serve);
     if (*redirectCommand) return Redirect(redirect);
-    if (*importCommand) return Import(db, indexDir, paths, tagsFromFileName, threads);
-    if (*reindexCommand) return Reindex(db, indexDir);
+    if (*importCommand) return Import(db, indexDir, keySteps, paths, tagsFromFileName, threads);
+    if (*reindexCommand) return Reindex(db, indexDir, keySteps);
     if (*listCommand) return List(db);
     if (*statsCommand) return Stats(db);
   } catch (const std::exception& error) {

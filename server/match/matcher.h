@@ -26,8 +26,10 @@
 namespace klyra::server {
 
 struct MatcherSettings {
-  // Frame steps per index key (kBitsPerStep bits each).
-  int keySteps = 3;
+  // Frame steps per index key (kBitsPerStep bits each). 2 (22 bits) finds
+  // more under noise; 3 (33 bits) keeps buckets short beyond 10,000 tracks
+  // (bench/RESULTS.md). An index built with other steps is rebuilt.
+  int keySteps = 2;
   // Weakest key bits flipped per query frame: 2^flipBits probes per frame.
   int flipBits = 3;
   // Quarter-frame shifts of the query that vote (1 to 4; 0: as many as
