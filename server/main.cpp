@@ -254,10 +254,11 @@ void IndexCatalogue(CatalogueStore& store, const std::string& indexDir, int keyS
   if (clear) matcher->Clear();
   CatalogueFollower follower(store, *matcher);
   const size_t added = follower.CatchUpInBulk();
-  std::printf("indexed %zu recordings into %s in %.1f s (%zu in all, %zu segments)\n", added,
-              indexDir.c_str(),
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-              matcher->Arrays(), matcher->Segments());
+  std::printf(
+      "indexed %zu recordings into %s in %.1f s (%zu fingerprint arrays in all, %zu segments)\n",
+      added, indexDir.c_str(),
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+      matcher->Arrays(), matcher->Segments());
 }
 
 int Import(const std::string& db, const std::string& indexDir, int keySteps,
