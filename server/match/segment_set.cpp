@@ -262,7 +262,12 @@ size_t SegmentSet::Bytes() const {
   return bytes;
 }
 
-size_t SegmentSet::SegmentCount() const { return Read().Segments().size(); }
+size_t SegmentSet::SegmentCount() const {
+  const Reader reader = Read();
+  return static_cast<size_t>(
+      std::count_if(reader.Segments().begin(), reader.Segments().end(),
+                    [](const IndexSegment* segment) { return segment->RecordingCount() > 0; }));
+}
 
 void SegmentSet::Work() {
   std::unique_lock<std::mutex> lock(workMutex_);

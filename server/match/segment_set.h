@@ -89,6 +89,7 @@ class SegmentSet {
 
   size_t Entries() const;
   size_t Bytes() const;
+  // Segments holding recordings, the fresh one included when it does.
   size_t SegmentCount() const;
 
  private:

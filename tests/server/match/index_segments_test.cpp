@@ -137,7 +137,7 @@ TEST(SegmentSet, FlushesAndMergesLoseNothingUnderLoad) {
     for (std::thread& reader : readers) reader.join();
     EXPECT_FALSE(missed.load());
     matcher.Flush();
-    EXPECT_LE(matcher.Segments(), 8u);  // merged as they came, plus the empty fresh one
+    EXPECT_LE(matcher.Segments(), 7u);  // merged as they came
   }
   server::Matcher reopened(settings, dir.File("index"));
   EXPECT_EQ(reopened.OpenedThrough(), kRecordings);
