@@ -59,24 +59,22 @@ void WriteAt(int fd, const void* data, size_t size, uint64_t offset) {
   }
 }
 
-// A read-write mapping of a whole file, unmapped when done.
-class WritableMap {
+// A read-only mapping of the first size bytes of a file being written (its
+// rows, then the whole file for the checksum), unmapped when done.
+class ReadMap {
  public:
-  WritableMap(int fd, size_t size) : size_(size) {
-    void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (address == MAP_FAILED) throw SegmentError(ErrnoText("mapping a segment for writing"));
-    base_ = static_cast<uint8_t*>(address);
+  ReadMap(int fd, size_t size) : size_(std::max<size_t>(size, 1)) {
+    void* address = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
+    if (address == MAP_FAILED) throw SegmentError(ErrnoText("mapping a segment being written"));
+    base_ = static_cast<const uint8_t*>(address);
   }
-  ~WritableMap() { munmap(base_, size_); }
-  WritableMap(const WritableMap&) = delete;
-  WritableMap& operator=(const WritableMap&) = delete;
-  uint8_t* Base() const { return base_; }
-  void Sync() const {
-    if (msync(base_, size_, MS_SYNC) != 0) throw SegmentError(ErrnoText("syncing a segment"));
-  }
+  ~ReadMap() { munmap(const_cast<uint8_t*>(base_), size_); }
+  ReadMap(const ReadMap&) = delete;
+  ReadMap& operator=(const ReadMap&) = delete;
+  const uint8_t* Base() const { return base_; }
 
  private:
-  uint8_t* base_;
+  const uint8_t* base_;
   size_t size_;
 };
 
@@ -131,73 +129,76 @@ void SegmentWriter::Finish() {
   header.directoryOffset = header.recordingsOffset + recordings_.size() * sizeof(SegmentRecording);
   const uint64_t slots = uint64_t{1} << header.directoryBits;
   header.entriesOffset = header.directoryOffset + (slots + 1) * sizeof(uint32_t);
-  const uint64_t largest = header.entriesOffset + keys * sizeof(uint32_t);
-  if (ftruncate(fd_, static_cast<off_t>(largest)) != 0)
-    throw SegmentError(ErrnoText("sizing a segment"));
 
-  uint64_t entries = 0;
+  // The postings are built on the heap and written in one pass: random
+  // stores into a file mapping would be written back to disk many times.
+  std::vector<uint32_t> directory(slots + 1, 0);
+  std::vector<uint32_t> postings(keys);
   {
-    WritableMap map(fd_, largest);
-    uint8_t* base = map.Base();
-    std::memcpy(base + header.recordingsOffset, recordings_.data(),
-                recordings_.size() * sizeof(SegmentRecording));
-    auto* directory = reinterpret_cast<uint32_t*>(base + header.directoryOffset);
-    auto* postings = reinterpret_cast<uint32_t*>(base + header.entriesOffset);
+    const ReadMap rows(fd_, header.recordingsOffset);
+    const uint8_t* base = rows.Base();
     const int directoryBits = static_cast<int>(header.directoryBits);
     const int rowBits = static_cast<int>(header.rowBits);
     const auto forEachKey = [&](auto&& visit) {
       for (const SegmentRecording& r : recordings_) {
-        const FrameView rows(base + kHeaderBytes + r.firstRow * kStoredBands, r.frames,
+        const FrameView view(base + kHeaderBytes + r.firstRow * kStoredBands, r.frames,
                              kStoredBands, kStoredFirstBand);
         const size_t count = KeyCount(r.frames, layout_.keySteps);
         for (size_t t = 0; t < count; ++t) {
-          visit(SlotOfKey(IndexKey(rows, t, layout_.keySteps), directoryBits, rowBits),
+          visit(SlotOfKey(IndexKey(view, t, layout_.keySteps), directoryBits, rowBits),
                 static_cast<uint32_t>(r.firstRow + t));
         }
       }
     };
-    // Counting sort by slot: count, then place; then each slot's postings
-    // in order, so that one key's rows are one run.
-    std::vector<uint32_t> cursor(slots, 0);
-    forEachKey([&](const KeySlot& key, uint32_t) { ++cursor[key.slot]; });
-    uint32_t start = 0;
-    for (uint64_t s = 0; s < slots; ++s) {
-      const uint32_t count = cursor[s];
-      cursor[s] = start;
-      start += count;
-    }
+    // Counting sort by slot: count, then place.
+    forEachKey([&](const KeySlot& key, uint32_t) { ++directory[key.slot + 1]; });
+    for (uint64_t s = 0; s < slots; ++s) directory[s + 1] += directory[s];
+    std::vector<uint32_t> cursor(directory.begin(), directory.end() - 1);
     forEachKey([&](const KeySlot& key, uint32_t row) {
       postings[cursor[key.slot]++] = PackPosting(key.residual, row, rowBits);
     });
-    // cursor[s] is now the end of slot s. Sort each slot and drop the runs
-    // of keys that occur too often, moving the rest down.
-    uint32_t begin = 0;
-    for (uint64_t s = 0; s < slots; ++s) {
-      const uint32_t end = cursor[s];
-      std::sort(postings + begin, postings + end);
-      directory[s] = static_cast<uint32_t>(entries);
-      for (uint32_t run = begin; run < end;) {
-        const uint32_t residual = PostingResidual(postings[run], rowBits);
-        uint32_t runEnd = run + 1;
-        while (runEnd < end && PostingResidual(postings[runEnd], rowBits) == residual) ++runEnd;
-        if (runEnd - run <= layout_.maxPostings) {
-          std::memmove(postings + entries, postings + run, (runEnd - run) * sizeof(uint32_t));
-          entries += runEnd - run;
-        }
-        run = runEnd;
-      }
-      begin = end;
-    }
-    directory[slots] = static_cast<uint32_t>(entries);
-    header.entries = entries;
-    header.fileSize = header.entriesOffset + entries * sizeof(uint32_t);
-    header.bodyChecksum = XXH3_64bits(base + kHeaderBytes, header.fileSize - kHeaderBytes);
-    header.headerChecksum = HeaderChecksum(header);
-    std::memcpy(base, &header, sizeof header);
-    map.Sync();
   }
+  // Each slot sorted, so that one key's rows are one run; runs of keys that
+  // occur too often dropped, the rest moved down.
+  const int rowBits = static_cast<int>(header.rowBits);
+  uint64_t entries = 0;
+  for (uint64_t s = 0; s < slots; ++s) {
+    const uint32_t begin = directory[s];
+    const uint32_t end = directory[s + 1];
+    std::sort(postings.begin() + begin, postings.begin() + end);
+    directory[s] = static_cast<uint32_t>(entries);
+    for (uint32_t run = begin; run < end;) {
+      const uint32_t residual = PostingResidual(postings[run], rowBits);
+      uint32_t runEnd = run + 1;
+      while (runEnd < end && PostingResidual(postings[runEnd], rowBits) == residual) ++runEnd;
+      if (runEnd - run <= layout_.maxPostings) {
+        std::copy(postings.begin() + run, postings.begin() + runEnd, postings.begin() + entries);
+        entries += runEnd - run;
+      }
+      run = runEnd;
+    }
+  }
+  directory[slots] = static_cast<uint32_t>(entries);
+  header.entries = entries;
+  header.fileSize = header.entriesOffset + entries * sizeof(uint32_t);
+
+  const uint64_t padding = header.recordingsOffset - (kHeaderBytes + rows_ * kStoredBands);
+  const uint64_t zero = 0;
+  WriteAt(fd_, &zero, padding, kHeaderBytes + rows_ * kStoredBands);
+  WriteAt(fd_, recordings_.data(), recordings_.size() * sizeof(SegmentRecording),
+          header.recordingsOffset);
+  WriteAt(fd_, directory.data(), directory.size() * sizeof(uint32_t), header.directoryOffset);
+  WriteAt(fd_, postings.data(), entries * sizeof(uint32_t), header.entriesOffset);
   if (ftruncate(fd_, static_cast<off_t>(header.fileSize)) != 0)
     throw SegmentError(ErrnoText("sizing a segment"));
+  {
+    const ReadMap body(fd_, header.fileSize);
+    header.bodyChecksum = XXH3_64bits(body.Base() + kHeaderBytes, header.fileSize - kHeaderBytes);
+  }
+  header.headerChecksum = HeaderChecksum(header);
+  uint8_t block[kHeaderBytes] = {};
+  std::memcpy(block, &header, sizeof header);
+  WriteAt(fd_, block, sizeof block, 0);
   if (fsync(fd_) != 0) throw SegmentError(ErrnoText("syncing a segment"));
 }
 
