@@ -321,14 +321,17 @@ void SegmentSet::MergeSome() {
     Live older, newer;
     {
       std::shared_lock<WriterFirstMutex> lock(mutex_);
-      // The two newest segments, when the newer has grown as large as the
-      // older: sizes then double from one segment to the next.
+      // The two newest segments, when neither is more than twice the other:
+      // flushed segments then merge into sizes that double, and a bulk load
+      // is never rewritten to take in a small segment.
       if (segments_.size() < 2) return;
       older = segments_[segments_.size() - 2];
       newer = segments_.back();
     }
     const uint64_t rows = older.segment->TotalRows() + newer.segment->TotalRows();
-    if (newer.segment->TotalRows() < older.segment->TotalRows() || rows > kMaxSegmentRows) return;
+    const uint64_t smaller = std::min(older.segment->TotalRows(), newer.segment->TotalRows());
+    const uint64_t larger = std::max(older.segment->TotalRows(), newer.segment->TotalRows());
+    if (2 * smaller < larger || rows > kMaxSegmentRows) return;
     std::vector<Live> merged = Write([&](const auto& add) {
       for (const Live* part : {&older, &newer}) {
         for (size_t i = 0; i < part->segment->RecordingCount(); ++i) {

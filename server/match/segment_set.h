@@ -3,7 +3,7 @@
 // files) and the catalogue id through which every recording has been added;
 // out: a read-locked list of the segments to search. A background thread
 // writes a full fresh segment to a file, maps it in its place and merges
-// segments of similar size (each merge halves their number).
+// the two newest segments when they are of similar size.
 //
 // With a directory, segment files live there beside a manifest naming the
 // live ones and the id they cover through; files are written under a
