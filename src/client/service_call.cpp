@@ -3,7 +3,7 @@
 #include "base/exceptions.h"
 #include "base/process_values.h"
 #include "base/result_code.h"
-#include "net/http_exchange.h"
+#include "net/http_post.h"
 #include "net/socket_connection.h"
 
 namespace klyra {

@@ -5,9 +5,9 @@
 
 #include "fingerprint/band_filter_bank.h"
 #include "fingerprint/dc_blocker.h"
-#include "fingerprint/frame_spectrum.h"
 #include "fingerprint/hamming_window.h"
 #include "fingerprint/log_quantiser.h"
+#include "fingerprint/power_spectrum.h"
 
 namespace klyra {
 

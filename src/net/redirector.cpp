@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/number_text.h"
-#include "net/http_exchange.h"
+#include "net/http_post.h"
 
 namespace klyra {
 

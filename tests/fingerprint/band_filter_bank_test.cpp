@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fingerprint/fingerprint_extractor.h"
-#include "fingerprint/frame_spectrum.h"
 #include "fingerprint/hamming_window.h"
+#include "fingerprint/power_spectrum.h"
 
 namespace klyra {
 namespace {

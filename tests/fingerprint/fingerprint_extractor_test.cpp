@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fingerprint/frame_spectrum.h"
+#include "fingerprint/power_spectrum.h"
 #include "fingerprint/sample_scaling.h"
 #include "support/reference_power.h"
 #include "support/test_signal.h"

@@ -6,8 +6,8 @@
 
 #include "fingerprint/complex_fft.h"
 #include "fingerprint/dc_blocker.h"
-#include "fingerprint/frame_spectrum.h"
 #include "fingerprint/hamming_window.h"
+#include "fingerprint/power_spectrum.h"
 #include "support/reference_power.h"
 #include "support/test_signal.h"
 

@@ -1,6 +1,6 @@
 // The POST exchange's reading of an answer: status line, headers, body.
 #include "fed_connection.h"
-#include "net/http_exchange.h"
+#include "net/http_post.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   klyra::fuzz::WithFedConnection(data, size, [](klyra::SocketConnection& connection) {

@@ -1,4 +1,4 @@
-#include "fingerprint/frame_spectrum.h"
+#include "fingerprint/power_spectrum.h"
 
 #include <algorithm>
 #include <cmath>

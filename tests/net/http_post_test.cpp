@@ -1,4 +1,4 @@
-#include "net/http_exchange.h"
+#include "net/http_post.h"
 
 #include <gtest/gtest.h>
 
