@@ -1,5 +1,6 @@
 # Thin wrapper: every target first installs the package sets it needs
-# (scripts/setup.sh SET).
+# (scripts/setup.sh SET). A target that runs others installs everything once
+# and sets SETUP to nothing for them.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 DEMO_BUILD ?= build-demo
@@ -7,6 +8,7 @@ CMAKE_FLAGS ?=
 # `make test` configures every build with -DKLYRA_WERROR=ON (warnings are
 # errors); the build directories keep it in their caches.
 WERROR_FLAG :=
+SETUP := bash scripts/setup.sh
 
 .PHONY: all setup build win32 clang fuzz-build fuzz-replay format format-check test demo \
   test-sanitize test-thread fuzz clean
@@ -17,21 +19,21 @@ setup:
 	@bash scripts/setup.sh all
 
 build:
-	@bash scripts/setup.sh native
+	@$(SETUP) native
 	@cmake -S . -B $(BUILD) $(WERROR_FLAG) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The 32-bit Windows DLL and the wine suite's host programs, cross-built with
 # MinGW-w64; the native build's ctest runs them under wine.
 win32:
-	@bash scripts/setup.sh windows
+	@$(SETUP) windows
 	@cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake $(WERROR_FLAG) >/dev/null
 	@cmake --build build-win32 -j $(JOBS)
 
 # The same tree built with clang, compiled only for clang's warnings: without
 # optimisation or debug information (build type None), in less than half the time.
 clang:
-	@bash scripts/setup.sh native dev
+	@$(SETUP) native dev
 	@cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=None $(WERROR_FLAG) >/dev/null
 	@cmake --build build-clang -j $(JOBS)
@@ -41,25 +43,25 @@ FORMAT_FILES = $(shell find src include tools server tests bench \
   -name '*.c' -o -name '*.cpp' -o -name '*.h')
 
 format-check:
-	@bash scripts/setup.sh dev
+	@$(SETUP) dev
 	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 format:
-	@bash scripts/setup.sh dev
+	@$(SETUP) dev
 	@clang-format -i $(FORMAT_FILES)
 
 test: WERROR_FLAG := -DKLYRA_WERROR=ON
-test: format-check build win32 clang fuzz-replay
+test: SETUP := :
+test: setup format-check build win32 clang fuzz-replay
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 test-sanitize:
-	@bash scripts/setup.sh all
 	@$(MAKE) --no-print-directory BUILD=build-sanitize CMAKE_FLAGS="-DKLYRA_SANITIZE=ON" test
 
 # The tests that run the SDK on several threads at once, under ThreadSanitizer
 # in build-tsan.
 test-thread:
-	@bash scripts/setup.sh native
+	@$(SETUP) native
 	@cmake -S . -B build-tsan -DKLYRA_SANITIZE_THREAD=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target klyra_protocol_tests
 	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -R Concurrent
@@ -71,7 +73,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(patsubst tests/fuzz/fuzz_%.cpp,%,$(wildcard tests/fuzz/fuzz_*.cpp))
 
 fuzz-build:
-	@bash scripts/setup.sh native dev
+	@$(SETUP) native dev
 	@cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DKLYRA_FUZZ=ON -DKLYRA_BUILD_HOSTS=OFF $(WERROR_FLAG) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
@@ -93,7 +95,7 @@ fuzz: fuzz-build
 # $(DEMO_BUILD) without tests or benchmarks; build output goes to a log
 # that is shown only when the build fails.
 demo:
-	@bash scripts/setup.sh demo
+	@$(SETUP) demo
 	@bash scripts/demo.sh --build $(DEMO_BUILD) --jobs $(JOBS)
 
 clean:

@@ -31,4 +31,10 @@ std::string ShownLocation(const std::string& location) {
   return shown;
 }
 
+int64_t CatalogueStore::ForEachRecordingAfter(
+    int64_t after, size_t limit, const std::function<void(const RecordingFingerprints&)>& visit) {
+  return ForEachStoredRecordingAfter(
+      after, limit, [&](const StoredRecording& recording) { visit(recording.fingerprints); });
+}
+
 }  // namespace klyra::server

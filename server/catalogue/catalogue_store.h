@@ -83,10 +83,10 @@ class CatalogueStore {
   // Calls visit for at most limit recordings whose id is above after (0:
   // from the first), in id order; returns the last visited id (after when
   // none). Ids grow in commit order, so a reader that goes on from the last
-  // id it saw misses no recording, whoever stored it.
+  // id it saw misses no recording, whoever stored it. The backends give only
+  // the recordings with provenance; this hands on their fingerprints.
   virtual int64_t ForEachRecordingAfter(
-      int64_t after, size_t limit,
-      const std::function<void(const RecordingFingerprints&)>& visit) = 0;
+      int64_t after, size_t limit, const std::function<void(const RecordingFingerprints&)>& visit);
   // The same with each recording's provenance.
   virtual int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit, const std::function<void(const StoredRecording&)>& visit) = 0;

@@ -290,13 +290,6 @@ class PostgresStore : public CatalogueStore {
     return ReadRows(Query(TracksOfAlbumQuery(kPostgresMarks), albumId), &ReadAlbumTrack);
   }
 
-  int64_t ForEachRecordingAfter(
-      int64_t after, size_t limit,
-      const std::function<void(const RecordingFingerprints&)>& visit) override {
-    return ForEachStoredRecordingAfter(
-        after, limit, [&](const StoredRecording& recording) { visit(recording.fingerprints); });
-  }
-
   int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const StoredRecording&)>& visit) override {

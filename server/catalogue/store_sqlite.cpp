@@ -340,13 +340,6 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
     return ReadAll(TracksOfAlbumQuery(kSqliteMarks), &ReadAlbumTrack, albumId);
   }
 
-  int64_t ForEachRecordingAfter(
-      int64_t after, size_t limit,
-      const std::function<void(const RecordingFingerprints&)>& visit) override {
-    return ForEachStoredRecordingAfter(
-        after, limit, [&](const StoredRecording& recording) { visit(recording.fingerprints); });
-  }
-
   int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const StoredRecording&)>& visit) override {

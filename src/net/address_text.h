@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/server_address.h"
+
 namespace klyra {
 
 struct HostAndPort {
@@ -24,9 +26,8 @@ class AddressTextError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// The longest host: the SDK's host fields hold 128 characters with the
-// terminator.
-inline constexpr size_t kMaxAddressHostLength = 127;
+// The longest host: what the SDK's host fields hold without the terminator.
+inline constexpr size_t kMaxAddressHostLength = ServerAddress::kHostSize - 1;
 
 enum class PortZero {
   kRefused,  // an address to connect to

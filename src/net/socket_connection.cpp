@@ -27,10 +27,13 @@ char SocketConnection::ReadByte() {
     switch (result.status) {
       case platform::ReceiveStatus::kData:
         receivePosition_ = 1;
-        if (platform::MonotonicMilliseconds() - lastAskMs_ >= kFlowingAskMs) AskToKeepWaiting();
+        if (waitCallback_ != nullptr) {
+          const int64_t now = platform::MonotonicMilliseconds();
+          if (now - lastAskMs_ >= kFlowingAskMs) AskToKeepWaiting(now);
+        }
         return receiveBuffer_[0];
       case platform::ReceiveStatus::kTimedOut:
-        AskToKeepWaiting();
+        AskToKeepWaiting(platform::MonotonicMilliseconds());
         break;
       case platform::ReceiveStatus::kClosed:
       case platform::ReceiveStatus::kFailed:
@@ -39,8 +42,8 @@ char SocketConnection::ReadByte() {
   }
 }
 
-void SocketConnection::AskToKeepWaiting() {
-  lastAskMs_ = platform::MonotonicMilliseconds();
+void SocketConnection::AskToKeepWaiting(int64_t now) {
+  lastAskMs_ = now;
   if (waitCallback_ != nullptr && !waitCallback_->KeepWaiting()) {
     throw KRTimeoutException("read()");
   }

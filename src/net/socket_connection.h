@@ -37,7 +37,7 @@ class SocketConnection {
  private:
   void SendAll(int32_t count);
   // Asks the wait callback; raises KRTimeoutException when it says stop.
-  void AskToKeepWaiting();
+  void AskToKeepWaiting(int64_t now);
 
   platform::SocketHandle socket_;
   char receiveBuffer_[kBufferSize];

@@ -20,6 +20,11 @@ namespace klyra::cli {
 
 enum class BatchFormat { kText, kJson, kJsonLines };
 
+// The format that --jsonl and --json ask for (--jsonl wins).
+inline BatchFormat ChooseBatchFormat(bool jsonLines, bool json) {
+  return jsonLines ? BatchFormat::kJsonLines : json ? BatchFormat::kJson : BatchFormat::kText;
+}
+
 // Where a batch's reports go; each function takes a whole text.
 struct BatchOutput {
   std::function<void(const std::string&)> print;    // stdout

@@ -1,7 +1,5 @@
 #include "fingerprint_command.h"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "batch_report.h"
 #include "fingerprint/fingerprint_extractor.h"
 #include "fingerprint/sample_scaling.h"
+#include "output_streams.h"
 #include "protocol/base64.h"
 #include "sound_excerpt.h"
 #include "sound_file.h"
@@ -232,7 +231,7 @@ int FingerprintCommand::Run() {
   };
   output.error = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
   output.text = [](const Outcome& outcome) { return outcome.text; };
-  output.terminal = !globals_.quiet && isatty(STDERR_FILENO) ? stderr : nullptr;
+  output.terminal = globals_.quiet ? nullptr : OutputStreams::Terminal();
   try {
     const InputFiles inputs(files_);
     const std::vector<InputFile>& items = inputs.Items();
@@ -255,10 +254,7 @@ int FingerprintCommand::Run() {
       std::fputs("klyra fingerprint: --format raw takes one file\n", stderr);
       return kUsageExit;
     }
-    const BatchFormat format = jsonLines_      ? BatchFormat::kJsonLines
-                               : globals_.json ? BatchFormat::kJson
-                                               : BatchFormat::kText;
-    BatchReport report(output, format, items.size());
+    BatchReport report(output, ChooseBatchFormat(jsonLines_, globals_.json), items.size());
     RunOnWorkers(items.size(), jobs_, [&]() -> Work {
       return [&](size_t index) {
         report.Add(index, items[index].name, FingerprintOne(items[index], nullptr));

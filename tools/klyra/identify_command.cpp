@@ -95,10 +95,8 @@ int IdentifyCommand::Run() {
       process.Report(outcome);
       return outcome.code;
     }
-    const BatchFormat format = jsonLines_       ? BatchFormat::kJsonLines
-                               : Globals().json ? BatchFormat::kJson
-                                                : BatchFormat::kText;
-    BatchReport report(process.Batch(), format, items.size());
+    BatchReport report(process.Batch(), ChooseBatchFormat(jsonLines_, Globals().json),
+                       items.size());
     RunOnWorkers(items.size(), jobs_, [&]() -> Work {
       auto session = std::make_shared<HostSession>(process, false);
       return [this, session, &items, &report](size_t index) {

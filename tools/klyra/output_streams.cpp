@@ -45,6 +45,6 @@ void OutputStreams::Error(const std::string& text) {
   WriteAll(STDERR_FILENO, text);
 }
 
-std::FILE* OutputStreams::Terminal() const { return isatty(STDERR_FILENO) ? stderr : nullptr; }
+std::FILE* OutputStreams::Terminal() { return isatty(STDERR_FILENO) ? stderr : nullptr; }
 
 }  // namespace klyra::cli

@@ -23,7 +23,7 @@ class OutputStreams {
   void Error(const std::string& text);
   // stderr when it is a terminal (where a progress line may be drawn), else
   // null.
-  std::FILE* Terminal() const;
+  static std::FILE* Terminal();
 
  private:
   int savedStdout_ = -1;
