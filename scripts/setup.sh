@@ -15,7 +15,7 @@ packages=(
   help2man
   # command-line host and reference server
   libcli11-dev nlohmann-json3-dev libsndfile1-dev libboost-dev libsqlite3-dev
-  libpq-dev postgresql
+  libpq-dev postgresql libxxhash-dev
   # audio for tests, demo and benchmarks
   sox libsox-fmt-all libchromaprint-tools time fb-music-high planetblupi-music-ogg
   extremetuxracer-data

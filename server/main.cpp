@@ -44,8 +44,19 @@ HostPort RequireListenAddress(const std::string& text) {
   return RequireHostPort(text);
 }
 
+// The index directory: --index-dir, else beside a catalogue file; a
+// PostgreSQL catalogue's nodes keep their index in memory unless told.
+std::string IndexDirectory(const std::string& db, const std::string& option) {
+  if (!option.empty()) return option == "none" ? std::string() : option;
+  if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return "";
+  return db + ".index";
+}
+
 struct ServeOptions {
   std::string db = kDefaultDb;
+  std::string indexDir;
+  uint64_t flushRows = MatcherSettings{}.freshRows;
+  int keySteps = MatcherSettings{}.keySteps;
   std::string listen = kDefaultListen;
   std::string advertise;
   std::vector<std::string> redirectTo;
@@ -124,10 +135,26 @@ int Serve(const ServeOptions& options) {
   const sigset_t signals = BlockStopSignals();
   const HostPort address = RequireListenAddress(options.listen);
   LineLog log(options.quiet);
+  const auto opening = std::chrono::steady_clock::now();
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(options.db);
-  Matcher matcher;
+  MatcherSettings settings;
+  settings.freshRows = options.flushRows;
+  settings.keySteps = options.keySteps;
+  const std::string indexDir = IndexDirectory(options.db, options.indexDir);
+  std::unique_ptr<Matcher> opened;
+  try {
+    opened = std::make_unique<Matcher>(settings, indexDir, log.Sink());
+  } catch (const SegmentError& error) {
+    // Another node on this machine holds the directory: this one keeps its
+    // index in memory.
+    log(std::string(error.what()) + "; this node keeps its index in memory");
+    opened = std::make_unique<Matcher>(settings, "", log.Sink());
+  }
+  Matcher& matcher = *opened;
   CatalogueFollower follower(*store, matcher, log.Sink());
-  const size_t loaded = follower.CatchUp();
+  const size_t loaded = follower.CatchUpInBulk();
+  const double startSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
   // With polling, this node's own uploads go through the follower, which
   // then skips them when a poll meets them.
   IdentificationService::Indexer index;
@@ -159,10 +186,12 @@ int Serve(const ServeOptions& options) {
   server.Start(static_cast<int>(WorkerThreads(options.threads)));
   // Recordings that other nodes store reach this node's matcher by polling.
   if (options.syncMs > 0) follower.Start(std::chrono::milliseconds(options.syncMs));
-  std::cout << "klyra-server: " << loaded << " recordings (" << matcher.IndexEntries()
-            << " index entries) from " << ShownLocation(options.db) << ", listening on "
-            << address.host << ":" << server.Port() << ", redirecting to " << targets[0].host << ":"
-            << targets[0].port << std::endl;
+  std::cout << "klyra-server: " << matcher.Arrays() << " fingerprint arrays (" << loaded
+            << " recordings indexed now; " << matcher.IndexEntries() << " index entries in "
+            << matcher.Segments() << " segments, " << matcher.IndexBytes() / 1048576
+            << " MiB) from " << ShownLocation(options.db) << " in " << startSeconds
+            << " s, listening on " << address.host << ":" << server.Port() << ", redirecting to "
+            << targets[0].host << ":" << targets[0].port << std::endl;
 
   WaitForStop(signals, log);
   follower.Stop();
@@ -204,14 +233,51 @@ int Redirect(const RedirectOptions& options) {
   return 0;
 }
 
-int Import(const std::string& db, const std::vector<std::string>& paths, bool tagsFromFileName,
-           unsigned threads) {
+// Writes every catalogue recording not yet in the index directory into new
+// segments (all of them after clear). A running server holds the directory
+// and indexes new recordings itself: then nothing is done here.
+void IndexCatalogue(CatalogueStore& store, const std::string& indexDir, int keySteps, bool clear) {
+  if (indexDir.empty()) return;
+  const auto started = std::chrono::steady_clock::now();
+  std::unique_ptr<Matcher> matcher;
+  try {
+    MatcherSettings settings;
+    settings.keySteps = keySteps;
+    matcher = std::make_unique<Matcher>(settings, indexDir, [](const std::string& line) {
+      std::cerr << "klyra-server: " << line << std::endl;
+    });
+  } catch (const SegmentError& error) {
+    if (clear) throw;
+    std::printf("%s: a running server indexes the new recordings\n", error.what());
+    return;
+  }
+  if (clear) matcher->Clear();
+  CatalogueFollower follower(store, *matcher);
+  const size_t added = follower.CatchUpInBulk();
+  std::printf(
+      "indexed %zu recordings into %s in %.1f s (%zu fingerprint arrays in all, %zu segments)\n",
+      added, indexDir.c_str(),
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+      matcher->Arrays(), matcher->Segments());
+}
+
+int Import(const std::string& db, const std::string& indexDir, int keySteps,
+           const std::vector<std::string>& paths, bool tagsFromFileName, unsigned threads) {
   const std::vector<std::string> files = AudioFilesIn(paths);
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db);
   const ImportReport report = ImportFiles(*store, files, tagsFromFileName, threads, std::cerr);
   std::printf("imported %zu tracks (%.0f s of audio) in %.1f s, %zu failed\n", report.imported,
               report.audioSeconds, report.seconds, report.failed);
+  IndexCatalogue(*store, IndexDirectory(db, indexDir), keySteps, false);
   return report.failed == 0 ? 0 : 1;
+}
+
+int Reindex(const std::string& db, const std::string& indexDir, int keySteps) {
+  const std::string directory = IndexDirectory(db, indexDir);
+  if (directory.empty()) throw std::runtime_error("no index directory: give --index-dir");
+  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db);
+  IndexCatalogue(*store, directory, keySteps, true);
+  return 0;
 }
 
 std::string Shown(const std::optional<std::string>& text) { return text.value_or("-"); }
@@ -255,6 +321,19 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   serveCommand->add_option("--listen", serve.listen, "HOST:PORT to listen on (port 0: any)")
       ->capture_default_str();
+  serveCommand->add_option("--index-dir", serve.indexDir,
+                           "index segments folder (default: beside a catalogue file, none for "
+                           "PostgreSQL; \"none\": in memory)");
+  serveCommand
+      ->add_option("--flush-rows", serve.flushRows,
+                   "fingerprint frames of new recordings kept in memory before they are "
+                   "written as a segment")
+      ->capture_default_str();
+  serveCommand
+      ->add_option(
+          "--key-steps", serve.keySteps,
+          "frame steps per index key: 2 finds more in noise, 3 stays fast beyond 10,000 tracks")
+      ->capture_default_str();
   serveCommand->add_option("--advertise", serve.advertise,
                            "HOST:PORT the redirector names (default: the listen address)");
   serveCommand->add_option("--redirect-to", serve.redirectTo,
@@ -287,6 +366,8 @@ int main(int argc, char** argv) {
   redirectCommand->add_flag("--quiet", redirect.quiet, "no line per health change");
 
   std::string db = kDefaultDb;
+  std::string indexDir;
+  int keySteps = MatcherSettings{}.keySteps;
   std::vector<std::string> paths;
   bool tagsFromFileName = false;
   unsigned threads = 0;
@@ -297,6 +378,25 @@ int main(int argc, char** argv) {
   importCommand->add_flag("--tags-from-file-name", tagsFromFileName,
                           "take artist and title from \"Artist - Title.ext\"");
   importCommand->add_option("--threads", threads, "decoding threads (default: cores)");
+  importCommand->add_option("--index-dir", indexDir,
+                            "index segments folder (default: beside a catalogue file)");
+  importCommand
+      ->add_option(
+          "--key-steps", keySteps,
+          "frame steps per index key: 2 finds more in noise, 3 stays fast beyond 10,000 tracks")
+      ->capture_default_str();
+
+  CLI::App* reindexCommand =
+      app.add_subcommand("reindex", "rebuild every index segment from the catalogue");
+  reindexCommand->add_option("--db", db, "catalogue file or postgresql:// URI")
+      ->capture_default_str();
+  reindexCommand->add_option("--index-dir", indexDir,
+                             "index segments folder (default: beside a catalogue file)");
+  reindexCommand
+      ->add_option(
+          "--key-steps", keySteps,
+          "frame steps per index key: 2 finds more in noise, 3 stays fast beyond 10,000 tracks")
+      ->capture_default_str();
 
   CLI::App* listCommand = app.add_subcommand("list", "list the catalogue's songs");
   listCommand->add_option("--db", db, "catalogue file or postgresql:// URI")->capture_default_str();
@@ -308,7 +408,8 @@ int main(int argc, char** argv) {
   try {
     if (*serveCommand) return Serve(serve);
     if (*redirectCommand) return Redirect(redirect);
-    if (*importCommand) return Import(db, paths, tagsFromFileName, threads);
+    if (*importCommand) return Import(db, indexDir, keySteps, paths, tagsFromFileName, threads);
+    if (*reindexCommand) return Reindex(db, indexDir, keySteps);
     if (*listCommand) return List(db);
     if (*statsCommand) return Stats(db);
   } catch (const std::exception& error) {
