@@ -8,12 +8,15 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "degradations.h"
 #include "fingerprint/fingerprint_extractor.h"
@@ -90,12 +93,58 @@ Best Query(const server::Matcher& matcher, const server::FrameView& query, doubl
   return Best{matches[0].songId, matches[0].score, matches[0].positionMs};
 }
 
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1,
+                         static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
 struct Run {
   const server::Matcher* matcher;
   // Matchers each without one catalogue track (by song id), or empty.
   const std::map<int64_t, std::unique_ptr<server::Matcher>>* leftOut;
   std::vector<Outcome> outcomes;
+  std::vector<std::vector<uint8_t>> queries;  // every query's rows, for the throughput run
 };
+
+// Resident memory of this process in bytes (mapped segment pages included).
+size_t ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// Identifications per second with `threads` clients, each on its own core.
+void PrintThroughput(const server::Matcher& matcher,
+                     const std::vector<std::vector<uint8_t>>& queries, unsigned threads) {
+  std::atomic<size_t> next{0};
+  std::vector<std::vector<double>> latencies(threads);
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::thread> clients;
+  for (unsigned c = 0; c < threads; ++c) {
+    clients.emplace_back([&, c] {
+      for (size_t i = next++; i < queries.size(); i = next++) {
+        double ms = 0.0;
+        Query(matcher, server::FrameView(queries[i]), &ms);
+        latencies[c].push_back(ms);
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::vector<double> all;
+  for (const std::vector<double>& some : latencies) all.insert(all.end(), some.begin(), some.end());
+  std::printf(
+      "throughput with %u clients: %.0f identifications/s (%.0f per client core), p50 %.2f ms, "
+      "p99 %.2f ms\n",
+      threads, queries.size() / seconds, queries.size() / seconds / threads, Percentile(all, 0.5),
+      Percentile(all, 0.99));
+}
 
 void QueryTrack(Run& run, const std::string& path, int64_t truth, size_t offsetsPerTrack,
                 std::mt19937& random, const std::string& scratch) {
@@ -123,15 +172,9 @@ void QueryTrack(Run& run, const std::string& path, int64_t truth, size_t offsets
         outcome.leftOutScore = Query(*run.leftOut->at(truth), query, nullptr).score;
       }
       run.outcomes.push_back(outcome);
+      run.queries.push_back(rows);
     }
   }
-}
-
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1,
-                         static_cast<size_t>(p * static_cast<double>(values.size())))];
 }
 
 void PrintTable(const std::string& title, const std::vector<Outcome>& outcomes, double threshold,
@@ -237,11 +280,19 @@ int main(int argc, char** argv) {
   app.add_option("--synthetic-frames", syntheticFrames,
                  "frames per synthetic recording (30 ms each)");
   app.add_option("--seed", seed, "random seed");
+  std::string indexDir;
+  unsigned clients = 0;
+  app.add_option("--index-dir", indexDir,
+                 "segment folder of the large catalogue (default: anonymous memory files)");
+  app.add_option("--clients", clients, "clients of the throughput run (default: none)");
   // The matcher's search settings, for measuring their trade-offs.
   server::MatcherSettings settings;
   app.add_option("--flip-bits", settings.flipBits, "weakest hash bits flipped per query frame");
   app.add_option("--max-bucket", settings.maxBucket, "longest index bucket searched");
-  app.add_option("--max-votes", settings.maxVotes, "index entries a query may vote from");
+  app.add_option("--key-steps", settings.keySteps, "frame steps per index key");
+  app.add_option("--views", settings.views, "channel views indexed per recording");
+  app.add_option("--index-phases", settings.indexPhases, "frame phases indexed per view");
+  app.add_option("--query-phases", settings.queryPhases, "quarter-frame shifts of a query");
   app.add_option("--candidates", settings.candidates, "candidates aligned per query");
   app.add_option("--peaks-per-recording", settings.peaksPerRecording,
                  "vote peaks of one recording view among the candidates");
@@ -261,11 +312,11 @@ int main(int argc, char** argv) {
   // that the tables can be drawn for any accept score afterwards.
   const double accept = settings.acceptScore;
   settings.acceptScore = -1.0;
-  server::Matcher full(settings);
+  auto full = std::make_unique<server::Matcher>(settings, indexDir);
   std::map<int64_t, std::unique_ptr<server::Matcher>> leftOut;
   double audioSeconds = 0;
   for (const Track& track : catalogue) {
-    full.Add(track.fingerprints);
+    full->Add(track.fingerprints);
     audioSeconds += track.fingerprints.phases[0].size() / klyra::kBandCount *
                     (klyra::kFrameMilliseconds / 1000.0);
     auto without = std::make_unique<server::Matcher>(settings);
@@ -275,9 +326,9 @@ int main(int argc, char** argv) {
     leftOut[track.fingerprints.songId] = std::move(without);
   }
   std::printf("catalogue: %zu tracks, %.0f s of audio, %zu index entries; %zu unknown tracks\n",
-              catalogue.size(), audioSeconds, full.IndexEntries(), unknown.size());
+              catalogue.size(), audioSeconds, full->IndexEntries(), unknown.size());
 
-  Run run{&full, &leftOut, {}};
+  Run run{full.get(), &leftOut, {}, {}};
   for (const Track& track : catalogue)
     QueryTrack(run, track.path, track.fingerprints.songId, offsets, random, scratch);
   for (const std::string& path : unknown) QueryTrack(run, path, -1, offsets, random, scratch);
@@ -289,16 +340,41 @@ int main(int argc, char** argv) {
     std::vector<server::RecordingFingerprints> material;
     for (const Track& track : catalogue) material.push_back(track.fingerprints);
     const auto started = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < synthetic; ++i) {
-      const int64_t id = 1000000 + static_cast<int64_t>(i);
-      full.Add(SyntheticRecording(material, syntheticFrames, id,
-                                  seed * 7919u + static_cast<uint32_t>(i)));
+    // Made 256 at a time on every core, indexed in order.
+    const int phases = settings.indexPhases > 1 ? server::kPhases : 1;
+    full->AddBulk([&](const auto& add) {
+      constexpr size_t kBatch = 256;
+      for (size_t first = 0; first < synthetic; first += kBatch) {
+        std::vector<std::future<server::RecordingFingerprints>> made;
+        for (size_t i = first; i < std::min(synthetic, first + kBatch); ++i) {
+          made.push_back(std::async(std::launch::async, [&, i] {
+            return SyntheticRecording(material, syntheticFrames, 1000000 + static_cast<int64_t>(i),
+                                      seed * 7919u + static_cast<uint32_t>(i), phases);
+          }));
+        }
+        for (auto& recording : made) add(recording.get());
+      }
+      return int64_t{0};
+    });
+    const double built =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    full->Flush();
+    const double hours = (audioSeconds + synthetic * syntheticFrames * 0.03) / 3600.0;
+    std::printf(
+        "\nadded %zu synthetic recordings of %zu frames in %.1f s: %zu index entries, %zu "
+        "segments, %.0f MiB of index and rows (%.2f MB per audio hour of %.0f hours)\n",
+        synthetic, syntheticFrames, built, full->IndexEntries(), full->Segments(),
+        full->IndexBytes() / 1048576.0, full->IndexBytes() / 1e6 / hours, hours);
+    if (!indexDir.empty()) {
+      // A restart: the segments are mapped and checked again, nothing rebuilt.
+      full.reset();
+      const auto opening = std::chrono::steady_clock::now();
+      full = std::make_unique<server::Matcher>(settings, indexDir);
+      std::printf(
+          "reopened %zu arrays from %s in %.2f s\n", full->Arrays(), indexDir.c_str(),
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count());
     }
-    std::printf("\nadded %zu synthetic recordings of %zu frames in %.1f s: %zu index entries\n",
-                synthetic, syntheticFrames,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-                full.IndexEntries());
-    Run large{&full, nullptr, {}};
+    Run large{full.get(), nullptr, {}, {}};
     for (const Track& track : catalogue) {
       QueryTrack(large, track.path, track.fingerprints.songId, syntheticOffsets, random, scratch);
     }
@@ -306,6 +382,11 @@ int main(int argc, char** argv) {
       QueryTrack(large, path, -1, syntheticOffsets, random, scratch);
     PrintTable("catalogue of " + std::to_string(catalogue.size() + synthetic) + " recordings",
                large.outcomes, accept, false);
+    std::printf("resident memory after the queries: %.0f MiB\n", ResidentBytes() / 1048576.0);
+    if (clients > 0) {
+      PrintThroughput(*full, large.queries, 1);
+      PrintThroughput(*full, large.queries, clients);
+    }
   }
   std::filesystem::remove_all(scratch);
   return 0;

@@ -32,7 +32,7 @@ struct Stretch {
 
 server::RecordingFingerprints SyntheticRecording(
     const std::vector<server::RecordingFingerprints>& material, size_t frames, int64_t id,
-    uint32_t seed) {
+    uint32_t seed, int phases) {
   static const LevelMix mix;
   std::mt19937 random(seed);
   std::uniform_int_distribution<size_t> pick(0, material.size() - 1);
@@ -50,7 +50,7 @@ server::RecordingFingerprints SyntheticRecording(
   server::RecordingFingerprints recording;
   recording.recordingId = id;
   recording.songId = id;
-  for (int p = 0; p < server::kPhases; ++p) {
+  for (int p = 0; p < phases; ++p) {
     const std::vector<uint8_t>& rowsA = a.source->phases[p];
     const std::vector<uint8_t>& rowsB = b.source->phases[p];
     const size_t framesA = rowsA.size() / server::kFingerprintBands;

@@ -13,8 +13,10 @@
 
 namespace klyra::bench {
 
+// The first `phases` of the kPhases arrays (a matcher indexing phase 0
+// only needs no more).
 server::RecordingFingerprints SyntheticRecording(
     const std::vector<server::RecordingFingerprints>& material, size_t frames, int64_t id,
-    uint32_t seed);
+    uint32_t seed, int phases = server::kPhases);
 
 }  // namespace klyra::bench

@@ -247,8 +247,7 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
   // stored, so that repeated uploads cannot crowd the answers.
   // The probe searches the upload's first frames only, so that it costs no
   // more than the longest query: a duplicate matches from its start.
-  const FrameView probe(frames.Row(0),
-                        std::min(frameCount, limits_.queryFrames) * kFingerprintBands);
+  const FrameView probe = frames.Slice(0, std::min(frameCount, limits_.queryFrames));
   if (const std::optional<MatchResult> duplicate = OwnDuplicate(probe, request.clientId)) {
     SongAnswer answer;
     answer.song = store_.FindSong(duplicate->songId).value_or(CatalogueSong{});

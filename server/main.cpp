@@ -92,6 +92,14 @@ HostPort RequireListenAddress(const std::string& text) {
   return HostPort{NumericHost(address.host), address.port};
 }
 
+// The index directory: --index-dir, else beside a catalogue file; a
+// PostgreSQL catalogue's nodes keep their index in memory unless told.
+std::string IndexDirectory(const std::string& db, const std::string& option) {
+  if (!option.empty()) return option == "none" ? std::string() : option;
+  if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return "";
+  return db + ".index";
+}
+
 // host:port, an IPv6 host in brackets.
 std::string Shown(const std::string& host, uint16_t port) {
   return klyra::HostPortText({host, port, host.find(':') != std::string::npos});
@@ -122,6 +130,8 @@ struct LogOptions {
 struct ServeOptions {
   std::string db = kDefaultDb;
   std::string dbPasswordFile;
+  std::string indexDir;
+  uint64_t flushRows = MatcherSettings{}.freshRows;
   std::string listen = kDefaultListen;
   std::string advertise;
   std::vector<std::string> redirectTo;
@@ -251,7 +261,19 @@ int Serve(const ServeOptions& options) {
   UploadRules rules;
   rules.openUploads = options.openUploads.value_or(IsLoopback(address.host));
   rules.uploadsPerMinute = options.uploadsPerMinute;
-  Matcher matcher;
+  MatcherSettings settings;
+  settings.freshRows = options.flushRows;
+  const std::string indexDir = IndexDirectory(options.db, options.indexDir);
+  std::unique_ptr<Matcher> opened;
+  try {
+    opened = std::make_unique<Matcher>(settings, indexDir, log.Sink(LogLevel::kInfo));
+  } catch (const SegmentError& error) {
+    // Another node on this machine holds the directory: this one keeps its
+    // index in memory.
+    log.Log(LogLevel::kWarn, std::string(error.what()) + "; this node keeps its index in memory");
+    opened = std::make_unique<Matcher>(settings, "", log.Sink(LogLevel::kInfo));
+  }
+  Matcher& matcher = *opened;
   CatalogueFollower follower(catalogue, matcher, log.Sink(LogLevel::kInfo));
   // With polling, this node's own uploads go through the follower, which
   // then skips them when a poll meets them.
@@ -317,14 +339,22 @@ int Serve(const ServeOptions& options) {
   balancer = MakeBalancer(handedOut, targets.empty() ? 0 : options.healthMs, log);
 
   server.Start(static_cast<int>(WorkerThreads(options.threads)));
-  const size_t loadedRecordings = follower.CatchUp();
+  const auto opening = std::chrono::steady_clock::now();
+  const size_t loadedRecordings = follower.CatchUpInBulk();
   loaded = true;
+  const double startSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
   // Recordings that other nodes store reach this node's matcher by polling.
   if (options.syncMs > 0) follower.Start(std::chrono::milliseconds(options.syncMs));
-  log.Announce(std::to_string(loadedRecordings) + " recordings (" +
-               std::to_string(matcher.IndexEntries()) + " index entries) from " +
-               ShownLocation(options.db) + ", listening on " + Shown(address.host, server.Port()) +
-               ", redirecting to " + Shown(handedOut[0].host, handedOut[0].port));
+  char figures[160];
+  std::snprintf(figures, sizeof figures,
+                "%zu fingerprint arrays (%zu recordings indexed now; %zu index entries in %zu "
+                "segments, %zu MiB) in %.2f s",
+                matcher.Arrays(), loadedRecordings, matcher.IndexEntries(), matcher.Segments(),
+                matcher.IndexBytes() >> 20, startSeconds);
+  log.Announce(std::string(figures) + " from " + ShownLocation(options.db) + ", listening on " +
+               Shown(address.host, server.Port()) + ", redirecting to " +
+               Shown(handedOut[0].host, handedOut[0].port));
   log.Log(LogLevel::kInfo, std::string("uploads from client ids the catalogue does not list: ") +
                                (rules.openUploads ? "accepted" : "refused") + "; at most " +
                                std::to_string(rules.uploadsPerMinute) +
@@ -379,8 +409,34 @@ int Redirect(const RedirectOptions& options) {
   return 0;
 }
 
-int Import(const std::string& db, const std::vector<std::string>& paths,
-           const ImportOptions& options) {
+// Writes every catalogue recording not yet in the index directory into new
+// segments (all of them after clear). A running server holds the directory
+// and indexes new recordings itself: then nothing is done here.
+void IndexCatalogue(CatalogueStore& store, const std::string& indexDir, bool clear) {
+  if (indexDir.empty()) return;
+  const auto started = std::chrono::steady_clock::now();
+  std::unique_ptr<Matcher> matcher;
+  try {
+    matcher = std::make_unique<Matcher>(MatcherSettings{}, indexDir, [](const std::string& line) {
+      std::cerr << "klyra-server: " << line << std::endl;
+    });
+  } catch (const SegmentError& error) {
+    if (clear) throw;
+    std::printf("%s: a running server indexes the new recordings\n", error.what());
+    return;
+  }
+  if (clear) matcher->Clear();
+  CatalogueFollower follower(store, *matcher);
+  const size_t added = follower.CatchUpInBulk();
+  std::printf(
+      "indexed %zu recordings into %s in %.1f s (%zu fingerprint arrays in all, %zu segments)\n",
+      added, indexDir.c_str(),
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+      matcher->Arrays(), matcher->Segments());
+}
+
+int Import(const std::string& db, const std::string& indexDir,
+           const std::vector<std::string>& paths, const ImportOptions& options) {
   const std::vector<std::string> files = AudioFilesIn(paths);
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kCreate);
   const ImportReport report = ImportFiles(*store, files, options, std::cerr);
@@ -388,7 +444,16 @@ int Import(const std::string& db, const std::vector<std::string>& paths,
       "imported %zu tracks (%.0f s of audio) in %.1f s, %zu already in the catalogue, %zu "
       "failed\n",
       report.imported, report.audioSeconds, report.seconds, report.skipped, report.failed);
+  IndexCatalogue(*store, IndexDirectory(db, indexDir), false);
   return report.failed == 0 ? 0 : 1;
+}
+
+int Reindex(const std::string& db, const std::string& indexDir) {
+  const std::string directory = IndexDirectory(db, indexDir);
+  if (directory.empty()) throw std::runtime_error("no index directory: give --index-dir");
+  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kExisting);
+  IndexCatalogue(*store, directory, true);
+  return 0;
 }
 
 }  // namespace
@@ -409,6 +474,14 @@ int main(int argc, char** argv) {
   CLI::App* serveCommand = app.add_subcommand("serve", "serve POST /klyra and the redirector");
   serveCommand
       ->add_option("--db", serve.db, "catalogue file or postgresql:// URI (shared by nodes)")
+      ->capture_default_str();
+  serveCommand->add_option("--index-dir", serve.indexDir,
+                           "index segments folder (default: beside a catalogue file, none for "
+                           "PostgreSQL; \"none\": in memory)");
+  serveCommand
+      ->add_option("--flush-rows", serve.flushRows,
+                   "fingerprint frames of new recordings kept in memory before they are "
+                   "written as a segment")
       ->capture_default_str();
   serveCommand
       ->add_option("--db-password-file", serve.dbPasswordFile,
@@ -492,6 +565,11 @@ int main(int argc, char** argv) {
   const auto addDb = [&db](CLI::App* command) {
     command->add_option("--db", db, "catalogue file or postgresql:// URI")->capture_default_str();
   };
+  std::string indexDir;
+  const auto addIndexDir = [&indexDir](CLI::App* command) {
+    command->add_option("--index-dir", indexDir,
+                        "index segments folder (default: beside a catalogue file)");
+  };
   std::vector<std::string> paths;
   ImportOptions import;
   CLI::App* importCommand = app.add_subcommand("import", "add audio files to the catalogue");
@@ -502,6 +580,11 @@ int main(int argc, char** argv) {
   importCommand->add_option("--threads", import.threads, "decoding threads (default: cores)");
   importCommand->add_flag("--force", import.force,
                           "add files whose content the catalogue holds already");
+  addIndexDir(importCommand);
+  CLI::App* reindexCommand =
+      app.add_subcommand("reindex", "rebuild every index segment from the catalogue");
+  addDb(reindexCommand);
+  addIndexDir(reindexCommand);
 
   bool json = false;
   CLI::App* listCommand = app.add_subcommand("list", "list the catalogue's songs");
@@ -568,7 +651,8 @@ int main(int argc, char** argv) {
   try {
     if (*serveCommand) return Serve(serve);
     if (*redirectCommand) return Redirect(redirect);
-    if (*importCommand) return Import(db, paths, import);
+    if (*importCommand) return Import(db, indexDir, paths, import);
+    if (*reindexCommand) return Reindex(db, indexDir);
     if (*listCommand) return ListSongsCommand(db, json, std::cout);
     if (*statsCommand) return StatsCommand(db, json, std::cout);
     if (*clientsAdd) return AddClientCommand(db, clientId, mayUpload, std::cout);

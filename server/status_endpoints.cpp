@@ -4,8 +4,6 @@
 
 #include <fstream>
 
-#include "server/match/fingerprint_index.h"
-
 namespace klyra::server {
 namespace {
 
@@ -98,8 +96,11 @@ std::string StatusEndpoints::Metrics() const {
     AppendMetric(out, "klyra_index_entries", "gauge", "Entries of the matching index.",
                  {Sample(entries)});
     AppendMetric(out, "klyra_index_memory_bytes", "gauge",
-                 "Memory of the index entries (fingerprints and bucket heads not counted).",
-                 {Sample(entries * static_cast<double>(sizeof(IndexEntry)))});
+                 "Bytes of the index segments: postings, directories and the stored rows "
+                 "verification reads, mapped from files or on the heap.",
+                 {Sample(static_cast<double>(sources_.matcher->IndexBytes()))});
+    AppendMetric(out, "klyra_index_segments", "gauge", "Segments of the matching index.",
+                 {Sample(static_cast<double>(sources_.matcher->Segments()))});
   }
   if (sources_.loaded) {
     AppendMetric(out, "klyra_index_loaded", "gauge", "1 once the index is loaded.",

@@ -10,7 +10,11 @@ constexpr size_t kBatch = 16;
 }  // namespace
 
 CatalogueFollower::CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log)
-    : store_(store), matcher_(matcher), log_(std::move(log)) {}
+    : store_(store),
+      matcher_(matcher),
+      log_(std::move(log)),
+      last_(matcher.OpenedThrough()),
+      indexed_(matcher.OpenedAbove()) {}
 
 CatalogueFollower::~CatalogueFollower() { Stop(); }
 
@@ -27,8 +31,28 @@ size_t CatalogueFollower::CatchUp() {
       }
       last_ = recording.recordingId;
     });
+    matcher_.SetThrough(last_);
     if (last_ == before) return added;
   }
+}
+
+size_t CatalogueFollower::CatchUpInBulk() {
+  std::lock_guard<std::mutex> lock(loading_);
+  size_t added = 0;
+  matcher_.AddBulk([&](const auto& add) {
+    for (int64_t before = -1; before != last_;) {
+      before = last_;
+      store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
+        if (indexed_.erase(recording.recordingId) == 0) {
+          add(recording);
+          ++added;
+        }
+        last_ = recording.recordingId;
+      });
+    }
+    return last_;
+  });
+  return added;
 }
 
 void CatalogueFollower::Index(const RecordingFingerprints& recording) {

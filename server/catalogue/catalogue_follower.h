@@ -1,7 +1,8 @@
-// Keeps a node's in-memory matcher in step with a catalogue that other nodes
-// write too. In: the store and matcher (both outlive the follower) and a
-// polling interval; out: every recording any node stores reaches the matcher
-// within about one interval.
+// Keeps a node's matcher in step with a catalogue that other nodes write
+// too. In: the store and matcher (both outlive the follower) and a polling
+// interval; out: every recording any node stores reaches the matcher within
+// about one interval. It starts from what the matcher's index directory
+// already holds, and tells the matcher how far the catalogue is indexed.
 #pragma once
 
 #include <chrono>
@@ -30,9 +31,12 @@ class CatalogueFollower {
   CatalogueFollower(const CatalogueFollower&) = delete;
   CatalogueFollower& operator=(const CatalogueFollower&) = delete;
 
-  // Loads every recording stored since the last call (all of them at the
-  // first) and returns how many it added. Raises StoreError.
+  // Loads every recording stored since the last call (all of them not yet
+  // indexed at the first) and returns how many it added. Raises StoreError.
   size_t CatchUp();
+  // The same, written straight into new index segments: for a large backlog
+  // (start-up, import, reindex). Raises StoreError and SegmentError.
+  size_t CatchUpInBulk();
 
   // Adds a recording that this node stored itself, at once, unless a poll
   // has loaded it already; the poll that meets it later skips it.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
-#include <shared_mutex>
+#include <deque>
 
+#include "server/match/index_key.h"
 #include "server/match/phase_interpolation.h"
 #include "server/match/vote_counter.h"
 
@@ -18,92 +18,149 @@ constexpr size_t kMinQueryFrames = 33;
 // of the true alignment spread over a few neighbouring offsets.
 constexpr size_t kPeaksExamined = 64;
 constexpr int kSmoothingFrames = 2;
-constexpr int64_t kOffsetBias = int64_t{1} << 31;
+// A vote is for a diagonal of one segment: its row minus the query frame.
+constexpr int kSegmentShift = 33;
+constexpr int64_t kDiagonalBias = int64_t{1} << 31;
 
-// One index bucket a query frame looks up.
+// One posting list a query frame looks up.
 struct Probe {
   uint32_t frame;
-  uint32_t hash;
-  uint32_t length;
+  uint32_t segment;
+  PostingRange postings;
 };
 
-uint64_t VoteKey(uint32_t recording, int64_t offset) {
-  return (static_cast<uint64_t>(recording) << 32) | static_cast<uint64_t>(offset + kOffsetBias);
+uint64_t VoteKey(uint32_t segment, int64_t diagonal) {
+  return (static_cast<uint64_t>(segment) << kSegmentShift) |
+         static_cast<uint64_t>(diagonal + kDiagonalBias);
 }
+
+SegmentSetSettings SetSettings(const MatcherSettings& settings) {
+  SegmentSetSettings set;
+  set.layout.keySteps = settings.keySteps;
+  set.freshRows = settings.freshRows;
+  set.recipe = "views " + std::to_string(settings.views) + " phases " +
+               std::to_string(settings.indexPhases) + " smoothing " +
+               std::to_string(kSmoothFrames) + " step " + std::to_string(kStepFrames);
+  return set;
+}
+
+SegmentRecording Identity(const RecordingFingerprints& recording) {
+  SegmentRecording identity;
+  identity.recordingId = recording.recordingId;
+  identity.songId = recording.songId;
+  identity.ordinal = recording.ordinal;
+  return identity;
+}
+
+// The arrays indexed of a recording: per view (mono mix, first channel) up
+// to `views`, indexPhases of its kPhases phases. An upload has one array at
+// one phase: the phases between are interpolated for it.
+struct IndexedArrays {
+  IndexedArrays(const RecordingFingerprints& recording, const MatcherSettings& settings) {
+    const size_t views = recording.phases.size() / kPhases;
+    const int phaseStep = kPhases / std::clamp(settings.indexPhases, 1, kPhases);
+    for (size_t v = 0; v < std::min<size_t>(views, static_cast<size_t>(settings.views)); ++v) {
+      for (int p = 0; p < kPhases; p += phaseStep)
+        arrays.emplace_back(recording.phases[v * kPhases + static_cast<size_t>(p)]);
+    }
+    if (!arrays.empty() || recording.phases.empty()) return;
+    const FrameView only(recording.phases[0]);
+    arrays.push_back(only);
+    for (int p = phaseStep; p < kPhases; p += phaseStep) {
+      interpolated.push_back(ShiftedRows(only, p));
+      arrays.emplace_back(interpolated.back());
+    }
+  }
+  std::vector<FrameView> arrays;
+  std::deque<std::vector<uint8_t>> interpolated;  // rows stay put as it grows
+};
 
 }  // namespace
 
-Matcher::Matcher(MatcherSettings settings)
-    : settings_(settings), index_(std::make_unique<FingerprintIndex>()) {}
+Matcher::Matcher(MatcherSettings settings, const std::string& indexDirectory, LogLine log)
+    : settings_(settings), segments_(SetSettings(settings), indexDirectory, std::move(log)) {}
 
 void Matcher::Add(const RecordingFingerprints& recording) {
-  // Each view (kPhases arrays) is searched on its own; a single array is
-  // phase 0 of the only view, the other phases interpolated.
-  std::vector<Recording> views;
-  if (recording.phases.size() < static_cast<size_t>(kPhases)) {
-    Recording view{recording.recordingId, recording.songId, recording.ordinal, {}};
-    const std::vector<uint8_t> none;
-    const std::vector<uint8_t>& first = recording.phases.empty() ? none : recording.phases[0];
-    view.phases.push_back(first);
-    for (int phase = 1; phase < kPhases; ++phase) {
-      view.phases.push_back(
-          InterpolatePhase(FrameView(first), static_cast<double>(phase) / kPhases));
-    }
-    views.push_back(std::move(view));
-  } else {
-    for (size_t v = 0; v + kPhases <= recording.phases.size(); v += kPhases) {
-      const auto begin = recording.phases.begin() + static_cast<std::ptrdiff_t>(v);
-      views.push_back(Recording{recording.recordingId, recording.songId, recording.ordinal,
-                                std::vector<std::vector<uint8_t>>(begin, begin + kPhases)});
-    }
-  }
-  std::vector<std::vector<std::vector<uint32_t>>> hashes;
-  for (const Recording& view : views) {
-    hashes.emplace_back();
-    for (const std::vector<uint8_t>& phase : view.phases) {
-      hashes.back().push_back(SubFingerprintHashes(FrameView(phase)));
-    }
-  }
-
-  std::unique_lock<WriterPreferringMutex> lock(mutex_);
-  for (size_t v = 0; v < views.size(); ++v) {
-    const auto number = static_cast<uint32_t>(recordings_.size());
-    recordings_.push_back(std::move(views[v]));
-    for (int phase = 0; phase < kPhases; ++phase) index_->Add(number, phase, hashes[v][phase]);
-  }
+  const IndexedArrays indexed(recording, settings_);
+  for (const FrameView& view : indexed.arrays) segments_.Add(Identity(recording), view);
 }
 
-std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
+void Matcher::AddBulk(const Producer& produce) {
+  segments_.AddBulk([&](const auto& add) {
+    return produce([&](const RecordingFingerprints& recording) {
+      const IndexedArrays indexed(recording, settings_);
+      for (const FrameView& view : indexed.arrays) add(Identity(recording), view);
+    });
+  });
+}
+
+size_t Matcher::Arrays() const {
+  size_t count = 0;
+  const SegmentSet::Reader reader = segments_.Read();
+  for (const IndexSegment* segment : reader.Segments()) count += segment->RecordingCount();
+  return count;
+}
+
+std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegment*>& segments,
+                                              const FrameView& query,
                                               const VoteFilter& filter) const {
   thread_local VoteCounter counter;
-  thread_local std::vector<uint32_t> probes;
+  thread_local std::vector<uint64_t> probes;
   thread_local std::vector<Probe> looked;
   thread_local std::vector<uint64_t> keys;
   counter.Clear();
   looked.clear();
   keys.clear();
-  for (size_t t = 0; t + kHashSpan <= query.Frames(); ++t) {
-    SubFingerprintProbes(query, t, settings_.flipBits, probes);
-    for (const uint32_t hash : probes) {
-      const size_t length = index_->Bucket(hash).size();
-      if (length != 0 && length <= settings_.maxBucket)
-        looked.push_back(Probe{static_cast<uint32_t>(t), hash, static_cast<uint32_t>(length)});
+  // With a filter, only the rows of the admitted recordings vote.
+  std::vector<std::vector<std::pair<uint64_t, uint64_t>>> admitted(segments.size());
+  const bool filtered = filter.songId.has_value();
+  if (filtered) {
+    for (size_t s = 0; s < segments.size(); ++s) {
+      for (size_t r = 0; r < segments[s]->RecordingCount(); ++r) {
+        const SegmentRecording& recording = segments[s]->Recording(r);
+        if (filter.Admits(recording))
+          admitted[s].emplace_back(recording.firstRow, recording.firstRow + recording.frames);
+      }
     }
   }
-  // The shortest buckets are the most telling; past the budget the longest
-  // are left out, so that a query's cost stays bounded as the catalogue grows.
+  // The query at each quarter-frame shift: the recording was indexed at
+  // fewer phases, and one of the shifts lies within an eighth of a frame of
+  // one of them.
+  const int shifts = settings_.queryPhases > 0
+                         ? settings_.queryPhases
+                         : kPhases / std::clamp(settings_.indexPhases, 1, kPhases);
+  for (int quarter = 0; quarter < shifts; ++quarter) {
+    const std::vector<uint8_t> shifted =
+        quarter == 0 ? std::vector<uint8_t>() : ShiftedRows(query, quarter);
+    const FrameView variant = quarter == 0 ? query : FrameView(shifted);
+    const size_t count = KeyCount(variant.Frames(), settings_.keySteps);
+    for (size_t t = 0; t < count; ++t) {
+      IndexKeyProbes(variant, t, settings_.keySteps, settings_.flipBits, probes);
+      for (const uint64_t key : probes) {
+        for (size_t s = 0; s < segments.size(); ++s) {
+          const PostingRange postings = segments[s]->Find(key);
+          if (postings.Size() != 0 && postings.Size() <= settings_.maxBucket)
+            looked.push_back(Probe{static_cast<uint32_t>(t), static_cast<uint32_t>(s), postings});
+        }
+      }
+    }
+  }
+  // The shortest posting lists are the most telling; past the budget the
+  // longest are left out, so that a query's cost stays bounded as the
+  // catalogue grows.
   std::sort(looked.begin(), looked.end(),
-            [](const Probe& a, const Probe& b) { return a.length < b.length; });
-  const bool filtered = filter.songId.has_value();
+            [](const Probe& a, const Probe& b) { return a.postings.Size() < b.postings.Size(); });
   size_t budget = settings_.maxVotes;
   for (const Probe& probe : looked) {
-    if (probe.length > budget) break;
-    budget -= probe.length;
-    for (const IndexEntry& entry : index_->Bucket(probe.hash)) {
-      if (filtered && !filter.Admits(recordings_[entry.recording])) continue;
-      const int64_t offset =
-          static_cast<int64_t>(entry.position4 / kPhases) - static_cast<int64_t>(probe.frame);
-      keys.push_back(VoteKey(entry.recording, offset));
+    if (probe.postings.Size() > budget) break;
+    budget -= probe.postings.Size();
+    for (const uint32_t* p = probe.postings.first; p != probe.postings.last; ++p) {
+      const uint32_t row = probe.postings.Row(p);
+      if (filtered && std::none_of(admitted[probe.segment].begin(), admitted[probe.segment].end(),
+                                   [&](const auto& r) { return row >= r.first && row < r.second; }))
+        continue;
+      keys.push_back(
+          VoteKey(probe.segment, static_cast<int64_t>(row) - static_cast<int64_t>(probe.frame)));
     }
   }
   counter.VoteAll(keys);
@@ -113,19 +170,29 @@ std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
   std::partial_sort(
       peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(examined), peaks.end(),
       [](const VoteCounter::Tally& a, const VoteCounter::Tally& b) { return a.count > b.count; });
+  const auto middle = static_cast<int64_t>(query.Frames() / 2);
   std::vector<Candidate> smoothed;
   for (size_t i = 0; i < examined; ++i) {
-    const auto recording = static_cast<uint32_t>(peaks[i].key >> 32);
-    const int64_t offset = static_cast<int64_t>(peaks[i].key & 0xffffffffu) - kOffsetBias;
+    const auto segment = static_cast<uint32_t>(peaks[i].key >> kSegmentShift);
+    const int64_t diagonal =
+        static_cast<int64_t>(peaks[i].key & ((uint64_t{1} << kSegmentShift) - 1)) - kDiagonalBias;
     uint32_t votes = 0;
     for (int d = -kSmoothingFrames; d <= kSmoothingFrames; ++d) {
-      votes += counter.Count(VoteKey(recording, offset + d));
+      votes += counter.Count(VoteKey(segment, diagonal + d));
     }
-    if (votes >= settings_.minVotes)
-      smoothed.push_back(Candidate{recording, static_cast<int32_t>(offset), votes});
+    if (votes < settings_.minVotes) continue;
+    // The recording that holds the query's middle frame at this diagonal.
+    const IndexSegment& holder = *segments[segment];
+    const int64_t row =
+        std::clamp<int64_t>(diagonal + middle, 0, static_cast<int64_t>(holder.TotalRows()) - 1);
+    const size_t recording = holder.RecordingOfRow(static_cast<uint64_t>(row));
+    const int64_t offset = diagonal - static_cast<int64_t>(holder.Recording(recording).firstRow);
+    smoothed.push_back(
+        Candidate{segment, static_cast<uint32_t>(recording), static_cast<int32_t>(offset), votes});
   }
   std::sort(smoothed.begin(), smoothed.end(), [](const Candidate& a, const Candidate& b) {
     if (a.votes != b.votes) return a.votes > b.votes;
+    if (a.segment != b.segment) return a.segment < b.segment;
     return a.recording != b.recording ? a.recording < b.recording : a.offset < b.offset;
   });
   // Music repeats: the true place may be a recording's second or third peak.
@@ -135,7 +202,7 @@ std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
     size_t sameRecording = 0;
     bool samePlace = false;
     for (const Candidate& kept : candidates) {
-      if (kept.recording != peak.recording) continue;
+      if (kept.segment != peak.segment || kept.recording != peak.recording) continue;
       ++sameRecording;
       samePlace = samePlace || std::abs(kept.offset - peak.offset) <= 2 * kSmoothingFrames;
     }
@@ -147,43 +214,52 @@ std::vector<Matcher::Candidate> Matcher::Vote(const FrameView& query,
 
 std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter) const {
   struct Aligned {
+    const IndexSegment* segment;
     uint32_t recording;
-    PhasedFrames phases;
     ScoredAlignment best;
   };
+  const SegmentSet::Reader reader = segments_.Read();
   const QueryShape shape(query);
   // The votes place the query's middle frame at reference frame middle +
   // offset, at an unknown phase: start the search from that frame's centre.
   const auto middle = static_cast<int64_t>(query.Frames() / 2);
   std::vector<Aligned> aligned;
-  for (const Candidate& candidate : Vote(query, filter)) {
-    Aligned entry{candidate.recording, {}, {}};
-    const Recording& recording = recordings_[candidate.recording];
-    for (int p = 0; p < kPhases; ++p) entry.phases[p] = FrameView(recording.phases[p]);
+  for (const Candidate& candidate : Vote(reader.Segments(), query, filter)) {
+    const IndexSegment* segment = reader.Segments()[candidate.segment];
     const int64_t middle4 = (middle + candidate.offset) * kPhases + kPhases / 2;
-    entry.best = CoarseAlignment(shape, entry.phases, middle4);
-    aligned.push_back(entry);
+    aligned.push_back(Aligned{segment, candidate.recording,
+                              CoarseAlignment(shape, segment->Rows(candidate.recording), middle4)});
   }
   // Refining costs three times a coarse search; the true alignment is among
-  // the best coarse scores.
-  const size_t refined = std::min(aligned.size(), settings_.refined);
-  std::partial_sort(aligned.begin(), aligned.begin() + static_cast<std::ptrdiff_t>(refined),
-                    aligned.end(),
-                    [](const Aligned& a, const Aligned& b) { return a.best.score > b.best.score; });
+  // the best coarse scores. A recording's arrays (its views and phases) are
+  // one recording: only its best is refined, so that the copies of one
+  // recording cannot take every place.
+  std::sort(aligned.begin(), aligned.end(),
+            [](const Aligned& a, const Aligned& b) { return a.best.score > b.best.score; });
+  std::vector<Aligned> best;
+  for (const Aligned& entry : aligned) {
+    if (best.size() == settings_.refined) break;
+    const int64_t id = entry.segment->Recording(entry.recording).recordingId;
+    if (std::none_of(best.begin(), best.end(), [&](const Aligned& kept) {
+          return kept.segment->Recording(kept.recording).recordingId == id;
+        }))
+      best.push_back(entry);
+  }
   std::vector<MatchResult> matches;
-  for (size_t i = 0; i < refined; ++i) {
-    const Recording& recording = recordings_[aligned[i].recording];
-    const ScoredAlignment best =
-        RefinedAlignment(shape, aligned[i].phases, aligned[i].best.alignment);
+  for (const Aligned& entry : best) {
+    const SegmentRecording& recording = entry.segment->Recording(entry.recording);
+    const ScoredAlignment refined =
+        RefinedAlignment(shape, entry.segment->Rows(entry.recording), entry.best.alignment);
     MatchResult match;
     match.recordingId = recording.recordingId;
     match.songId = recording.songId;
     match.ordinal = recording.ordinal;
-    match.score = best.score;
-    match.confidence = static_cast<int32_t>(std::lround(std::clamp(best.score, 0.0, 1.0) * 100.0));
+    match.score = refined.score;
+    match.confidence =
+        static_cast<int32_t>(std::lround(std::clamp(refined.score, 0.0, 1.0) * 100.0));
     match.positionMs =
-        static_cast<int32_t>(std::max<int64_t>(0, best.alignment.start4) * kFrameMs / kPhases);
-    match.speed = best.alignment.speed;
+        static_cast<int32_t>(std::max<int64_t>(0, refined.alignment.start4) * kFrameMs / kPhases);
+    match.speed = refined.alignment.speed;
     matches.push_back(match);
   }
   std::sort(matches.begin(), matches.end(),
@@ -194,9 +270,7 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
 std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxResults) const {
   std::vector<MatchResult> matches;
   if (query.Frames() < kMinQueryFrames || maxResults == 0) return matches;
-  std::shared_lock<WriterPreferringMutex> lock(mutex_);
-  // Best first, accepted only, one result per recording (its views may both
-  // match).
+  // Best first, accepted only, one result per recording.
   for (const MatchResult& match : Verified(query, VoteFilter{})) {
     if (Accepts(match) &&
         std::none_of(matches.begin(), matches.end(), [&](const MatchResult& kept) {
@@ -212,20 +286,9 @@ std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxRes
 std::optional<MatchResult> Matcher::Verify(const FrameView& query, int64_t songId,
                                            std::optional<int32_t> ordinal) const {
   if (query.Frames() < kMinQueryFrames) return std::nullopt;
-  std::shared_lock<WriterPreferringMutex> lock(mutex_);
   const std::vector<MatchResult> matches = Verified(query, VoteFilter{songId, ordinal});
   if (matches.empty()) return std::nullopt;
   return matches.front();
-}
-
-size_t Matcher::Views() const {
-  std::shared_lock<WriterPreferringMutex> lock(mutex_);
-  return recordings_.size();
-}
-
-size_t Matcher::IndexEntries() const {
-  std::shared_lock<WriterPreferringMutex> lock(mutex_);
-  return index_->Entries();
 }
 
 }  // namespace klyra::server

@@ -1,45 +1,64 @@
 // Finds where a query fingerprint occurs in the catalogue's recordings. In:
-// recordings at kPhases frame phases (or one phase, the others then
-// interpolated) and query rows of any rate; out: matches with a shape score,
-// a confidence and the position in the recording. Candidates come from
-// offset voting on hashed sub-fingerprints; each is verified on spectral
-// shape over the whole query, allowing for a speed change of up to 2%.
-// Thread-safe: any number of queries run beside one Add; an Add waits for
-// the queries under way, not for those that start after it.
+// recordings (the rows of one channel mix at one frame phase: an upload's
+// rows, or an import's mono mix) and query rows of any rate and phase; out:
+// matches with a shape score, a confidence and the position in the
+// recording. The index keeps one phase: the query is shifted by each quarter
+// of a frame instead and every shift votes. Candidates come from offset
+// voting on index keys; each is verified on spectral shape over the whole
+// query, allowing for a speed change of up to 2%. The index lives in
+// segments (segment_set.h), on disk when a directory is given.
+// Thread-safe: any number of queries run beside one Add.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "server/match/fingerprint_frames.h"
-#include "server/match/fingerprint_index.h"
 #include "server/match/recording_fingerprints.h"
+#include "server/match/segment_set.h"
 #include "server/match/shape_score.h"
-#include "server/match/writer_preferring_mutex.h"
 
 namespace klyra::server {
 
 struct MatcherSettings {
-  // Weakest hash bits flipped per query frame: 2^flipBits probes per frame.
+  // Frame steps per index key (kBitsPerStep bits each). 2 (22 bits) finds
+  // more under noise; 3 (33 bits) keeps buckets short beyond 10,000 tracks
+  // (bench/RESULTS.md). An index built with other steps is rebuilt.
+  int keySteps = 2;
+  // Weakest key bits flipped per query frame: 2^flipBits probes per frame.
   int flipBits = 3;
-  // Buckets longer than this (hashes of silence or steady tones) are skipped
-  // at query time: they cost time and carry little information.
+  // Quarter-frame shifts of the query that vote (1 to 4; 0: as many as
+  // leave no quarter phase unmet, kPhases / indexPhases).
+  int queryPhases = 0;
+  // Keys with more postings than this in a segment (silence, steady tones)
+  // are skipped at query time: they cost time and carry little information.
   size_t maxBucket = 4096;
-  // Index entries a query may vote from; the shortest buckets go first.
+  // Postings a query may vote from; the shortest lists go first.
   size_t maxVotes = 500000;
-  // Recording views verified coarsely per query, best voted first.
+  // Recordings verified coarsely per query, best voted first.
   size_t candidates = 12;
   // Of those, the best coarse scores refined on every frame.
   size_t refined = 3;
-  // Vote peaks of one recording view (different places in it) among them.
+  // Vote peaks of one recording (different places in it) among them.
   size_t peaksPerRecording = 3;
   // Smoothed votes a candidate needs before it is verified.
   uint32_t minVotes = 2;
   // Shape correlation from which a candidate is a match.
   double acceptScore = 0.5;
+  // Channel views of an imported recording indexed: 1 keeps the mono mix
+  // (an upload's only view), 2 adds the first channel.
+  int views = 2;
+  // Frame phases of each view indexed, of the kPhases an import holds: 1, 2
+  // or 4. Each costs as much as a view; a query is shifted by quarter frames
+  // to meet the phases left out.
+  int indexPhases = 2;
+  // Rows collected in memory before they are written as a segment.
+  uint64_t freshRows = 500000;
 };
 
 struct MatchResult {
@@ -54,10 +73,29 @@ struct MatchResult {
 
 class Matcher {
  public:
-  explicit Matcher(MatcherSettings settings = {});
+  using LogLine = SegmentSet::LogLine;
+  // indexDirectory empty: the index lives in memory only. Raises
+  // SegmentError when the directory cannot be opened or is in use.
+  explicit Matcher(MatcherSettings settings = {}, const std::string& indexDirectory = "",
+                   LogLine log = nullptr);
 
-  // Adds a recording; searchable when the call returns.
+  // Adds a recording (its views, see MatcherSettings::views); searchable
+  // when the call returns.
   void Add(const RecordingFingerprints& recording);
+  // Adds every recording that produce yields straight into segment files,
+  // searchable when the call returns; produce returns the catalogue id
+  // through which every recording is then indexed. Raises SegmentError.
+  using Producer = std::function<int64_t(const std::function<void(const RecordingFingerprints&)>&)>;
+  void AddBulk(const Producer& produce);
+  // Every catalogue recording up to id has been added.
+  void SetThrough(int64_t id) { segments_.SetThrough(id); }
+  // What the index directory held at open (see SegmentSet).
+  int64_t OpenedThrough() const { return segments_.OpenedThrough(); }
+  std::set<int64_t> OpenedAbove() const { return segments_.OpenedAbove(); }
+  // Writes the fresh segment to a file now, and waits for the merges.
+  void Flush() { segments_.Flush(); }
+  // Forgets every recording (reindexing starts from here).
+  void Clear() { segments_.Clear(); }
 
   // Accepted matches, best first, at most maxResults, one per recording.
   std::vector<MatchResult> Identify(const FrameView& query, size_t maxResults) const;
@@ -69,43 +107,39 @@ class Matcher {
                                     std::optional<int32_t> ordinal) const;
 
   bool Accepts(const MatchResult& match) const { return match.score >= settings_.acceptScore; }
-  // Views held (a stereo file counts twice).
-  size_t Views() const;
-  size_t IndexEntries() const;
+  // Fingerprint arrays indexed: per recording its views times its phases.
+  size_t Arrays() const;
+  size_t IndexEntries() const { return segments_.Entries(); }
+  // Bytes of postings and stored rows, mapped or on the heap.
+  size_t IndexBytes() const { return segments_.Bytes(); }
+  size_t Segments() const { return segments_.SegmentCount(); }
 
  private:
-  // One view of a recording (a stereo file has two), searched on its own.
-  struct Recording {
-    int64_t recordingId;
-    int64_t songId;
-    int32_t ordinal;
-    std::vector<std::vector<uint8_t>> phases;  // kPhases of them
-  };
   struct Candidate {
-    uint32_t recording;
-    int32_t offset;  // reference frame minus query frame
+    uint32_t segment;
+    uint32_t recording;  // within the segment
+    int32_t offset;      // reference frame minus query frame
     uint32_t votes;
   };
   // Which recordings may collect votes: all, or those of one song.
   struct VoteFilter {
     std::optional<int64_t> songId;
     std::optional<int32_t> ordinal;
-    bool Admits(const Recording& recording) const {
+    bool Admits(const SegmentRecording& recording) const {
       return (!songId || recording.songId == *songId) &&
              (!ordinal || recording.ordinal == *ordinal);
     }
   };
 
-  // The best-voted recordings, one candidate each, most votes first.
-  std::vector<Candidate> Vote(const FrameView& query, const VoteFilter& filter) const;
+  // The best-voted places, most votes first.
+  std::vector<Candidate> Vote(const std::vector<const IndexSegment*>& segments,
+                              const FrameView& query, const VoteFilter& filter) const;
   // The voted candidates aligned coarsely, the best of them refined; one
   // result per candidate refined, best first.
   std::vector<MatchResult> Verified(const FrameView& query, const VoteFilter& filter) const;
 
   MatcherSettings settings_;
-  mutable WriterPreferringMutex mutex_;
-  std::vector<Recording> recordings_;
-  std::unique_ptr<FingerprintIndex> index_;
+  SegmentSet segments_;
 };
 
 }  // namespace klyra::server

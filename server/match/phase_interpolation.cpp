@@ -8,38 +8,55 @@ namespace klyra::server {
 namespace {
 
 // The extractor's byte scale: level v stands for a band power of
-// 10^(v / 32 - 9); 0 is "10^-9 or less".
+// 10^(v / 32 - 9); 0 is "10^-9 or less". Level v covers [v, v + 1) in the
+// log domain and its centre stands for it, so two equal levels interpolate
+// to the same level.
 constexpr double kLevelsPerDecade = 32.0;
 
-// Level v covers [v, v + 1) in the log domain; its centre stands for it, so
-// that two equal levels interpolate to the same level.
-struct PowerTable {
-  std::array<double, 256> power{};
-  PowerTable() {
-    for (int v = 0; v < 256; ++v) power[v] = std::pow(10.0, (v + 0.5) / kLevelsPerDecade);
+// floor(32 log10((1 - s) 10^((a + 0.5) / 32) + s 10^((b + 0.5) / 32))) is
+// max(a, b) plus a term that depends only on a - b: one table per quarter.
+struct InterpolationTable {
+  std::array<std::array<int8_t, 511>, 4> offset{};
+  InterpolationTable() {
+    for (int quarter = 1; quarter < 4; ++quarter) {
+      const double s = quarter / 4.0;
+      for (int diff = -255; diff <= 255; ++diff) {
+        // a - max and b - max, one of them 0.
+        const double a = std::min(0, diff);
+        const double b = std::min(0, -diff);
+        const double power = (1.0 - s) * std::pow(10.0, a / kLevelsPerDecade) +
+                             s * std::pow(10.0, b / kLevelsPerDecade);
+        offset[quarter][diff + 255] =
+            static_cast<int8_t>(std::floor(0.5 + kLevelsPerDecade * std::log10(power)));
+      }
+    }
   }
 };
 
-uint8_t LevelOf(double power) {
-  const double level = std::floor(kLevelsPerDecade * std::log10(power));
-  return static_cast<uint8_t>(std::clamp(level, 0.0, 255.0));
+const InterpolationTable& Table() {
+  static const InterpolationTable table;
+  return table;
 }
 
 }  // namespace
 
-std::vector<uint8_t> InterpolatePhase(const FrameView& phase0, double shift) {
-  static const PowerTable table;
-  std::vector<uint8_t> rows;
-  if (phase0.Frames() < 2) return rows;
-  rows.reserve((phase0.Frames() - 1) * kFingerprintBands);
-  for (size_t t = 0; t + 1 < phase0.Frames(); ++t) {
+int InterpolatedLevel(int a, int b, int quarter) {
+  return std::clamp(std::max(a, b) + Table().offset[quarter][a - b + 255], 0, 255);
+}
+
+std::vector<uint8_t> ShiftedRows(const FrameView& rows, int quarter) {
+  std::vector<uint8_t> shifted;
+  const size_t frames =
+      quarter == 0 ? rows.Frames() : rows.Frames() - std::min<size_t>(rows.Frames(), 1);
+  shifted.reserve(frames * kFingerprintBands);
+  for (size_t t = 0; t < frames; ++t) {
     for (int b = 0; b < kFingerprintBands; ++b) {
-      const double power = (1.0 - shift) * table.power[phase0.Band(t, b)] +
-                           shift * table.power[phase0.Band(t + 1, b)];
-      rows.push_back(LevelOf(power));
+      shifted.push_back(static_cast<uint8_t>(
+          quarter == 0 ? rows.Band(t, b)
+                       : InterpolatedLevel(rows.Band(t, b), rows.Band(t + 1, b), quarter)));
     }
   }
-  return rows;
+  return shifted;
 }
 
 }  // namespace klyra::server

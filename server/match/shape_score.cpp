@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "server/match/phase_interpolation.h"
+
 namespace klyra::server {
 namespace {
 
@@ -29,6 +31,29 @@ void SmoothedShape(const FrameView& rows, size_t t, int* out) {
   }
 }
 
+// The same at reference quarter-frame `frame` + quarter / 4, between rows
+// frame and frame + 1 (frame + 1 < rows.Frames() when quarter > 0).
+void SmoothedShapeBetween(const FrameView& rows, size_t frame, int quarter, int* out) {
+  if (quarter == 0) {
+    SmoothedShape(rows, frame, out);
+    return;
+  }
+  int level[3][kDifferences + 1];
+  const size_t first = frame == 0 ? 0 : frame - 1;
+  const size_t last = frame + 2 < rows.Frames() ? frame + 1 : frame;
+  const size_t at[3] = {first, frame, last};
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j <= kDifferences; ++j) {
+      const int band = kShapeFirstBand + j;
+      level[k][j] = InterpolatedLevel(rows.Band(at[k], band), rows.Band(at[k] + 1, band), quarter);
+    }
+  }
+  for (int j = 0; j < kDifferences; ++j) {
+    out[j] = level[0][j] - level[0][j + 1] + level[1][j] - level[1][j + 1] + level[2][j] -
+             level[2][j + 1];
+  }
+}
+
 }  // namespace
 
 QueryShape::QueryShape(const FrameView& query)
@@ -41,7 +66,7 @@ QueryShape::QueryShape(const FrameView& query)
   }
 }
 
-double ShapeCorrelation(const QueryShape& query, const PhasedFrames& reference,
+double ShapeCorrelation(const QueryShape& query, const FrameView& reference,
                         const Alignment& alignment, int stride) {
   int64_t sumQ[kDifferences] = {}, sumR[kDifferences] = {};
   int64_t sumQQ = 0, sumRR = 0, sumQR = 0;
@@ -55,10 +80,10 @@ double ShapeCorrelation(const QueryShape& query, const PhasedFrames& reference,
         alignment.start4 +
         ((static_cast<int64_t>(t) * step + (1 << (kFixedShift - 1))) >> kFixedShift);
     if (position < 0) continue;
-    const FrameView& phase = reference[position % kPhases];
     const auto frame = static_cast<size_t>(position / kPhases);
-    if (frame >= phase.Frames()) continue;
-    SmoothedShape(phase, frame, shape);
+    const int quarter = static_cast<int>(position % kPhases);
+    if (frame + (quarter == 0 ? 0 : 1) >= reference.Frames()) continue;
+    SmoothedShapeBetween(reference, frame, quarter, shape);
     const int16_t* q = query.At(t);
     for (int j = 0; j < kDifferences; ++j) {
       const int x = q[j];
@@ -86,7 +111,7 @@ double ShapeCorrelation(const QueryShape& query, const PhasedFrames& reference,
   return covariance / std::sqrt(varianceQ * varianceR);
 }
 
-ScoredAlignment CoarseAlignment(const QueryShape& query, const PhasedFrames& reference,
+ScoredAlignment CoarseAlignment(const QueryShape& query, const FrameView& reference,
                                 int64_t coarseMiddle4) {
   const double middle = static_cast<double>(query.Frames() / 2) * kPhases;
   ScoredAlignment best;
@@ -104,7 +129,7 @@ ScoredAlignment CoarseAlignment(const QueryShape& query, const PhasedFrames& ref
   return best;
 }
 
-ScoredAlignment RefinedAlignment(const QueryShape& query, const PhasedFrames& reference,
+ScoredAlignment RefinedAlignment(const QueryShape& query, const FrameView& reference,
                                  const Alignment& coarse) {
   // Keep the query's middle in place while the speed moves.
   const double middle = static_cast<double>(query.Frames() / 2) * kPhases;

@@ -1,20 +1,18 @@
 // Verification of a candidate alignment on spectral shape. In: the query rows
-// and a reference recording view stored at kPhases frame phases; out: the
+// and a reference recording's rows at one frame phase (the positions between
+// its frames interpolated, see phase_interpolation.h); out: the
 // Pearson correlation of the neighbouring-band differences (bands 250-2828
 // Hz), summed over three frames against frame-to-frame noise, each
 // difference's mean over the window removed: gain, a fixed equaliser and
 // the loudness envelope do not count, only the shape does.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "server/match/fingerprint_frames.h"
 
 namespace klyra::server {
-
-using PhasedFrames = std::array<FrameView, kPhases>;
 
 // Query frame t lies at reference quarter-frame start4 + t * 4 * (1 + speed):
 // a query played faster than the recording by 1% has speed 0.01.
@@ -38,7 +36,7 @@ class QueryShape {
 
 // The correlation (-1 to 1) over every stride-th query frame whose
 // reference frame lies inside the recording; 0 when fewer than half do.
-double ShapeCorrelation(const QueryShape& query, const PhasedFrames& reference,
+double ShapeCorrelation(const QueryShape& query, const FrameView& reference,
                         const Alignment& alignment, int stride);
 
 struct ScoredAlignment {
@@ -50,12 +48,12 @@ struct ScoredAlignment {
 // the start within two frames of the place that coarseMiddle4 gives for the
 // query's middle frame (offset voting finds the middle even when the speed
 // is off), the speed within 2%.
-ScoredAlignment CoarseAlignment(const QueryShape& query, const PhasedFrames& reference,
+ScoredAlignment CoarseAlignment(const QueryShape& query, const FrameView& reference,
                                 int64_t coarseMiddle4);
 
 // The coarse alignment refined on every frame: speed in quarter steps, start
 // by one quarter frame.
-ScoredAlignment RefinedAlignment(const QueryShape& query, const PhasedFrames& reference,
+ScoredAlignment RefinedAlignment(const QueryShape& query, const FrameView& reference,
                                  const Alignment& coarse);
 
 }  // namespace klyra::server

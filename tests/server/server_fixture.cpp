@@ -1,5 +1,9 @@
 #include "server_fixture.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <boost/asio.hpp>
 
 #include "net/url_encode.h"
@@ -77,5 +81,49 @@ ServedCatalogue::ServedCatalogue(const server::UploadRules& rules, const server:
 }
 
 ServedCatalogue::~ServedCatalogue() { http_->Stop(); }
+
+ServerProcess::ServerProcess(const std::string& db, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {
+      KLYRA_SERVER_PROGRAM, "serve",       "--db",      db, "--create",
+      "--listen",           "127.0.0.1:0", "--threads", "2"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    close(pipeEnds[0]);
+    execv(KLYRA_SERVER_PROGRAM, argv.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  output_ = fdopen(pipeEnds[0], "r");
+  // Lines the index logs (a damaged segment) come before the listening line.
+  char line[1024] = {};
+  while (fgets(line, sizeof line, output_) != nullptr) {
+    const std::string text(line);
+    const size_t at = text.find("listening on 127.0.0.1:");
+    if (at == std::string::npos) {
+      firstLine_ += text;
+      continue;
+    }
+    firstLine_ += text;
+    port_ = static_cast<uint16_t>(std::stoi(text.substr(at + 23)));
+    return;
+  }
+  Kill();
+  throw std::runtime_error("the server stopped before listening: " + firstLine_);
+}
+
+void ServerProcess::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  fclose(output_);
+}
 
 }  // namespace klyra::test

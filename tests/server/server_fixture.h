@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,28 @@ class ServedCatalogue {
   server::Matcher matcher_;
   std::unique_ptr<server::IdentificationService> service_;
   std::unique_ptr<server::HttpServer> http_;
+};
+
+// klyra-server serve --db db on a free loopback port (and any further
+// arguments); the port is read from its first line. Killed with SIGKILL at
+// Kill or destruction.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::string& db, const std::vector<std::string>& arguments = {});
+  ~ServerProcess() { Kill(); }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  uint16_t Port() const { return port_; }
+  // The server's first line (recordings loaded, start-up time, port).
+  const std::string& FirstLine() const { return firstLine_; }
+  void Kill();
+
+ private:
+  int pid_ = -1;
+  FILE* output_ = nullptr;
+  uint16_t port_ = 0;
+  std::string firstLine_;
 };
 
 }  // namespace klyra::test

@@ -5,7 +5,8 @@ if(TARGET klyra_server_core)
   file(GLOB KLYRA_SERVER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
   add_executable(klyra_server_tests ${KLYRA_SERVER_TEST_SOURCES}
     ${CMAKE_CURRENT_LIST_DIR}/server_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/synthesized_music.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/switchable_store.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/switchable_store.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/walk_rows.cpp)
   # TagLib writes the album artist tags that the importer reads.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TEST_TAGLIB REQUIRED IMPORTED_TARGET taglib)
@@ -22,6 +23,8 @@ if(TARGET klyra_server_core)
     ${CMAKE_CURRENT_LIST_DIR}/server_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/synthesized_music.cpp)
   target_link_libraries(klyra_status_page_browser PRIVATE klyra_test_support klyra_server_core
     klyra_warnings)
+  target_compile_definitions(klyra_status_page_browser PRIVATE
+    KLYRA_SERVER_PROGRAM="$<TARGET_FILE:klyra-server>")
   add_test(NAME server.status_page_in_chromium
     COMMAND klyra_status_page_browser ${PROJECT_BINARY_DIR}/tests/status_page.png)
   set_tests_properties(server.status_page_in_chromium PROPERTIES SKIP_RETURN_CODE 77
@@ -36,7 +39,7 @@ if(TARGET klyra_server_core)
   file(GLOB KLYRA_MATCH_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/match/*_test.cpp)
   # The matcher's own tests link the matcher alone: no database, no HTTP.
   add_executable(klyra_match_tests ${KLYRA_MATCH_TEST_SOURCES}
-    ${CMAKE_CURRENT_LIST_DIR}/synthesized_music.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/synthesized_music.cpp ${CMAKE_CURRENT_LIST_DIR}/walk_rows.cpp)
   target_include_directories(klyra_match_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(klyra_match_tests PRIVATE klyra_test_support klyra_match
     GTest::gtest_main klyra_warnings)

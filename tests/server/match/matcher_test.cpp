@@ -1,6 +1,6 @@
 // The matcher's search settings on synthesized songs: with few refined
-// alignments and a small vote budget the right song and place are still
-// found; without any budget nothing is, however clean the query.
+// alignments or short buckets the right song and place are still found;
+// when every bucket is skipped nothing is, however clean the query.
 #include "server/match/matcher.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ constexpr size_t kOffset = static_cast<size_t>(17.3 * kRate);
 struct SettingsCase {
   const char* name;
   size_t refined;
-  size_t maxVotes;
+  size_t maxBucket;
   bool found;
 };
 
@@ -29,10 +29,10 @@ TEST_P(MatcherSettingsTest, FindsTheExcerptWithinItsBudget) {
   const SettingsCase& c = GetParam();
   server::MatcherSettings settings;
   settings.refined = c.refined;
-  settings.maxVotes = c.maxVotes;
+  settings.maxBucket = c.maxBucket;
   server::Matcher matcher(settings);
   for (int s = 1; s <= kSongs; ++s) {
-    // One phase, as an upload holds: the others are interpolated.
+    // One phase, as an upload holds: the query is shifted to meet it.
     const std::vector<int16_t> song = SynthMusic(kRate, kSongSeconds, static_cast<uint32_t>(s));
     matcher.Add(server::RecordingFingerprints{s, s, 1, {FingerprintOf(song, kRate)}});
   }
@@ -52,10 +52,10 @@ TEST_P(MatcherSettingsTest, FindsTheExcerptWithinItsBudget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, MatcherSettingsTest,
-                         ::testing::Values(SettingsCase{"Defaults", 3, 500000, true},
-                                           SettingsCase{"OneRefined", 1, 500000, true},
-                                           SettingsCase{"SmallBudget", 3, 2000, true},
-                                           SettingsCase{"NoBudget", 3, 0, false}),
+                         ::testing::Values(SettingsCase{"Defaults", 3, 4096, true},
+                                           SettingsCase{"OneRefined", 1, 4096, true},
+                                           SettingsCase{"ShortBuckets", 3, 4, true},
+                                           SettingsCase{"NoBucket", 3, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,40 @@
+// The index segment that takes new recordings: rows and postings on the
+// heap, searchable as soon as Add returns, until the Matcher writes it to a
+// segment file and maps that instead. In: recordings' rows; out: lookups as
+// any segment. Add must not run beside a read (the Matcher's lock sees to
+// that); rows handed out stay put while the segment lives.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "server/match/index_segment.h"
+
+namespace klyra::server {
+
+class FreshSegment : public IndexSegment {
+ public:
+  explicit FreshSegment(int keySteps) : keySteps_(keySteps) {}
+
+  // recording's firstRow and frames are set here; rows of any stride.
+  void Add(const SegmentRecording& recording, const FrameView& rows);
+
+  size_t RecordingCount() const override { return recordings_.size(); }
+  const SegmentRecording& Recording(size_t i) const override { return recordings_[i]; }
+  FrameView Rows(size_t i) const override;
+  PostingRange Find(uint64_t key) const override;
+  size_t Entries() const override { return entries_; }
+  uint64_t TotalRows() const override { return rows_; }
+  size_t Bytes() const override;
+
+ private:
+  int keySteps_;
+  std::vector<SegmentRecording> recordings_;
+  std::vector<std::unique_ptr<std::vector<uint8_t>>> stored_;  // kStoredBands per row
+  std::unordered_map<uint64_t, std::vector<uint32_t>> postings_;
+  size_t entries_ = 0;
+  uint64_t rows_ = 0;
+};
+
+}  // namespace klyra::server

@@ -1,0 +1,483 @@
+#include "server/match/segment_set.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace klyra::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kManifest = "manifest";
+constexpr const char* kLockFile = "LOCK";
+constexpr const char* kSegmentPrefix = "segment-";
+constexpr const char* kSegmentSuffix = ".kseg";
+
+std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+void SyncDirectory(const std::string& directory) {
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw SegmentError(ErrnoText("opening " + directory));
+  const int synced = fsync(fd);
+  close(fd);
+  if (synced != 0) throw SegmentError(ErrnoText("syncing " + directory));
+}
+
+// The number in "segment-<n>.kseg" (or its temporary), 0 for other names.
+uint64_t FileNumber(const std::string& name) {
+  if (name.rfind(kSegmentPrefix, 0) != 0) return 0;
+  return std::strtoull(name.c_str() + std::strlen(kSegmentPrefix), nullptr, 10);
+}
+
+std::string ManifestChecksum(const std::string& text) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx",
+                static_cast<unsigned long long>(XXH3_64bits(text.data(), text.size())));
+  return hex;
+}
+
+struct Manifest {
+  int64_t through = 0;
+  std::vector<std::string> segments;
+};
+
+// Nothing when the manifest is missing; SegmentError when it is damaged.
+std::optional<Manifest> ReadManifest(const std::string& path, int keySteps,
+                                     const std::string& recipe) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  const size_t sum = text.rfind("checksum ");
+  if (sum == std::string::npos || text.compare(sum + 9, 16, ManifestChecksum(text.substr(0, sum))))
+    throw SegmentError(path + " fails its checksum");
+  std::istringstream lines(text.substr(0, sum));
+  std::string word;
+  int version = 0, steps = 0;
+  std::string written;
+  Manifest manifest;
+  lines >> word >> version;
+  if (word != "klyra-index" || version != 1) throw SegmentError(path + " is not an index manifest");
+  while (lines >> word) {
+    if (word == "keysteps") {
+      lines >> steps;
+    } else if (word == "through") {
+      lines >> manifest.through;
+    } else if (word == "recipe") {
+      std::getline(lines, written);
+    } else if (word == "segment") {
+      std::string name;
+      lines >> name;
+      manifest.segments.push_back(name);
+    }
+  }
+  if (steps != keySteps || written != " " + recipe)
+    throw SegmentError(path + " describes an index of other keys");
+  return manifest;
+}
+
+// Aborts a merge when the set is being destroyed.
+struct Stopped {};
+
+}  // namespace
+
+SegmentSet::SegmentSet(SegmentSetSettings settings, std::string directory, LogLine log)
+    : settings_(settings),
+      directory_(std::move(directory)),
+      log_(std::move(log)),
+      fresh_(std::make_unique<FreshSegment>(settings_.layout.keySteps)) {
+  if (!directory_.empty()) Open();
+  through_ = openedThrough_;
+  thread_ = std::thread([this] { Work(); });
+}
+
+SegmentSet::~SegmentSet() {
+  {
+    std::lock_guard<std::mutex> lock(workMutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  thread_.join();
+  if (lockFd_ >= 0) close(lockFd_);
+}
+
+void SegmentSet::Open() {
+  std::error_code error;
+  fs::create_directories(directory_, error);
+  if (error) throw SegmentError("cannot create " + directory_ + ": " + error.message());
+  const std::string lockPath = directory_ + "/" + kLockFile;
+  lockFd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lockFd_ < 0) throw SegmentError(ErrnoText("opening " + lockPath));
+  if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    close(lockFd_);
+    lockFd_ = -1;
+    throw SegmentError("the index " + directory_ + " is in use by another process");
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
+    nextFile_ = std::max(nextFile_, FileNumber(entry.path().filename().string()) + 1);
+  }
+  std::optional<Manifest> manifest;
+  try {
+    manifest =
+        ReadManifest(directory_ + "/" + kManifest, settings_.layout.keySteps, settings_.recipe);
+  } catch (const SegmentError& damage) {
+    Log(std::string(damage.what()) + ": the index is rebuilt from the catalogue");
+  }
+  bool damaged = false;
+  if (manifest) {
+    for (const std::string& name : manifest->segments) {
+      const std::string path = directory_ + "/" + name;
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      try {
+        if (fd < 0) throw SegmentError(ErrnoText("opening " + path));
+        segments_.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keySteps), path});
+      } catch (const SegmentError& damage) {
+        Log(std::string(damage.what()) +
+            ": left out, its recordings are indexed again from the catalogue");
+        damaged = true;
+      }
+      if (fd >= 0) close(fd);
+    }
+    openedThrough_ = damaged ? 0 : manifest->through;
+  }
+  std::lock_guard<std::mutex> files(fileMutex_);
+  WriteManifest(openedThrough_);
+  RemoveUnlisted();
+}
+
+std::set<int64_t> SegmentSet::OpenedAbove() const {
+  std::shared_lock<WriterPreferringMutex> lock(mutex_);
+  std::set<int64_t> ids;
+  for (const Live& live : segments_) {
+    for (size_t i = 0; i < live.segment->RecordingCount(); ++i) {
+      const int64_t id = live.segment->Recording(i).recordingId;
+      if (id > openedThrough_) ids.insert(id);
+    }
+  }
+  return ids;
+}
+
+void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
+  bool wake = false;
+  {
+    std::unique_lock<WriterPreferringMutex> lock(mutex_);
+    fresh_->Add(recording, rows);
+    if (fresh_->TotalRows() >= settings_.freshRows && !frozen_) {
+      frozen_ = std::move(fresh_);
+      frozenThrough_ = through_;
+      fresh_ = std::make_unique<FreshSegment>(settings_.layout.keySteps);
+      wake = true;
+    }
+  }
+  if (wake) Wake();
+}
+
+void SegmentSet::SetThrough(int64_t id) {
+  std::unique_lock<WriterPreferringMutex> lock(mutex_);
+  through_ = std::max(through_, id);
+}
+
+void SegmentSet::AddBulk(const Producer& produce) {
+  std::lock_guard<std::mutex> files(fileMutex_);
+  int64_t through = 0;
+  std::vector<Live> written = Write(produce, &through);
+  std::unique_lock<WriterPreferringMutex> lock(mutex_);
+  for (Live& live : written) segments_.push_back(std::move(live));
+  // The bulk covers through only if nothing added before it waits unwritten.
+  const bool alone = !frozen_ && fresh_->RecordingCount() == 0;
+  through_ = std::max(through_, through);
+  lock.unlock();
+  WriteManifest(alone ? through : -1);
+  Wake();
+}
+
+void SegmentSet::Clear() {
+  std::lock_guard<std::mutex> files(fileMutex_);
+  {
+    std::unique_lock<WriterPreferringMutex> lock(mutex_);
+    segments_.clear();
+    frozen_.reset();
+    fresh_ = std::make_unique<FreshSegment>(settings_.layout.keySteps);
+    through_ = 0;
+    openedThrough_ = 0;
+  }
+  WriteManifest(0);
+  RemoveUnlisted();
+}
+
+void SegmentSet::Flush() {
+  for (;;) {
+    {
+      std::unique_lock<WriterPreferringMutex> lock(mutex_);
+      if (!frozen_ && fresh_->RecordingCount() > 0) {
+        frozen_ = std::move(fresh_);
+        frozenThrough_ = through_;
+        fresh_ = std::make_unique<FreshSegment>(settings_.layout.keySteps);
+      }
+    }
+    Wake();
+    std::unique_lock<std::mutex> lock(workMutex_);
+    idle_.wait(lock, [this] {
+      std::shared_lock<WriterPreferringMutex> lists(mutex_);
+      return !busy_ && !frozen_;
+    });
+    int64_t through = 0;
+    {
+      std::shared_lock<WriterPreferringMutex> lists(mutex_);
+      if (fresh_->RecordingCount() != 0) continue;
+      through = through_;
+    }
+    // Nothing waits unwritten: the manifest may name everything marked
+    // indexed since the last segment was written.
+    std::lock_guard<std::mutex> files(fileMutex_);
+    if (through > manifestThrough_) WriteManifest(through);
+    return;
+  }
+}
+
+SegmentSet::Reader SegmentSet::Read() const {
+  Reader reader;
+  reader.lock_ = std::shared_lock<WriterPreferringMutex>(mutex_);
+  for (const Live& live : segments_) reader.segments_.push_back(live.segment.get());
+  if (frozen_) reader.segments_.push_back(frozen_.get());
+  reader.segments_.push_back(fresh_.get());
+  return reader;
+}
+
+size_t SegmentSet::Entries() const {
+  size_t entries = 0;
+  const Reader reader = Read();
+  for (const IndexSegment* segment : reader.Segments()) entries += segment->Entries();
+  return entries;
+}
+
+size_t SegmentSet::Bytes() const {
+  size_t bytes = 0;
+  const Reader reader = Read();
+  for (const IndexSegment* segment : reader.Segments()) bytes += segment->Bytes();
+  return bytes;
+}
+
+size_t SegmentSet::SegmentCount() const {
+  const Reader reader = Read();
+  return static_cast<size_t>(
+      std::count_if(reader.Segments().begin(), reader.Segments().end(),
+                    [](const IndexSegment* segment) { return segment->RecordingCount() > 0; }));
+}
+
+void SegmentSet::Work() {
+  std::unique_lock<std::mutex> lock(workMutex_);
+  for (;;) {
+    work_.wait(lock, [this] {
+      std::shared_lock<WriterPreferringMutex> lists(mutex_);
+      return stopping_ || frozen_ != nullptr;
+    });
+    if (stopping_) return;
+    busy_ = true;
+    lock.unlock();
+    try {
+      WriteFrozen();
+      MergeSome();
+    } catch (const SegmentError& error) {
+      Log(std::string("index upkeep failed: ") + error.what());
+    } catch (const Stopped&) {
+    }
+    lock.lock();
+    busy_ = false;
+    idle_.notify_all();
+  }
+}
+
+void SegmentSet::WriteFrozen() {
+  std::shared_ptr<FreshSegment> frozen;
+  int64_t through = 0;
+  {
+    std::shared_lock<WriterPreferringMutex> lock(mutex_);
+    frozen = frozen_;
+    through = frozenThrough_;
+  }
+  if (!frozen) return;
+  std::lock_guard<std::mutex> files(fileMutex_);
+  std::vector<Live> written = Write([&](const auto& add) {
+    for (size_t i = 0; i < frozen->RecordingCount(); ++i)
+      add(frozen->Recording(i), frozen->Rows(i));
+    return through;
+  });
+  {
+    std::unique_lock<WriterPreferringMutex> lock(mutex_);
+    for (Live& live : written) segments_.push_back(std::move(live));
+    frozen_.reset();
+  }
+  WriteManifest(std::max(manifestThrough_, through));
+}
+
+void SegmentSet::MergeSome() {
+  for (;;) {
+    std::lock_guard<std::mutex> files(fileMutex_);
+    Live older, newer;
+    {
+      std::shared_lock<WriterPreferringMutex> lock(mutex_);
+      // The two newest segments, when neither is more than twice the other:
+      // flushed segments then merge into sizes that double, and a bulk load
+      // is never rewritten to take in a small segment.
+      if (segments_.size() < 2) return;
+      older = segments_[segments_.size() - 2];
+      newer = segments_.back();
+    }
+    const uint64_t rows = older.segment->TotalRows() + newer.segment->TotalRows();
+    const uint64_t smaller = std::min(older.segment->TotalRows(), newer.segment->TotalRows());
+    const uint64_t larger = std::max(older.segment->TotalRows(), newer.segment->TotalRows());
+    if (2 * smaller < larger || rows > kMaxSegmentRows) return;
+    std::vector<Live> merged = Write([&](const auto& add) {
+      for (const Live* part : {&older, &newer}) {
+        for (size_t i = 0; i < part->segment->RecordingCount(); ++i) {
+          {
+            std::lock_guard<std::mutex> lock(workMutex_);
+            if (stopping_) throw Stopped{};
+          }
+          add(part->segment->Recording(i), part->segment->Rows(i));
+        }
+      }
+      return int64_t{0};
+    });
+    {
+      std::unique_lock<WriterPreferringMutex> lock(mutex_);
+      const auto at = std::find_if(segments_.begin(), segments_.end(),
+                                   [&](const Live& live) { return live.segment == older.segment; });
+      *at = std::move(merged.front());
+      segments_.erase(std::find_if(segments_.begin(), segments_.end(), [&](const Live& live) {
+        return live.segment == newer.segment;
+      }));
+    }
+    WriteManifest(-1);
+    RemoveUnlisted();
+  }
+}
+
+std::vector<SegmentSet::Live> SegmentSet::Write(const Producer& produce, int64_t* through) {
+  std::vector<Live> written;
+  std::string temporary;
+  int fd = -1;
+  std::unique_ptr<SegmentWriter> writer;
+  try {
+    const int64_t covered = produce([&](const SegmentRecording& recording, const FrameView& rows) {
+      if (writer && writer->Rows() + rows.Frames() > kMaxSegmentRows) {
+        written.push_back(Finish(fd, temporary, *writer));
+        writer.reset();
+        fd = -1;
+      }
+      if (!writer) {
+        fd = NewFile(temporary);
+        writer = std::make_unique<SegmentWriter>(fd, settings_.layout);
+      }
+      writer->Add(recording, rows);
+    });
+    if (writer) written.push_back(Finish(fd, temporary, *writer));
+    if (through != nullptr) *through = covered;
+  } catch (...) {
+    if (fd >= 0) close(fd);
+    if (!temporary.empty()) unlink(temporary.c_str());
+    throw;
+  }
+  return written;
+}
+
+int SegmentSet::NewFile(std::string& temporary) {
+  if (directory_.empty()) {
+    temporary.clear();
+    const int fd = memfd_create("klyra-segment", MFD_CLOEXEC);
+    if (fd < 0) throw SegmentError(ErrnoText("creating a segment in memory"));
+    return fd;
+  }
+  temporary =
+      directory_ + "/" + kSegmentPrefix + std::to_string(nextFile_++) + kSegmentSuffix + ".tmp";
+  const int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw SegmentError(ErrnoText("creating " + temporary));
+  return fd;
+}
+
+SegmentSet::Live SegmentSet::Finish(int fd, const std::string& temporary, SegmentWriter& writer) {
+  writer.Finish();
+  Live live;
+  if (!temporary.empty()) {
+    live.file = temporary.substr(0, temporary.size() - 4);
+    if (rename(temporary.c_str(), live.file.c_str()) != 0)
+      throw SegmentError(ErrnoText("renaming " + temporary));
+    SyncDirectory(directory_);
+  }
+  live.segment = MappedSegment::Open(fd, live.file.empty() ? "a segment in memory" : live.file,
+                                     settings_.layout.keySteps);
+  close(fd);
+  return live;
+}
+
+void SegmentSet::WriteManifest(int64_t through) {
+  if (directory_.empty()) return;
+  std::ostringstream text;
+  text << "klyra-index 1\nkeysteps " << settings_.layout.keySteps << "\nrecipe " << settings_.recipe
+       << "\n";
+  {
+    std::shared_lock<WriterPreferringMutex> lock(mutex_);
+    if (through < 0) through = manifestThrough_;
+    text << "through " << through << "\n";
+    for (const Live& live : segments_) {
+      if (!live.file.empty()) text << "segment " << fs::path(live.file).filename().string() << "\n";
+    }
+  }
+  manifestThrough_ = through;
+  std::string body = text.str();
+  body += "checksum " + ManifestChecksum(body) + "\n";
+  const std::string path = directory_ + "/" + kManifest;
+  const std::string temporary = path + ".tmp";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw SegmentError(ErrnoText("creating " + temporary));
+  const bool written =
+      write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size()) && fsync(fd) == 0;
+  close(fd);
+  if (!written) throw SegmentError(ErrnoText("writing " + temporary));
+  if (rename(temporary.c_str(), path.c_str()) != 0)
+    throw SegmentError(ErrnoText("renaming " + temporary));
+  SyncDirectory(directory_);
+}
+
+void SegmentSet::RemoveUnlisted() {
+  if (directory_.empty()) return;
+  std::set<std::string> listed;
+  {
+    std::shared_lock<WriterPreferringMutex> lock(mutex_);
+    for (const Live& live : segments_) listed.insert(fs::path(live.file).filename().string());
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
+    const std::string name = entry.path().filename().string();
+    if (FileNumber(name) != 0 && listed.count(name) == 0) {
+      std::error_code ignored;
+      fs::remove(entry.path(), ignored);
+    }
+  }
+}
+
+void SegmentSet::Wake() {
+  // Taking the worker's mutex orders this wake after its last look at the
+  // lists: a wake never falls between its check and its wait.
+  { std::lock_guard<std::mutex> lock(workMutex_); }
+  work_.notify_all();
+}
+
+void SegmentSet::Log(const std::string& line) const {
+  if (log_) log_(line);
+}
+
+}  // namespace klyra::server

@@ -1,0 +1,141 @@
+// The live segments of a matcher's index and their upkeep. In: recordings
+// (one at a time into the fresh segment, or in bulk straight into segment
+// files) and the catalogue id through which every recording has been added;
+// out: a read-locked list of the segments to search. A background thread
+// writes a full fresh segment to a file, maps it in its place and merges
+// the two newest segments when they are of similar size.
+//
+// With a directory, segment files live there beside a manifest naming the
+// live ones and the id they cover through; files are written under a
+// temporary name, synced, renamed and the directory synced, and the manifest
+// is replaced the same way, so a crash leaves either the old or the new set.
+// At open, damaged or missing segments are reported and left out (their
+// recordings are then read from the catalogue again). Without a directory
+// the segments live in anonymous memory files. Thread-safe.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/match/fresh_segment.h"
+#include "server/match/segment_file.h"
+#include "server/match/writer_preferring_mutex.h"
+
+namespace klyra::server {
+
+struct SegmentSetSettings {
+  SegmentLayout layout;
+  // What else decides the postings (which arrays of a recording are
+  // indexed): an index written with another recipe is rebuilt.
+  std::string recipe;
+  // Rows the fresh segment collects before it is written (about 4 hours of
+  // audio, some 30 MB on the heap).
+  uint64_t freshRows = 500000;
+};
+
+class SegmentSet {
+ public:
+  using LogLine = std::function<void(const std::string&)>;
+  // Calls add(recording, rows) for every recording of a bulk load and
+  // returns the catalogue id through which every recording is then added.
+  using Producer = std::function<int64_t(
+      const std::function<void(const SegmentRecording&, const FrameView&)>& add)>;
+
+  // directory empty: memory only. Otherwise the folder is created when
+  // missing and locked against other processes. Raises SegmentError when it
+  // cannot be opened or is locked.
+  SegmentSet(SegmentSetSettings settings, std::string directory, LogLine log = nullptr);
+  ~SegmentSet();
+  SegmentSet(const SegmentSet&) = delete;
+  SegmentSet& operator=(const SegmentSet&) = delete;
+
+  // What the directory held at open: every catalogue recording up to this id
+  // is indexed (0 for a new or damaged index) ...
+  int64_t OpenedThrough() const { return openedThrough_; }
+  // ... and these recordings above it too.
+  std::set<int64_t> OpenedAbove() const;
+
+  // Makes a recording searchable in the fresh segment.
+  void Add(const SegmentRecording& recording, const FrameView& rows);
+  // Every catalogue recording up to id has been added.
+  void SetThrough(int64_t id);
+  // Writes what produce yields straight into segments (new files), installed
+  // when it returns, together with the id it returns. Raises SegmentError.
+  void AddBulk(const Producer& produce);
+  // Drops every segment (and its file) and starts empty, through 0.
+  void Clear();
+  // Writes the fresh segment now and waits for the background work.
+  void Flush();
+
+  // Segments to search, held while the reader lives. Readers block Add.
+  class Reader {
+   public:
+    const std::vector<const IndexSegment*>& Segments() const { return segments_; }
+
+   private:
+    friend class SegmentSet;
+    std::shared_lock<WriterPreferringMutex> lock_;
+    std::vector<const IndexSegment*> segments_;
+  };
+  Reader Read() const;
+
+  size_t Entries() const;
+  size_t Bytes() const;
+  // Segments holding recordings, the fresh one included when it does.
+  size_t SegmentCount() const;
+
+ private:
+  struct Live {
+    std::shared_ptr<const IndexSegment> segment;
+    std::string file;  // empty in memory
+  };
+
+  void Open();
+  void Work();
+  void WriteFrozen();
+  void MergeSome();
+  // New segment files of produce's recordings, as many as their rows need;
+  // *through gets what produce returns.
+  std::vector<Live> Write(const Producer& produce, int64_t* through = nullptr);
+  Live Finish(int fd, const std::string& temporary, SegmentWriter& writer);
+  int NewFile(std::string& temporary);
+  // Under fileMutex_: the manifest of segments_ and through (-1: the last
+  // one written), replaced durably.
+  void WriteManifest(int64_t through);
+  void RemoveUnlisted();
+  void Wake();
+  void Log(const std::string& line) const;
+
+  SegmentSetSettings settings_;
+  std::string directory_;
+  LogLine log_;
+  int lockFd_ = -1;
+  int64_t openedThrough_ = 0;
+
+  mutable WriterPreferringMutex mutex_;  // the lists below
+  std::vector<Live> segments_;
+  std::shared_ptr<FreshSegment> frozen_;  // being written
+  int64_t frozenThrough_ = 0;
+  std::unique_ptr<FreshSegment> fresh_;
+  int64_t through_ = 0;
+  uint64_t nextFile_ = 1;
+
+  std::mutex fileMutex_;  // one writer of files and manifest at a time
+  int64_t manifestThrough_ = 0;
+  std::mutex workMutex_;
+  std::condition_variable work_;
+  std::condition_variable idle_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace klyra::server

@@ -1,0 +1,148 @@
+// The matcher's index segments on their own: the posting coding round-trips
+// on edge values, a segment file serves every key it was built from, and
+// flushes and merges under concurrent identifications and additions lose no
+// recording.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "server/match/index_key.h"
+#include "server/match/matcher.h"
+#include "server/match/posting_coding.h"
+#include "server/match/segment_file.h"
+#include "support/temp_dir.h"
+#include "walk_rows.h"
+
+namespace klyra::test {
+namespace {
+
+TEST(PostingCoding, RoundTripsOnEdgeValues) {
+  struct Case {
+    int rowBits;
+    uint32_t residual;
+    uint32_t row;
+  };
+  for (const Case& c : {Case{1, (1u << 31) - 1, 1}, Case{1, 0, 0}, Case{20, 4095, (1u << 20) - 1},
+                        Case{30, 3, (1u << 30) - 1}, Case{31, 1, 0}, Case{32, 0, 0xffffffffu}}) {
+    const uint32_t posting = server::PackPosting(c.residual, c.row, c.rowBits);
+    EXPECT_EQ(server::PostingRow(posting, c.rowBits), c.row) << c.rowBits;
+    EXPECT_EQ(server::PostingResidual(posting, c.rowBits), c.residual) << c.rowBits;
+  }
+  for (const uint64_t key : {uint64_t{0}, uint64_t{1}, (uint64_t{1} << 33) - 1, ~uint64_t{0}}) {
+    for (const int directoryBits : {1, 4, 28, 40}) {
+      for (const int rowBits : {1, 30, 32}) {
+        const server::KeySlot slot = server::SlotOfKey(key, directoryBits, rowBits);
+        EXPECT_LT(slot.slot, uint64_t{1} << directoryBits);
+        if (rowBits < 32) {
+          EXPECT_LT(uint64_t{slot.residual}, uint64_t{1} << (32 - rowBits));
+        } else {
+          EXPECT_EQ(slot.residual, 0u);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(server::RowBitsFor(0), 1);
+  EXPECT_EQ(server::RowBitsFor(2), 1);
+  EXPECT_EQ(server::RowBitsFor(3), 2);
+  EXPECT_EQ(server::RowBitsFor(uint64_t{1} << 30), 30);
+  EXPECT_EQ(server::RowBitsFor((uint64_t{1} << 30) + 1), 31);
+}
+
+TEST(SegmentFile, ServesEveryKeyItWasBuiltFrom) {
+  TempDir dir;
+  const std::string path = dir.File("one.kseg");
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  server::SegmentLayout layout;
+  layout.maxPostings = 50;
+  // An empty recording, one shorter than a key, two of music, and one of a
+  // steady tone whose single key occurs too often to be kept.
+  const std::vector<size_t> lengths = {0, 3, 900, 1300, 400};
+  std::vector<std::vector<uint8_t>> rows;
+  {
+    server::SegmentWriter writer(fd, layout);
+    for (size_t i = 0; i < lengths.size(); ++i) {
+      rows.push_back(i == 4 ? std::vector<uint8_t>(lengths[i] * server::kFingerprintBands, 90)
+                            : WalkRows(static_cast<uint32_t>(i), lengths[i]));
+      writer.Add(server::SegmentRecording{static_cast<int64_t>(i + 10), 7, 0, 2, 0},
+                 server::FrameView(rows.back()));
+    }
+    writer.Finish();
+  }
+  const std::shared_ptr<server::MappedSegment> segment =
+      server::MappedSegment::Open(fd, path, layout.keySteps);
+  close(fd);
+  ASSERT_EQ(segment->RecordingCount(), lengths.size());
+  std::vector<uint32_t> found;
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    const server::SegmentRecording& recording = segment->Recording(i);
+    EXPECT_EQ(recording.recordingId, static_cast<int64_t>(i + 10));
+    EXPECT_EQ(recording.ordinal, 2);
+    ASSERT_EQ(recording.frames, lengths[i]);
+    const server::FrameView stored = segment->Rows(i);
+    const server::FrameView given(rows[i]);
+    for (size_t t = 0; t < lengths[i]; ++t) {
+      for (int b = server::kStoredFirstBand; b < server::kStoredFirstBand + server::kStoredBands;
+           ++b)
+        ASSERT_EQ(stored.Band(t, b), given.Band(t, b));
+    }
+    for (size_t t = 0; t < server::KeyCount(lengths[i], layout.keySteps); ++t) {
+      const server::PostingRange postings =
+          segment->Find(server::IndexKey(given, t, layout.keySteps));
+      found.clear();
+      for (const uint32_t* p = postings.first; p != postings.last; ++p)
+        found.push_back(postings.Row(p));
+      const auto row = static_cast<uint32_t>(recording.firstRow + t);
+      const bool listed = std::find(found.begin(), found.end(), row) != found.end();
+      EXPECT_EQ(listed, i != 4) << "recording " << i << " frame " << t;
+      EXPECT_EQ(segment->RecordingOfRow(row), i);
+    }
+  }
+}
+
+TEST(SegmentSet, FlushesAndMergesLoseNothingUnderLoad) {
+  TempDir dir;
+  server::MatcherSettings settings;
+  settings.freshRows = 2500;  // a segment every three recordings
+  constexpr int64_t kRecordings = 40;
+  {
+    server::Matcher matcher(settings, dir.File("index"));
+    std::atomic<int64_t> added{0};
+    std::atomic<bool> missed{false};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+      readers.emplace_back([&, r] {
+        std::mt19937 random(static_cast<uint32_t>(r));
+        while (added.load() < kRecordings) {
+          const int64_t known = added.load();
+          if (known == 0) continue;
+          const int64_t id = 1 + static_cast<int64_t>(random() % static_cast<uint32_t>(known));
+          if (FoundSong(matcher, id) != id) missed = true;
+        }
+      });
+    }
+    for (int64_t id = 1; id <= kRecordings; ++id) {
+      matcher.Add(WalkRecording(id));
+      matcher.SetThrough(id);
+      // Searchable as soon as Add returns, whatever the upkeep is doing.
+      EXPECT_EQ(FoundSong(matcher, id), id);
+      added = id;
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_FALSE(missed.load());
+    matcher.Flush();
+    EXPECT_LE(matcher.Segments(), 7u);  // merged as they came
+  }
+  server::Matcher reopened(settings, dir.File("index"));
+  EXPECT_EQ(reopened.OpenedThrough(), kRecordings);
+  EXPECT_EQ(reopened.Arrays(), static_cast<size_t>(2 * kRecordings));
+  for (int64_t id = 1; id <= kRecordings; ++id) EXPECT_EQ(FoundSong(reopened, id), id);
+}
+
+}  // namespace
+}  // namespace klyra::test
