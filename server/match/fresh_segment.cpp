@@ -10,10 +10,10 @@ void FreshSegment::Add(const SegmentRecording& recording, const FrameView& rows)
   stored.frames = static_cast<uint32_t>(rows.Frames());
   auto bands = std::make_unique<std::vector<uint8_t>>(StoredBands(rows));
   const FrameView view(bands->data(), rows.Frames(), kStoredBands, kStoredFirstBand);
-  const size_t keys = KeyCount(rows.Frames(), keySteps_);
-  for (size_t t = 0; t < keys; ++t) {
-    postings_[IndexKey(view, t, keySteps_)].push_back(static_cast<uint32_t>(rows_ + t));
-  }
+  const IndexKeys keyed(view, keySteps_);
+  const size_t keys = keyed.Count();
+  for (size_t t = 0; t < keys; ++t)
+    postings_[keyed.Key(t)].push_back(static_cast<uint32_t>(rows_ + t));
   entries_ += keys;
   rows_ += rows.Frames();
   recordings_.push_back(stored);

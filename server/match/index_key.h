@@ -22,27 +22,40 @@ constexpr int kKeyBands = 6;
 constexpr int kBitsPerStep = 2 * kKeyBands - 1;
 constexpr int kMaxKeySteps = 5;
 // A key reads band levels summed over kSmoothFrames frames, kStepFrames
-// apart: 60 ms sums change less with the frame phase than single frames, so
-// a query shifted by a quarter frame still meets the keys of the one phase
-// the index holds (10 tracks, clean excerpts at random phases: 31/40 found
-// with single frames and steps, 33/40 so).
+// apart: 240 ms sums change little with the frame phase, so a query shifted
+// by a quarter frame meets the keys of the phases the index holds (10 tracks,
+// clean excerpts at random phases: 22% of the query frames meet their key
+// with single frames, 84% with these sums; pink noise 0 dB 0.4% and 6%).
 constexpr int kStepFrames = 8;
 constexpr int kSmoothFrames = 8;
-
-// The key of the frames from t on (t < KeyCount(frames.Frames(), steps);
-// 1 <= steps <= kMaxKeySteps).
-uint64_t IndexKey(const FrameView& frames, size_t t, int steps);
-
-// The key at t and its variants with every combination of the flipBits
-// least reliable bits flipped (2^flipBits values, the exact key first). A
-// bit is as reliable as the magnitude of the difference whose sign it is.
-void IndexKeyProbes(const FrameView& frames, size_t t, int steps, int flipBits,
-                    std::vector<uint64_t>& probes);
 
 // Keys of `frames` rows: one per start frame whose key's frames all exist.
 inline size_t KeyCount(size_t frames, int steps) {
   const size_t span = static_cast<size_t>(steps * kStepFrames + kSmoothFrames - 1);
   return frames > span ? frames - span : 0;
 }
+
+// The keys of one array of rows, its window sums computed once. The rows
+// must outlive nothing: the sums are copied. 1 <= steps <= kMaxKeySteps.
+class IndexKeys {
+ public:
+  IndexKeys(const FrameView& frames, int steps);
+
+  size_t Count() const { return count_; }
+  // The key of the frames from t on (t < Count()).
+  uint64_t Key(size_t t) const;
+  // The key at t and its variants with every combination of the flipBits
+  // least reliable bits flipped (2^flipBits values, the exact key first). A
+  // bit is as reliable as the magnitude of the difference whose sign it is.
+  void Probes(size_t t, int flipBits, std::vector<uint64_t>& probes) const;
+
+ private:
+  struct Differences;
+  Differences DifferencesAt(size_t t) const;
+
+  int steps_;
+  size_t count_;
+  std::vector<int32_t> sums_;  // kKeyBands per window start
+};
 
 }  // namespace klyra::server

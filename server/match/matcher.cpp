@@ -133,9 +133,9 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
     const std::vector<uint8_t> shifted =
         quarter == 0 ? std::vector<uint8_t>() : ShiftedRows(query, quarter);
     const FrameView variant = quarter == 0 ? query : FrameView(shifted);
-    const size_t count = KeyCount(variant.Frames(), settings_.keySteps);
-    for (size_t t = 0; t < count; ++t) {
-      IndexKeyProbes(variant, t, settings_.keySteps, settings_.flipBits, probes);
+    const IndexKeys keyed(variant, settings_.keySteps);
+    for (size_t t = 0; t < keyed.Count(); ++t) {
+      keyed.Probes(t, settings_.flipBits, probes);
       for (const uint64_t key : probes) {
         for (size_t s = 0; s < segments.size(); ++s) {
           const PostingRange postings = segments[s]->Find(key);
@@ -216,6 +216,7 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   struct Aligned {
     const IndexSegment* segment;
     uint32_t recording;
+    ReferenceShape reference;
     ScoredAlignment best;
   };
   const SegmentSet::Reader reader = segments_.Read();
@@ -227,8 +228,9 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   for (const Candidate& candidate : Vote(reader.Segments(), query, filter)) {
     const IndexSegment* segment = reader.Segments()[candidate.segment];
     const int64_t middle4 = (middle + candidate.offset) * kPhases + kPhases / 2;
-    aligned.push_back(Aligned{segment, candidate.recording,
-                              CoarseAlignment(shape, segment->Rows(candidate.recording), middle4)});
+    ReferenceShape reference(segment->Rows(candidate.recording), query.Frames(), middle4);
+    const ScoredAlignment coarse = CoarseAlignment(shape, reference, middle4);
+    aligned.push_back(Aligned{segment, candidate.recording, std::move(reference), coarse});
   }
   // Refining costs three times a coarse search; the true alignment is among
   // the best coarse scores. A recording's arrays (its views and phases) are
@@ -236,20 +238,20 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   // recording cannot take every place.
   std::sort(aligned.begin(), aligned.end(),
             [](const Aligned& a, const Aligned& b) { return a.best.score > b.best.score; });
-  std::vector<Aligned> best;
+  std::vector<const Aligned*> best;
   for (const Aligned& entry : aligned) {
     if (best.size() == settings_.refined) break;
     const int64_t id = entry.segment->Recording(entry.recording).recordingId;
-    if (std::none_of(best.begin(), best.end(), [&](const Aligned& kept) {
-          return kept.segment->Recording(kept.recording).recordingId == id;
+    if (std::none_of(best.begin(), best.end(), [&](const Aligned* kept) {
+          return kept->segment->Recording(kept->recording).recordingId == id;
         }))
-      best.push_back(entry);
+      best.push_back(&entry);
   }
   std::vector<MatchResult> matches;
-  for (const Aligned& entry : best) {
+  for (const Aligned* chosen : best) {
+    const Aligned& entry = *chosen;
     const SegmentRecording& recording = entry.segment->Recording(entry.recording);
-    const ScoredAlignment refined =
-        RefinedAlignment(shape, entry.segment->Rows(entry.recording), entry.best.alignment);
+    const ScoredAlignment refined = RefinedAlignment(shape, entry.reference, entry.best.alignment);
     MatchResult match;
     match.recordingId = recording.recordingId;
     match.songId = recording.songId;

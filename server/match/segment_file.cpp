@@ -143,9 +143,9 @@ void SegmentWriter::Finish() {
       for (const SegmentRecording& r : recordings_) {
         const FrameView view(base + kHeaderBytes + r.firstRow * kStoredBands, r.frames,
                              kStoredBands, kStoredFirstBand);
-        const size_t count = KeyCount(r.frames, layout_.keySteps);
-        for (size_t t = 0; t < count; ++t) {
-          visit(SlotOfKey(IndexKey(view, t, layout_.keySteps), directoryBits, rowBits),
+        const IndexKeys keyed(view, layout_.keySteps);
+        for (size_t t = 0; t < keyed.Count(); ++t) {
+          visit(SlotOfKey(keyed.Key(t), directoryBits, rowBits),
                 static_cast<uint32_t>(r.firstRow + t));
         }
       }

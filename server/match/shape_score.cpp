@@ -1,5 +1,6 @@
 #include "server/match/shape_score.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "server/match/phase_interpolation.h"
@@ -18,6 +19,10 @@ constexpr double kCoarseSpeedStep = 0.01;
 constexpr int kCoarseStride = 3;
 // Positions advance in 16.16 fixed point.
 constexpr int kFixedShift = 16;
+// The widest speed the coarse and refined searches reach together, and the
+// widest start offset: the reference window covers both.
+constexpr double kWindowSpeed = kMaxSpeed + kCoarseSpeedStep;
+constexpr int64_t kWindowMargin4 = 2 * kSearchQuarterFrames;
 
 // Differences of one row, summed over the row and its two neighbours in
 // time (rows outside the array count as the row itself).
@@ -66,24 +71,46 @@ QueryShape::QueryShape(const FrameView& query)
   }
 }
 
-double ShapeCorrelation(const QueryShape& query, const FrameView& reference,
+ReferenceShape::ReferenceShape(const FrameView& reference, size_t queryFrames,
+                               int64_t coarseMiddle4) {
+  const auto middle4 = static_cast<double>(queryFrames / 2) * kPhases;
+  const double after4 = static_cast<double>(queryFrames) * kPhases - middle4;
+  // Quarter positions inside the recording: a position between frames needs
+  // the frame after it too.
+  const auto positions =
+      static_cast<int64_t>(reference.Frames() == 0 ? 0 : (reference.Frames() - 1) * kPhases + 1);
+  first4_ = std::max<int64_t>(
+      0, coarseMiddle4 - std::llround(middle4 * (1.0 + kWindowSpeed)) - kWindowMargin4);
+  last4_ = std::min<int64_t>(
+      positions, coarseMiddle4 + std::llround(after4 * (1.0 + kWindowSpeed)) + kWindowMargin4);
+  if (last4_ <= first4_) {
+    last4_ = first4_;
+    return;
+  }
+  features_.resize(static_cast<size_t>(last4_ - first4_) * kDifferences);
+  int shape[kDifferences];
+  for (int64_t p = first4_; p < last4_; ++p) {
+    SmoothedShapeBetween(reference, static_cast<size_t>(p / kPhases), static_cast<int>(p % kPhases),
+                         shape);
+    int16_t* out = &features_[static_cast<size_t>(p - first4_) * kDifferences];
+    for (int j = 0; j < kDifferences; ++j) out[j] = static_cast<int16_t>(shape[j]);
+  }
+}
+
+double ShapeCorrelation(const QueryShape& query, const ReferenceShape& reference,
                         const Alignment& alignment, int stride) {
   int64_t sumQ[kDifferences] = {}, sumR[kDifferences] = {};
   int64_t sumQQ = 0, sumRR = 0, sumQR = 0;
   int64_t used = 0, sampled = 0;
   const auto step =
       static_cast<int64_t>(std::llround(kPhases * (1.0 + alignment.speed) * (1 << kFixedShift)));
-  int shape[kDifferences];
   for (size_t t = 0; t < query.Frames(); t += static_cast<size_t>(stride)) {
     ++sampled;
     const int64_t position =
         alignment.start4 +
         ((static_cast<int64_t>(t) * step + (1 << (kFixedShift - 1))) >> kFixedShift);
-    if (position < 0) continue;
-    const auto frame = static_cast<size_t>(position / kPhases);
-    const int quarter = static_cast<int>(position % kPhases);
-    if (frame + (quarter == 0 ? 0 : 1) >= reference.Frames()) continue;
-    SmoothedShapeBetween(reference, frame, quarter, shape);
+    const int16_t* shape = reference.At(position);
+    if (shape == nullptr) continue;
     const int16_t* q = query.At(t);
     for (int j = 0; j < kDifferences; ++j) {
       const int x = q[j];
@@ -111,7 +138,7 @@ double ShapeCorrelation(const QueryShape& query, const FrameView& reference,
   return covariance / std::sqrt(varianceQ * varianceR);
 }
 
-ScoredAlignment CoarseAlignment(const QueryShape& query, const FrameView& reference,
+ScoredAlignment CoarseAlignment(const QueryShape& query, const ReferenceShape& reference,
                                 int64_t coarseMiddle4) {
   const double middle = static_cast<double>(query.Frames() / 2) * kPhases;
   ScoredAlignment best;
@@ -129,7 +156,7 @@ ScoredAlignment CoarseAlignment(const QueryShape& query, const FrameView& refere
   return best;
 }
 
-ScoredAlignment RefinedAlignment(const QueryShape& query, const FrameView& reference,
+ScoredAlignment RefinedAlignment(const QueryShape& query, const ReferenceShape& reference,
                                  const Alignment& coarse) {
   // Keep the query's middle in place while the speed moves.
   const double middle = static_cast<double>(query.Frames() / 2) * kPhases;

@@ -34,9 +34,30 @@ class QueryShape {
   std::vector<int16_t> features_;
 };
 
+// A reference recording's smoothed shape features at every quarter-frame
+// position that the alignment searches around one voted place can read,
+// computed once per candidate: the positions between frames are
+// interpolated, which would otherwise be done anew for every alignment
+// tried. Holds copies; the rows need not outlive it.
+class ReferenceShape {
+ public:
+  ReferenceShape(const FrameView& reference, size_t queryFrames, int64_t coarseMiddle4);
+  // The features at quarter-frame position4, or nullptr where the recording
+  // has no frame there.
+  const int16_t* At(int64_t position4) const {
+    if (position4 < first4_ || position4 >= last4_) return nullptr;
+    return &features_[static_cast<size_t>(position4 - first4_) * QueryShape::kDifferences];
+  }
+
+ private:
+  int64_t first4_ = 0;
+  int64_t last4_ = 0;
+  std::vector<int16_t> features_;
+};
+
 // The correlation (-1 to 1) over every stride-th query frame whose
 // reference frame lies inside the recording; 0 when fewer than half do.
-double ShapeCorrelation(const QueryShape& query, const FrameView& reference,
+double ShapeCorrelation(const QueryShape& query, const ReferenceShape& reference,
                         const Alignment& alignment, int stride);
 
 struct ScoredAlignment {
@@ -48,12 +69,12 @@ struct ScoredAlignment {
 // the start within two frames of the place that coarseMiddle4 gives for the
 // query's middle frame (offset voting finds the middle even when the speed
 // is off), the speed within 2%.
-ScoredAlignment CoarseAlignment(const QueryShape& query, const FrameView& reference,
+ScoredAlignment CoarseAlignment(const QueryShape& query, const ReferenceShape& reference,
                                 int64_t coarseMiddle4);
 
 // The coarse alignment refined on every frame: speed in quarter steps, start
 // by one quarter frame.
-ScoredAlignment RefinedAlignment(const QueryShape& query, const FrameView& reference,
+ScoredAlignment RefinedAlignment(const QueryShape& query, const ReferenceShape& reference,
                                  const Alignment& coarse);
 
 }  // namespace klyra::server

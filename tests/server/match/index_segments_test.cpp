@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -53,6 +54,70 @@ TEST(PostingCoding, RoundTripsOnEdgeValues) {
   EXPECT_EQ(server::RowBitsFor((uint64_t{1} << 30) + 1), 31);
 }
 
+// The key from its definition: the sign of every band's change between
+// window sums kStepFrames apart, then of each neighbouring pair's difference.
+uint64_t KeyByDefinition(const server::FrameView& rows, size_t t, int steps) {
+  const auto window = [&](size_t from, int band) {
+    int sum = 0;
+    for (int k = 0; k < server::kSmoothFrames; ++k) sum += rows.Band(from + k, band);
+    return sum;
+  };
+  uint64_t key = 0;
+  int bit = 0;
+  for (int step = 0; step < steps; ++step) {
+    const size_t now = t + static_cast<size_t>(step * server::kStepFrames);
+    std::vector<int> change;
+    for (int b = 0; b < server::kKeyBands; ++b) {
+      const int band = server::kKeyFirstBand + b;
+      change.push_back(window(now + server::kStepFrames, band) - window(now, band));
+    }
+    for (int b = 0; b < server::kKeyBands; ++b) key |= uint64_t{change[b] > 0} << bit++;
+    for (int b = 0; b + 1 < server::kKeyBands; ++b)
+      key |= uint64_t{change[b] - change[b + 1] > 0} << bit++;
+  }
+  return key;
+}
+
+TEST(IndexKeys, FollowTheirDefinitionOnEdgeRows) {
+  struct Case {
+    const char* name;
+    size_t frames;
+    int steps;
+    std::function<uint8_t(size_t, int)> level;
+  };
+  const std::vector<Case> cases = {
+      {"flat", 60, 2, [](size_t, int) { return uint8_t{128}; }},
+      {"extremes", 60, 3, [](size_t t, int b) { return uint8_t((t + b) % 2 ? 255 : 0); }},
+      {"random", 200, 2, [](size_t t, int b) { return uint8_t((t * 7919 + b * 104729) % 256); }},
+      {"one key", 2 * server::kStepFrames + server::kSmoothFrames, 2,
+       [](size_t t, int b) { return uint8_t(t * 9 + b); }},
+      {"too short", 2 * server::kStepFrames + server::kSmoothFrames - 1, 2,
+       [](size_t t, int) { return uint8_t(t); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes(c.frames * server::kFingerprintBands);
+    for (size_t t = 0; t < c.frames; ++t) {
+      for (int b = 0; b < server::kFingerprintBands; ++b)
+        bytes[t * server::kFingerprintBands + b] = c.level(t, b);
+    }
+    const server::FrameView rows(bytes);
+    const server::IndexKeys keys(rows, c.steps);
+    ASSERT_EQ(keys.Count(), server::KeyCount(c.frames, c.steps));
+    std::vector<uint64_t> probes;
+    for (size_t t = 0; t < keys.Count(); ++t) {
+      ASSERT_EQ(keys.Key(t), KeyByDefinition(rows, t, c.steps)) << t;
+      keys.Probes(t, 3, probes);
+      ASSERT_EQ(probes.size(), 8u);
+      EXPECT_EQ(probes[0], keys.Key(t));
+      // Every probe differs from the key in flipped bits only, and all differ.
+      std::vector<uint64_t> sorted = probes;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    }
+  }
+}
+
 TEST(SegmentFile, ServesEveryKeyItWasBuiltFrom) {
   TempDir dir;
   const std::string path = dir.File("one.kseg");
@@ -91,9 +156,9 @@ TEST(SegmentFile, ServesEveryKeyItWasBuiltFrom) {
            ++b)
         ASSERT_EQ(stored.Band(t, b), given.Band(t, b));
     }
-    for (size_t t = 0; t < server::KeyCount(lengths[i], layout.keySteps); ++t) {
-      const server::PostingRange postings =
-          segment->Find(server::IndexKey(given, t, layout.keySteps));
+    const server::IndexKeys keyed(given, layout.keySteps);
+    for (size_t t = 0; t < keyed.Count(); ++t) {
+      const server::PostingRange postings = segment->Find(keyed.Key(t));
       found.clear();
       for (const uint32_t* p = postings.first; p != postings.last; ++p)
         found.push_back(postings.Row(p));
