@@ -1,8 +1,18 @@
 #include "server/match/fresh_segment.h"
 
+#include <algorithm>
+
 #include "server/match/index_key.h"
+#include "server/match/posting_coding.h"
 
 namespace klyra::server {
+namespace {
+
+// The top 32 bits of the mixed key: keys that differ land on different tags
+// but for about one pair in 2^32.
+uint32_t TagOf(uint64_t key) { return static_cast<uint32_t>(MixKey(key) >> 32); }
+
+}  // namespace
 
 void FreshSegment::Add(const SegmentRecording& recording, const FrameView& rows) {
   SegmentRecording stored = recording;
@@ -12,8 +22,29 @@ void FreshSegment::Add(const SegmentRecording& recording, const FrameView& rows)
   const FrameView view(bands->data(), rows.Frames(), kStoredBands, kStoredFirstBand);
   const IndexKeys keyed(view, keySteps_);
   const size_t keys = keyed.Count();
-  for (size_t t = 0; t < keys; ++t)
-    postings_[keyed.Key(t)].push_back(static_cast<uint32_t>(rows_ + t));
+  std::vector<uint64_t> added(keys);
+  for (size_t t = 0; t < keys; ++t) {
+    added[t] = (uint64_t{TagOf(keyed.Key(t))} << 32) | static_cast<uint32_t>(rows_ + t);
+  }
+  std::sort(added.begin(), added.end());
+  // Merged from the back, in place: both runs are sorted, and the rows of
+  // one tag stay in row order since every new row follows the old ones.
+  size_t old = tags_.size();
+  tags_.resize(old + keys);
+  rowsOfTags_.resize(old + keys);
+  for (size_t out = old + keys, next = keys; next > 0;) {
+    const auto tag = static_cast<uint32_t>(added[next - 1] >> 32);
+    --out;
+    if (old > 0 && tags_[old - 1] > tag) {
+      --old;
+      tags_[out] = tags_[old];
+      rowsOfTags_[out] = rowsOfTags_[old];
+    } else {
+      --next;
+      tags_[out] = tag;
+      rowsOfTags_[out] = static_cast<uint32_t>(added[next]);
+    }
+  }
   entries_ += keys;
   rows_ += rows.Frames();
   recordings_.push_back(stored);
@@ -25,15 +56,14 @@ FrameView FreshSegment::Rows(size_t i) const {
 }
 
 PostingRange FreshSegment::Find(uint64_t key) const {
-  const auto found = postings_.find(key);
-  if (found == postings_.end()) return PostingRange{};
-  const std::vector<uint32_t>& rows = found->second;
-  return PostingRange{rows.data(), rows.data() + rows.size(), 32};
+  const auto tags = std::equal_range(tags_.begin(), tags_.end(), TagOf(key));
+  const uint32_t* rows = rowsOfTags_.data();
+  return PostingRange{rows + (tags.first - tags_.begin()), rows + (tags.second - tags_.begin()),
+                      32};
 }
 
 size_t FreshSegment::Bytes() const {
-  // Rows, postings, and about 48 bytes of hash-table node per key.
-  return rows_ * kStoredBands + entries_ * sizeof(uint32_t) + postings_.size() * 48 +
+  return rows_ * kStoredBands + entries_ * 2 * sizeof(uint32_t) +
          recordings_.size() * sizeof(SegmentRecording);
 }
 

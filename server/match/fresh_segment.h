@@ -1,12 +1,15 @@
 // The index segment that takes new recordings: rows and postings on the
 // heap, searchable as soon as Add returns, until the Matcher writes it to a
 // segment file and maps that instead. In: recordings' rows; out: lookups as
-// any segment. Add must not run beside a read (the Matcher's lock sees to
-// that); rows handed out stay put while the segment lives.
+// any segment. Postings are two sorted arrays side by side, the top 32 bits
+// of each mixed key and its row (8 bytes a posting, as compact as a segment
+// file's keys tell keys apart); an Add merges its postings in, in time
+// proportional to the segment, which is kept small. Add must not run beside
+// a read (the Matcher's lock sees to that); rows handed out stay put while
+// the segment lives.
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "server/match/index_segment.h"
@@ -32,7 +35,8 @@ class FreshSegment : public IndexSegment {
   int keySteps_;
   std::vector<SegmentRecording> recordings_;
   std::vector<std::unique_ptr<std::vector<uint8_t>>> stored_;  // kStoredBands per row
-  std::unordered_map<uint64_t, std::vector<uint32_t>> postings_;
+  std::vector<uint32_t> tags_;                                 // sorted
+  std::vector<uint32_t> rowsOfTags_;
   size_t entries_ = 0;
   uint64_t rows_ = 0;
 };
