@@ -3,7 +3,10 @@
 // scratch file first: the upload writes); out: one line per request, the
 // median thread CPU time of --runs answers through the service (form body to
 // answer document, as the HTTP front hands it over) and its ratio to a ten
-// second identification.
+// second identification. With --uploads N it then uploads N three-minute
+// fingerprints (distinct client ids) and prints the resident memory each
+// added.
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +78,15 @@ std::string Flood(const std::string& unit, size_t bytes) {
   return Form(document + "</QELVOSDK>");
 }
 
+// Resident memory of this process in bytes (VmRSS).
+size_t ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
 struct Request {
   std::string name;
   std::function<std::string()> body;  // made anew for every run: uploads consume theirs
@@ -87,6 +100,8 @@ int main(int argc, char** argv) {
   int runs = 3;
   app.add_option("--db", db, "catalogue file (copied to a scratch file)")->required();
   app.add_option("--runs", runs, "answers per request; the median is shown")->capture_default_str();
+  size_t uploads = 0;
+  app.add_option("--uploads", uploads, "three-minute uploads whose resident memory is measured");
   CLI11_PARSE(app, argc, argv);
 
   const std::filesystem::path scratch =
@@ -145,6 +160,19 @@ int main(int argc, char** argv) {
     if (normal == 0.0) normal = median;
     std::printf("%-48s %10zu %10.2f %8.1f\n", request.name.c_str(), bodyBytes, median,
                 median / normal);
+  }
+  if (uploads > 0) {
+    // As klyra-server serve sets it: large buffers get mappings of their own.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    constexpr size_t kUploadFrames = 6000;
+    const size_t before = ResidentBytes();
+    for (size_t i = 0; i < uploads; ++i)
+      service.AnswerForm(Upload(Rows(material, i * 7919 % 100000, kUploadFrames)));
+    const double added =
+        static_cast<double>(ResidentBytes() - before) / static_cast<double>(uploads);
+    std::printf(
+        "%zu uploads of %zu frames (%.1f KiB of fingerprint each): %.0f KiB resident each\n",
+        uploads, kUploadFrames, kUploadFrames * server::kFingerprintBands / 1024.0, added / 1024.0);
   }
   store.reset();
   std::filesystem::remove(scratch);

@@ -30,6 +30,10 @@ void FreshSegment::Add(const SegmentRecording& recording, const FrameView& rows)
   // Merged from the back, in place: both runs are sorted, and the rows of
   // one tag stay in row order since every new row follows the old ones.
   size_t old = tags_.size();
+  // Exactly as large as needed: a doubling capacity would hold up to twice
+  // the postings' memory.
+  tags_.reserve(old + keys);
+  rowsOfTags_.reserve(old + keys);
   tags_.resize(old + keys);
   rowsOfTags_.resize(old + keys);
   for (size_t out = old + keys, next = keys; next > 0;) {

@@ -39,7 +39,7 @@ struct MatcherSettings {
   // are skipped at query time: they cost time and carry little information.
   size_t maxBucket = 4096;
   // Postings a query may vote from; the shortest lists go first.
-  size_t maxVotes = 500000;
+  size_t maxVotes = 200000;
   // Recordings verified coarsely per query, best voted first.
   size_t candidates = 12;
   // Of those, the best coarse scores refined on every frame.
