@@ -12,6 +12,10 @@ namespace {
 constexpr int kShapeFirstBand = 1;
 constexpr int kDifferences = QueryShape::kDifferences;
 
+// Levels above its floor (32 a decade) at which a band counts fully: 7.5 dB.
+constexpr int kFullWeightAbove = 24;
+constexpr int kFullWeight = QueryShape::kFullWeight;
+
 // Search ranges of BestAlignment.
 constexpr int kSearchQuarterFrames = 8;
 constexpr double kMaxSpeed = 0.02;
@@ -62,12 +66,36 @@ void SmoothedShapeBetween(const FrameView& rows, size_t frame, int quarter, int*
 }  // namespace
 
 QueryShape::QueryShape(const FrameView& query)
-    : frames_(query.Frames()), features_(query.Frames() * kDifferences) {
+    : frames_(query.Frames()),
+      features_(query.Frames() * kDifferences),
+      weights_(query.Frames() * kDifferences) {
   int shape[kDifferences];
   for (size_t t = 0; t < frames_; ++t) {
     SmoothedShape(query, t, shape);
     for (int j = 0; j < kDifferences; ++j)
       features_[t * kDifferences + j] = static_cast<int16_t>(shape[j]);
+  }
+  // Broadband noise lifts every band to a floor that music rises above only
+  // now and then: a band's floor is the level that a tenth of the query's
+  // frames stay below, and a band near it says more about the noise than
+  // about the music.
+  if (frames_ == 0) return;
+  int floor[kDifferences + 1];
+  std::vector<int> levels(frames_);
+  for (int j = 0; j <= kDifferences; ++j) {
+    for (size_t t = 0; t < frames_; ++t) levels[t] = query.Band(t, kShapeFirstBand + j);
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(frames_ / 10),
+                     levels.end());
+    floor[j] = levels[frames_ / 10];
+  }
+  const auto weightOf = [&](size_t t, int j) {
+    const int above = query.Band(t, kShapeFirstBand + j) - floor[j];
+    return std::clamp(above * kFullWeight / kFullWeightAbove, 1, kFullWeight);
+  };
+  for (size_t t = 0; t < frames_; ++t) {
+    for (int j = 0; j < kDifferences; ++j)
+      weights_[t * kDifferences + j] =
+          static_cast<uint8_t>(std::min(weightOf(t, j), weightOf(t, j + 1)));
   }
 }
 
@@ -99,7 +127,9 @@ ReferenceShape::ReferenceShape(const FrameView& reference, size_t queryFrames,
 
 double ShapeCorrelation(const QueryShape& query, const ReferenceShape& reference,
                         const Alignment& alignment, int stride) {
-  int64_t sumQ[kDifferences] = {}, sumR[kDifferences] = {};
+  // Weighted sums per difference: weight, weight x, weight y, and the
+  // weighted squares and products summed over the differences.
+  int64_t sumW[kDifferences] = {}, sumQ[kDifferences] = {}, sumR[kDifferences] = {};
   int64_t sumQQ = 0, sumRR = 0, sumQR = 0;
   int64_t used = 0, sampled = 0;
   const auto step =
@@ -112,24 +142,27 @@ double ShapeCorrelation(const QueryShape& query, const ReferenceShape& reference
     const int16_t* shape = reference.At(position);
     if (shape == nullptr) continue;
     const int16_t* q = query.At(t);
+    const uint8_t* w = query.Weights(t);
     for (int j = 0; j < kDifferences; ++j) {
-      const int x = q[j];
-      const int y = shape[j];
-      sumQ[j] += x;
-      sumR[j] += y;
-      sumQQ += x * x;
-      sumRR += y * y;
-      sumQR += x * y;
+      const int64_t x = q[j];
+      const int64_t y = shape[j];
+      sumW[j] += w[j];
+      sumQ[j] += w[j] * x;
+      sumR[j] += w[j] * y;
+      sumQQ += w[j] * x * x;
+      sumRR += w[j] * y * y;
+      sumQR += w[j] * x * y;
     }
     ++used;
   }
   if (used < 2 || 2 * used < sampled) return 0.0;
-  // Each difference's mean is removed: sum over j of (S_xy - S_x S_y / n).
-  const double n = static_cast<double>(used);
+  // Each difference's weighted mean is removed: sum over j of
+  // (S_wxy - S_wx S_wy / S_w).
   double covariance = static_cast<double>(sumQR);
   double varianceQ = static_cast<double>(sumQQ);
   double varianceR = static_cast<double>(sumRR);
   for (int j = 0; j < kDifferences; ++j) {
+    const double n = static_cast<double>(sumW[j]);
     covariance -= static_cast<double>(sumQ[j]) * static_cast<double>(sumR[j]) / n;
     varianceQ -= static_cast<double>(sumQ[j]) * static_cast<double>(sumQ[j]) / n;
     varianceR -= static_cast<double>(sumR[j]) * static_cast<double>(sumR[j]) / n;

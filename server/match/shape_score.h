@@ -28,10 +28,15 @@ class QueryShape {
   explicit QueryShape(const FrameView& query);
   size_t Frames() const { return frames_; }
   const int16_t* At(size_t t) const { return &features_[t * kDifferences]; }
+  // How far each difference's two bands stand above the query's own noise
+  // floor in frame t: 1 (at the floor) to kFullWeight.
+  const uint8_t* Weights(size_t t) const { return &weights_[t * kDifferences]; }
+  static constexpr int kFullWeight = 8;
 
  private:
   size_t frames_;
   std::vector<int16_t> features_;
+  std::vector<uint8_t> weights_;
 };
 
 // A reference recording's smoothed shape features at every quarter-frame
