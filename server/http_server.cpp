@@ -57,6 +57,7 @@ namespace {
 
 constexpr const char* kIdentifyPath = "/klyra";
 constexpr const char* kRedirectPath = "/scripts/redirect.php";
+constexpr beast::string_view kInternalPrefix = "/internal/";
 
 // The value of key in the query part of target, decoded; empty when absent.
 std::string QueryValue(beast::string_view target, beast::string_view key) {
@@ -78,7 +79,10 @@ class Session : public std::enable_shared_from_this<Session> {
       : stream_(std::move(socket)), budgetRetry_(stream_.get_executor()), state_(state) {
     beast::error_code error;
     const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
-    if (!error) record_.peer = peer.address().to_string() + ":" + std::to_string(peer.port());
+    if (!error) {
+      peerAddress_ = peer.address().to_string();
+      record_.peer = peerAddress_ + ":" + std::to_string(peer.port());
+    }
   }
 
   ~Session() {
@@ -176,6 +180,20 @@ class Session : public std::enable_shared_from_this<Session> {
       return Answer(http::status::ok, "text/plain", state_->handlers.redirect(clientId),
                     request.version());
     }
+    if (path.substr(0, kInternalPrefix.size()) == kInternalPrefix && state_->handlers.internal) {
+      if (request.method() != http::verb::post) {
+        return Refuse(http::status::method_not_allowed, "POST to the internal paths");
+      }
+      record_.operation = Operation::kInternal;
+      InternalRequest internal;
+      internal.path = std::string(path);
+      internal.peerAddress = peerAddress_;
+      internal.secret = std::string(request[ClusterSecret::kHeader]);
+      internal.body = std::move(request.body());
+      HttpPage page = state_->handlers.internal(std::move(internal), record_);
+      return Answer(static_cast<http::status>(page.status), page.contentType.c_str(),
+                    std::move(page.body), request.version());
+    }
     if (request.method() == http::verb::get && state_->handlers.page) {
       if (std::optional<HttpPage> page = state_->handlers.page(std::string(request.target()))) {
         record_.operation = Operation::kStatus;
@@ -236,6 +254,7 @@ class Session : public std::enable_shared_from_this<Session> {
   size_t charged_ = 0;  // body bytes taken from the budget
   HttpServer::State* state_;
   std::chrono::steady_clock::time_point started_;
+  std::string peerAddress_;  // numeric, without the port
   ExchangeRecord record_;
 };
 

@@ -9,8 +9,9 @@ constexpr size_t kBatch = 16;
 
 }  // namespace
 
-CatalogueFollower::CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log)
-    : store_(store), matcher_(matcher), log_(std::move(log)) {}
+CatalogueFollower::CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log,
+                                     Holds holds)
+    : store_(store), matcher_(matcher), log_(std::move(log)), holds_(std::move(holds)) {}
 
 CatalogueFollower::~CatalogueFollower() { Stop(); }
 
@@ -21,8 +22,9 @@ size_t CatalogueFollower::CatchUp() {
     std::lock_guard<std::mutex> lock(loading_);
     const int64_t before = last_;
     store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
-      if (indexed_.erase(recording.recordingId) == 0) {
+      if (indexed_.erase(recording.recordingId) == 0 && (!holds_ || holds_(recording))) {
         matcher_.Add(recording);
+        held_.fetch_add(1, std::memory_order_relaxed);
         ++added;
       }
       last_ = recording.recordingId;
@@ -31,11 +33,18 @@ size_t CatalogueFollower::CatchUp() {
   }
 }
 
+bool CatalogueFollower::CatchUpThrough(int64_t recordingId) {
+  CatchUp();
+  std::lock_guard<std::mutex> lock(loading_);
+  return last_ >= recordingId;
+}
+
 void CatalogueFollower::Index(const RecordingFingerprints& recording) {
   std::lock_guard<std::mutex> lock(loading_);
   if (recording.recordingId <= last_) return;
   indexed_.insert(recording.recordingId);
   matcher_.Add(recording);
+  held_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CatalogueFollower::Start(std::chrono::milliseconds interval) {

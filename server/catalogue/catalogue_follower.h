@@ -1,9 +1,11 @@
 // Keeps a node's in-memory matcher in step with a catalogue that other nodes
-// write too. In: the store and matcher (both outlive the follower) and a
-// polling interval; out: every recording any node stores reaches the matcher
+// write too. In: the store and matcher (both outlive the follower), which
+// recordings this node holds (all, or those of its shards) and a polling
+// interval; out: every such recording any node stores reaches the matcher
 // within about one interval.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -24,8 +26,11 @@ namespace klyra::server {
 class CatalogueFollower {
  public:
   using LogLine = std::function<void(const std::string&)>;
+  // Whether this node's matcher holds the recording; null: every one.
+  using Holds = std::function<bool(const RecordingFingerprints&)>;
 
-  CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr);
+  CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr,
+                    Holds holds = nullptr);
   ~CatalogueFollower();
   CatalogueFollower(const CatalogueFollower&) = delete;
   CatalogueFollower& operator=(const CatalogueFollower&) = delete;
@@ -33,6 +38,11 @@ class CatalogueFollower {
   // Loads every recording stored since the last call (all of them at the
   // first) and returns how many it added. Raises StoreError.
   size_t CatchUp();
+  // CatchUp, then whether every recording up to recordingId has been met.
+  // Raises StoreError.
+  bool CatchUpThrough(int64_t recordingId);
+  // Recordings added to the matcher, since construction.
+  size_t Held() const { return held_.load(std::memory_order_relaxed); }
 
   // Adds a recording that this node stored itself, at once, unless a poll
   // has loaded it already; the poll that meets it later skips it.
@@ -49,6 +59,8 @@ class CatalogueFollower {
   CatalogueStore& store_;
   Matcher& matcher_;
   LogLine log_;
+  Holds holds_;
+  std::atomic<size_t> held_{0};
   // Guarded by loading_: the last recording id a poll has met, and the ids
   // above it that Index added already.
   std::mutex loading_;
