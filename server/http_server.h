@@ -95,7 +95,8 @@ class HttpServer {
 
   uint16_t Port() const;
 
-  // Serves on threads worker threads until Stop.
+  // Serves on threads worker threads until Stop; the identification and
+  // internal handlers run on as many threads of their own each.
   void Start(int threads);
   // Stops accepting, ends open connections and joins the workers.
   void Stop();
