@@ -10,9 +10,10 @@
 # front of the nodes that clients reach and the load generator on the last
 # LOAD_CORES cores:
 #   1, 2 and 4 shards, every node reached by clients;
-#   shard 0/4 alone (no peers) under the clients of the 4-shard run, so that
-#     each node searches as many quarter-catalogue queries at once as in that
-#     run: the difference of the p99s is what the fan-out adds;
+#   shard 0/4 alone (no peers; aloneK: shard K/4) under the clients of the
+#     4-shard run, so that each node searches as many quarter-catalogue
+#     queries at once as in that run: the difference of the p99s, against
+#     the slowest shard's, is what the fan-out adds;
 #   4 shards with a second node of shard 3 that clients do not reach, killed
 #     half-way through the measured time (its shard's other node takes over);
 #   4 shards whose shard 3 has one node, killed half-way (answers from the
@@ -22,8 +23,9 @@
 # memory of the nodes, read before the load.
 #
 # Settings (environment): TRACKS (10000), NODE_CORES (2), LOAD_CORES (4),
-# CLIENTS_PER_CORE (2), DURATION (20 s measured), WARMUP (3 s), RUNS (all:
-# "1 2 4 alone replica gap").
+# CLIENTS_PER_CORE (2), CLIENTS (if set: the client count of every run, for
+# latency at a light load), DURATION (20 s measured), WARMUP (3 s), RUNS
+# (all: "1 2 4 alone replica gap").
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -92,7 +94,7 @@ start_server() {
 # (REACHED 1: the redirector hands it out), $4 client count, $5 the node
 # index to kill half-way ("" for none), $6 1 when the nodes get no peers.
 run() {
-  local label="$1" count="$2" layout="$3" clients="$4" victim="$5" alone="${6:-0}"
+  local label="$1" count="$2" layout="$3" clients="${CLIENTS:-$4}" victim="$5" alone="${6:-0}"
   local -a shards=() reached=() ports=() node_pids=() handed=()
   local word
   for word in $layout; do
@@ -145,7 +147,11 @@ for name in $runs; do
   1) run "1 shard, $tracks tracks" 1 "0:1" "$per_node" "" ;;
   2) run "2 shards, $tracks tracks" 2 "0:1 1:1" $((2 * per_node)) "" ;;
   4) run "4 shards, $tracks tracks" 4 "0:1 1:1 2:1 3:1" $((4 * per_node)) "" ;;
-  alone) run "shard 0/4 alone, $tracks tracks (latency only)" 4 "0:1" $((4 * per_node)) "" 1 ;;
+  alone*)
+    shard="${name#alone}"
+    run "shard ${shard:-0}/4 alone, $tracks tracks (latency only)" 4 "${shard:-0}:1" \
+      $((4 * per_node)) "" 1
+    ;;
   replica) run "4 shards + a 2nd node of 3/4, killed half-way" 4 "0:1 1:1 2:1 3:1 3:0" \
     $((4 * per_node)) 4 ;;
   gap) run "4 shards, 3/4's only node killed half-way" 4 "0:1 1:1 2:1 3:0" \

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -142,6 +143,18 @@ std::string IdentifyDocument(const std::vector<uint8_t>& rows, int32_t maxResult
 
 std::string Title(uint32_t seed) { return "Song " + std::to_string(seed); }
 
+// What command writes on stdout.
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[1024];
+  for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, read);
+  pclose(pipe);
+  return output;
+}
+
 class ShardClusterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -253,6 +266,16 @@ TEST_F(ShardClusterTest, MergedAnswersEqualThoseOfOneNodeHoldingEveryShard) {
   for (const char* name : {"a", "b", "c"}) Start(name);
   for (const char* name : {"a", "b", "c"}) WaitForPeers(name);
   const uint16_t whole = StartWholeNode();
+
+  // What an operator sees of node a.
+  const std::string stats = CommandOutput(std::string(KLYRA_SERVER_BINARY) +
+                                          " stats --node 127.0.0.1:" + std::to_string(ports_["a"]));
+  EXPECT_NE(stats.find("ready:      yes"), std::string::npos) << stats;
+  EXPECT_NE(stats.find("shards:     0/3 of 3"), std::string::npos) << stats;
+  EXPECT_NE(stats.find("recordings: 4 in this node's matcher"), std::string::npos) << stats;
+  EXPECT_NE(stats.find("peer:       2/3@127.0.0.1:" + std::to_string(ports_["c"]) + " ready"),
+            std::string::npos)
+      << stats;
 
   // Songs of every shard, clean and noisy, from their start, middle and
   // end; songs not in the catalogue; several results asked for.
