@@ -20,6 +20,8 @@ const char* OperationName(Operation operation) {
       return "redirect";
     case Operation::kStatus:
       return "status";
+    case Operation::kInternal:
+      return "internal";
     case Operation::kOther:
       break;
   }

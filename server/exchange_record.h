@@ -14,7 +14,8 @@
 namespace klyra::server {
 
 // The operation a request asked for: the service's six methods, the
-// redirector, the operators' pages, and requests refused before any of them.
+// redirector, the operators' pages, requests between the nodes of a
+// cluster, and requests refused before any of them.
 enum class Operation {
   kIdentify,
   kVerify,
@@ -24,6 +25,7 @@ enum class Operation {
   kTracks,
   kRedirect,
   kStatus,
+  kInternal,
   kOther,
 };
 constexpr size_t kOperationCount = static_cast<size_t>(Operation::kOther) + 1;

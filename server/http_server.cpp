@@ -47,6 +47,14 @@ struct HttpServer::State {
   const HttpLimits limits;
   BodyBudget budget;
   asio::io_context io;
+  // The handlers that may take long run on pools of their own, so that the
+  // workers stay free to read requests and answer the operators' pages at
+  // once. The service's requests may wait on other nodes (a fan-out over
+  // shards); those nodes' internal requests to this one never wait on
+  // anything, and have their own pool, so that no node's waiting request
+  // can hold up the request another node is waiting for.
+  std::unique_ptr<asio::thread_pool> servicePool;
+  std::unique_ptr<asio::thread_pool> internalPool;
   tcp::acceptor acceptor{io};
   // Waits out a shortage of file descriptors before the next accept.
   asio::steady_timer acceptPause{io};
@@ -57,6 +65,7 @@ namespace {
 
 constexpr const char* kIdentifyPath = "/klyra";
 constexpr const char* kRedirectPath = "/scripts/redirect.php";
+constexpr beast::string_view kInternalPrefix = "/internal/";
 
 // The value of key in the query part of target, decoded; empty when absent.
 std::string QueryValue(beast::string_view target, beast::string_view key) {
@@ -78,7 +87,10 @@ class Session : public std::enable_shared_from_this<Session> {
       : stream_(std::move(socket)), budgetRetry_(stream_.get_executor()), state_(state) {
     beast::error_code error;
     const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
-    if (!error) record_.peer = peer.address().to_string() + ":" + std::to_string(peer.port());
+    if (!error) {
+      peerAddress_ = peer.address().to_string();
+      record_.peer = peerAddress_ + ":" + std::to_string(peer.port());
+    }
   }
 
   ~Session() {
@@ -161,9 +173,13 @@ class Session : public std::enable_shared_from_this<Session> {
       if (request.method() != http::verb::post) {
         return Refuse(http::status::method_not_allowed, "POST the form field request to /klyra");
       }
-      return Answer(http::status::ok, "text/xml",
-                    state_->handlers.identify(std::move(request.body()), record_),
-                    request.version());
+      return Offload(
+          *state_->servicePool,
+          [body = std::move(request.body())](Session& session) mutable {
+            return HttpPage{200, "text/xml",
+                            session.state_->handlers.identify(std::move(body), session.record_)};
+          },
+          request.version());
     }
     if (path == kRedirectPath) {
       if (request.method() != http::verb::get) {
@@ -176,6 +192,23 @@ class Session : public std::enable_shared_from_this<Session> {
       return Answer(http::status::ok, "text/plain", state_->handlers.redirect(clientId),
                     request.version());
     }
+    if (path.substr(0, kInternalPrefix.size()) == kInternalPrefix && state_->handlers.internal) {
+      if (request.method() != http::verb::post) {
+        return Refuse(http::status::method_not_allowed, "POST to the internal paths");
+      }
+      record_.operation = Operation::kInternal;
+      InternalRequest internal;
+      internal.path = std::string(path);
+      internal.peerAddress = peerAddress_;
+      internal.secret = std::string(request[ClusterSecret::kHeader]);
+      internal.body = std::move(request.body());
+      return Offload(
+          *state_->internalPool,
+          [internal = std::move(internal)](Session& session) mutable {
+            return session.state_->handlers.internal(std::move(internal), session.record_);
+          },
+          request.version());
+    }
     if (request.method() == http::verb::get && state_->handlers.page) {
       if (std::optional<HttpPage> page = state_->handlers.page(std::string(request.target()))) {
         record_.operation = Operation::kStatus;
@@ -185,6 +218,19 @@ class Session : public std::enable_shared_from_this<Session> {
       }
     }
     Refuse(http::status::not_found, "no service at " + record_.path);
+  }
+
+  // work (Session& to HttpPage) on pool, the answer written back on the
+  // connection's strand; nothing else touches the session meanwhile.
+  template <typename Work>
+  void Offload(asio::thread_pool& pool, Work work, unsigned version) {
+    asio::post(pool, [self = shared_from_this(), work = std::move(work), version]() mutable {
+      auto page = std::make_shared<HttpPage>(work(*self));
+      asio::post(self->stream_.get_executor(), [self, page, version] {
+        self->Answer(static_cast<http::status>(page->status), page->contentType.c_str(),
+                     std::move(page->body), version);
+      });
+    });
   }
 
   // An HTTP-level failure: the status, and an answer document in the body so
@@ -236,6 +282,7 @@ class Session : public std::enable_shared_from_this<Session> {
   size_t charged_ = 0;  // body bytes taken from the budget
   HttpServer::State* state_;
   std::chrono::steady_clock::time_point started_;
+  std::string peerAddress_;  // numeric, without the port
   ExchangeRecord record_;
 };
 
@@ -307,6 +354,10 @@ HttpServer::~HttpServer() { Stop(); }
 uint16_t HttpServer::Port() const { return state_->acceptor.local_endpoint().port(); }
 
 void HttpServer::Start(int threads) {
+  state_->servicePool =
+      std::make_unique<asio::thread_pool>(static_cast<size_t>(std::max(1, threads)));
+  state_->internalPool =
+      std::make_unique<asio::thread_pool>(static_cast<size_t>(std::max(1, threads)));
   for (int i = 0; i < std::max(1, threads); ++i) {
     workers_.emplace_back([state = state_.get()] { state->io.run(); });
   }
@@ -320,6 +371,9 @@ void HttpServer::Stop() {
   });
   state_->io.stop();
   Wait();
+  for (auto* pool : {state_->servicePool.get(), state_->internalPool.get()}) {
+    if (pool) pool->join();
+  }
 }
 
 void HttpServer::Wait() {

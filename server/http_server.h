@@ -2,7 +2,9 @@
 // idle or slow connections cost a little memory and no thread. In: a listen
 // address and the two handlers; out: POST /klyra answered with the
 // identification handler's document, GET /scripts/redirect.php with the
-// redirect handler's body, other GETs with the page handler's page; each
+// redirect handler's body, POST /internal/... (requests between the nodes
+// of a cluster) with the internal handler's page, other GETs with the page
+// handler's page; each
 // answered request reported to the answered handler. One request per
 // connection, closed after the
 // answer, which always carries Content-Length. Malformed, oversized or slow
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/cluster_secret.h"
 #include "server/exchange_record.h"
 
 namespace klyra::server {
@@ -27,6 +30,14 @@ namespace klyra::server {
 struct HttpPage {
   int status = 200;
   std::string contentType;
+  std::string body;
+};
+
+// A request from another node of the cluster, as the front read it.
+struct InternalRequest {
+  std::string path;         // "/internal/...", without a query
+  std::string peerAddress;  // the connecting address, numeric
+  std::string secret;       // the ClusterSecret::kHeader value, empty when absent
   std::string body;
 };
 
@@ -40,6 +51,9 @@ struct HttpHandlers {
   // A GET of any other target (query included): its page, nothing for 404.
   // Optional.
   std::function<std::optional<HttpPage>(const std::string& target)> page;
+  // A POST to /internal/...: its page; notes the outcome in record.
+  // Optional (without it such paths are not found).
+  std::function<HttpPage(InternalRequest request, ExchangeRecord& record)> internal;
   // Each answered request, once its answer is written. Optional; keep it
   // cheap, it runs on the request path.
   std::function<void(const ExchangeRecord& record)> answered;
@@ -81,7 +95,8 @@ class HttpServer {
 
   uint16_t Port() const;
 
-  // Serves on threads worker threads until Stop.
+  // Serves on threads worker threads until Stop; the identification and
+  // internal handlers run on as many threads of their own each.
   void Start(int threads);
   // Stops accepting, ends open connections and joins the workers.
   void Stop();

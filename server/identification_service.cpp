@@ -97,14 +97,28 @@ IdentificationService::IdentificationService(CatalogueStore& store, Matcher& mat
                                              Indexer index, const UploadRules& rules,
                                              ServiceLimits limits)
     : store_(store),
-      matcher_(matcher),
+      ownSearch_(std::make_unique<MatcherSearch>(matcher)),
+      search_(*ownSearch_),
       log_(std::move(log)),
       index_(std::move(index)),
       placesPerUploader_(rules.placesPerUploader),
       gate_(store, rules),
       limits_(limits) {
-  if (!index_) index_ = [this](const RecordingFingerprints& recording) { matcher_.Add(recording); };
+  if (!index_) {
+    index_ = [&matcher](const RecordingFingerprints& recording) { matcher.Add(recording); };
+  }
 }
+
+IdentificationService::IdentificationService(CatalogueStore& store, const CatalogueSearch& search,
+                                             Indexer index, LogLine log, const UploadRules& rules,
+                                             ServiceLimits limits)
+    : store_(store),
+      search_(search),
+      log_(std::move(log)),
+      index_(std::move(index)),
+      placesPerUploader_(rules.placesPerUploader),
+      gate_(store, rules),
+      limits_(limits) {}
 
 std::string IdentificationService::AnswerForm(std::string body, ExchangeRecord& record) {
   std::optional<std::string> document = FormFieldValue(body, "request");
@@ -173,7 +187,7 @@ std::string IdentificationService::Identify(const ServiceRequest& request, Excha
   const auto started = std::chrono::steady_clock::now();
   const size_t limit = static_cast<size_t>(std::clamp(request.maxResults, 0, kMaxResultsCap));
   const std::vector<SongAnswer> answers =
-      Answers(matcher_.Identify(query, limit + kSpareMatches), limit);
+      Answers(search_.Identify(query, limit + kSpareMatches), limit);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   std::string line = "identify " + std::to_string(query.Frames()) + " frames: ";
@@ -217,8 +231,8 @@ std::string IdentificationService::Verify(const ServiceRequest& request) {
   if (!store_.FindSong(id.songId)) {
     throw ServiceFailure(ServiceCode::kUnknownSong, "no song " + request.songId.substr(0, 64));
   }
-  const std::optional<MatchResult> match = matcher_.Verify(query, id.songId, id.ordinal);
-  const bool matched = match && matcher_.Accepts(*match);
+  const std::optional<MatchResult> match = search_.Verify(query, id.songId, id.ordinal);
+  const bool matched = match && search_.Accepts(*match);
   Log("verify " + request.songId.substr(0, 64) + ": " +
       (matched ? "match at " + std::to_string(match->positionMs) + " ms"
                : std::string("no match")));
@@ -227,7 +241,7 @@ std::string IdentificationService::Verify(const ServiceRequest& request) {
 
 std::optional<MatchResult> IdentificationService::OwnDuplicate(const FrameView& frames,
                                                                const std::string& uploader) {
-  for (const MatchResult& match : matcher_.Identify(frames, kDuplicateProbe)) {
+  for (const MatchResult& match : search_.Identify(frames, kDuplicateProbe)) {
     const std::optional<CatalogueSong> song = store_.FindSong(match.songId);
     if (song && song->uploader == uploader) return match;
   }

@@ -2,18 +2,21 @@
 // body of a POST /klyra (form field request holding a request document);
 // out: the answer document, for failures too (CODE and TEXT say what went
 // wrong), with the operation, client id and outcome noted in an exchange
-// record. Thread-safe; never throws. The store and matcher must outlive it.
+// record. Thread-safe; never throws. The store and the matcher or search
+// must outlive it.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "server/catalogue/catalogue_store.h"
+#include "server/catalogue_search.h"
 #include "server/exchange_record.h"
 #include "server/match/matcher.h"
 #include "server/service_answer.h"
@@ -47,9 +50,14 @@ class IdentificationService {
   // recordings passes CatalogueFollower::Index, which adds each one once.
   using Indexer = std::function<void(const RecordingFingerprints&)>;
 
+  // The whole catalogue in matcher.
   IdentificationService(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr,
                         Indexer index = nullptr, const UploadRules& rules = {},
                         ServiceLimits limits = {});
+  // The catalogue's fingerprints behind search (such as the shards of a
+  // cluster); index makes an upload searchable wherever search finds it.
+  IdentificationService(CatalogueStore& store, const CatalogueSearch& search, Indexer index,
+                        LogLine log, const UploadRules& rules, ServiceLimits limits);
 
   // The answer to a form-encoded POST body; record gets the operation, the
   // client id, the outcome and an identification's best match. Taken by
@@ -76,7 +84,8 @@ class IdentificationService {
   void Log(const std::string& line) const;
 
   CatalogueStore& store_;
-  Matcher& matcher_;
+  std::unique_ptr<const CatalogueSearch> ownSearch_;  // for the first constructor
+  const CatalogueSearch& search_;
   LogLine log_;
   Indexer index_;
   const size_t placesPerUploader_;

@@ -26,15 +26,22 @@
 #include "server/catalogue/resident_catalogue.h"
 #include "server/catalogue_commands.h"
 #include "server/catalogue_importer.h"
+#include "server/cluster_peers.h"
+#include "server/cluster_secret.h"
 #include "server/http_server.h"
 #include "server/identification_service.h"
+#include "server/internal_endpoint.h"
 #include "server/match/matcher.h"
 #include "server/node_health.h"
+#include "server/node_stats.h"
 #include "server/recent_identifications.h"
 #include "server/redirector.h"
 #include "server/request_log.h"
 #include "server/server_metrics.h"
 #include "server/service_answer.h"
+#include "server/shard_fan_out.h"
+#include "server/shard_set.h"
+#include "server/sharded_search.h"
 #include "server/status_endpoints.h"
 
 namespace {
@@ -92,12 +99,18 @@ HostPort RequireListenAddress(const std::string& text) {
   return HostPort{NumericHost(address.host), address.port};
 }
 
-// The index directory: --index-dir, else beside a catalogue file; a
+// The index directory: --index-dir, else beside a catalogue file (one per
+// set of shards: a node's segments hold only its shards' recordings); a
 // PostgreSQL catalogue's nodes keep their index in memory unless told.
-std::string IndexDirectory(const std::string& db, const std::string& option) {
+std::string IndexDirectory(const std::string& db, const std::string& option,
+                           const ShardSet& shards = ShardSet()) {
   if (!option.empty()) return option == "none" ? std::string() : option;
   if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return "";
-  return db + ".index";
+  if (shards.Whole()) return db + ".index";
+  std::string suffix;
+  for (const uint32_t shard : shards.Served())
+    suffix += "-" + std::to_string(shard) + "of" + std::to_string(shards.Count());
+  return db + ".index" + suffix;
 }
 
 // host:port, an IPv6 host in brackets.
@@ -146,6 +159,10 @@ struct ServeOptions {
   double maxQuerySeconds = 120.0;
   double maxUploadSeconds = 7200.0;
   unsigned maxInFlightMiB = 64;
+  std::vector<std::string> shards;
+  std::vector<std::string> peers;
+  std::string clusterSecretFile;
+  unsigned shardDeadlineMs = 800;
 };
 
 // Whether the numeric host names this machine only: uploads are then open
@@ -159,8 +176,10 @@ bool IsLoopback(const std::string& host) {
 // Health pings (every redirector's, twice a second) and the operators' own
 // pages are logged at debug level, other requests at the log's choice.
 void LogRequest(RequestLog& log, const ExchangeRecord& record) {
-  const bool routine = (record.operation == Operation::kPing && record.outcome == Outcome::kOk) ||
-                       record.operation == Operation::kStatus;
+  const bool routine =
+      ((record.operation == Operation::kPing || record.operation == Operation::kInternal) &&
+       record.outcome == Outcome::kOk) ||
+      record.operation == Operation::kStatus;
   if (routine && !log.Enabled(LogLevel::kDebug)) return;
   log.Request(record);
 }
@@ -245,6 +264,40 @@ std::vector<HostPort> HostPorts(const std::vector<std::string>& texts) {
   return addresses;
 }
 
+// The --peer entries but this node's own (the same list may be given to
+// every node): an entry at the listen or advertised address.
+std::vector<Peer> OtherPeers(const std::vector<std::string>& texts, const HostPort& listen,
+                             const std::string& advertise) {
+  std::vector<HostPort> self;
+  if (listen.port != 0) self.push_back(listen);
+  if (!advertise.empty()) self.push_back(RequireHostPort(advertise));
+  std::vector<Peer> peers;
+  for (const std::string& text : texts) {
+    const Peer peer = ParsePeer(text, kDefaultPort);
+    const bool own = std::any_of(self.begin(), self.end(), [&](const HostPort& address) {
+      return address.port == peer.address.port &&
+             (address.host == peer.address.host || address.host == NumericHost(peer.address.host));
+    });
+    if (!own) peers.push_back(peer);
+  }
+  return peers;
+}
+
+ClusterView ClusterViewOf(const ShardSet& shards, const ClusterPeers& peers,
+                          const ShardFanOut& fanOut, size_t held) {
+  ClusterView view;
+  view.shards = shards.Text();
+  view.shardCount = shards.Count();
+  view.served.assign(shards.Served().begin(), shards.Served().end());
+  view.heldRecordings = held;
+  for (size_t i = 0; i < peers.Size(); ++i) {
+    view.peers.push_back(ClusterPeerView{PeerText(peers.At(i)), peers.Ready(i)});
+  }
+  for (uint32_t shard = 0; shard < shards.Count(); ++shard) view.gaps.push_back(fanOut.Gaps(shard));
+  view.failovers = fanOut.Failovers();
+  return view;
+}
+
 int Serve(const ServeOptions& options) {
   const sigset_t signals = BlockStopSignals();
   const HostPort address = RequireListenAddress(options.listen);
@@ -261,9 +314,43 @@ int Serve(const ServeOptions& options) {
   UploadRules rules;
   rules.openUploads = options.openUploads.value_or(IsLoopback(address.host));
   rules.uploadsPerMinute = options.uploadsPerMinute;
+
+  // The shards served here and the other nodes of the cluster.
+  std::vector<ShardId> shardIds;
+  for (const std::string& text : options.shards) shardIds.push_back(ParseShardId(text));
+  const ShardSet shards = shardIds.empty() ? ShardSet() : ShardSet(shardIds);
+  const std::vector<Peer> peerList = OtherPeers(options.peers, address, options.advertise);
+  const std::optional<ClusterSecret> secret = ClusterSecret::Load(options.clusterSecretFile);
+  const bool clustered = !shards.Whole() || !peerList.empty();
+  if (clustered && !secret) {
+    throw std::runtime_error(
+        std::string("a node with shards or peers needs the cluster's secret: ") +
+        "--cluster-secret-file or " + ClusterSecret::kEnvironmentVariable);
+  }
+  for (uint32_t shard = 0; shard < shards.Count(); ++shard) {
+    if (!shards.Serves(shard) &&
+        std::none_of(peerList.begin(), peerList.end(),
+                     [&](const Peer& peer) { return peer.shard.index == shard; })) {
+      log.Log(LogLevel::kWarn, "no node serves shard " + ShardText({shard, shards.Count()}) +
+                                   ": answers will lack its songs");
+    }
+  }
+  std::unique_ptr<ClusterPeers> peers;
+  std::unique_ptr<ShardFanOut> fanOut;
+  if (clustered) {
+    peers = std::make_unique<ClusterPeers>(
+        peerList, shards.Count(), std::chrono::milliseconds(std::max(options.healthMs, 50u)),
+        log.Sink(LogLevel::kInfo));
+    FanOutSettings fanOutSettings;
+    fanOutSettings.deadline = std::chrono::milliseconds(options.shardDeadlineMs);
+    fanOut = std::make_unique<ShardFanOut>(shards.Count(), *peers, *secret, fanOutSettings,
+                                           log.Sink(LogLevel::kWarn));
+  }
+
   MatcherSettings settings;
   settings.freshRows = options.flushRows;
-  const std::string indexDir = IndexDirectory(options.db, options.indexDir);
+  settings.holds = shards.Text();
+  const std::string indexDir = IndexDirectory(options.db, options.indexDir, shards);
   std::unique_ptr<Matcher> opened;
   try {
     opened = std::make_unique<Matcher>(settings, indexDir, log.Sink(LogLevel::kInfo));
@@ -274,17 +361,39 @@ int Serve(const ServeOptions& options) {
     opened = std::make_unique<Matcher>(settings, "", log.Sink(LogLevel::kInfo));
   }
   Matcher& matcher = *opened;
-  CatalogueFollower follower(catalogue, matcher, log.Sink(LogLevel::kInfo));
-  // With polling, this node's own uploads go through the follower, which
-  // then skips them when a poll meets them.
-  IdentificationService::Indexer index;
-  if (options.syncMs > 0) {
-    index = [&follower](const RecordingFingerprints& recording) { follower.Index(recording); };
+  CatalogueFollower::Holds holds;
+  if (!shards.Whole()) {
+    holds = [&shards](const RecordingFingerprints& recording) {
+      return shards.OwnsSong(recording.songId);
+    };
   }
+  CatalogueFollower follower(catalogue, matcher, log.Sink(LogLevel::kInfo), holds);
+  // An upload is searchable on its shard before its answer: this node adds
+  // it when it serves the shard, and the shard's other nodes load it when
+  // told. With polling, this node's own uploads go through the follower,
+  // which then skips them when a poll meets them.
+  const auto index = [&](const RecordingFingerprints& recording) {
+    const uint32_t owner = ShardOfSong(recording.songId, shards.Count());
+    if (shards.Serves(owner)) {
+      if (options.syncMs > 0 || clustered) {
+        follower.Index(recording);
+      } else {
+        matcher.Add(recording);
+      }
+    }
+    if (!fanOut) return;
+    const size_t told = fanOut->Announce(owner, recording.recordingId);
+    if (!shards.Serves(owner) && told == 0) {
+      log.Log(LogLevel::kWarn, "no node of shard " + ShardText({owner, shards.Count()}) +
+                                   " confirmed recording " + std::to_string(recording.recordingId) +
+                                   "; it is searchable once they load it");
+    }
+  };
   ServiceLimits serviceLimits;
   serviceLimits.queryFrames = static_cast<size_t>(options.maxQuerySeconds * 1000.0 / kFrameMs);
   serviceLimits.uploadFrames = static_cast<size_t>(options.maxUploadSeconds * 1000.0 / kFrameMs);
-  IdentificationService service(catalogue, matcher, log.Sink(LogLevel::kDebug), index, rules,
+  const ShardedSearch search(matcher, shards, fanOut.get());
+  IdentificationService service(catalogue, search, index, log.Sink(LogLevel::kDebug), rules,
                                 serviceLimits);
 
   // The front answers from the start, the operators' pages included; the
@@ -303,7 +412,19 @@ int Serve(const ServeOptions& options) {
   if (!targets.empty()) {
     sources.nodes = [&balancer, &targets] { return NodesOf(balancer, targets); };
   }
+  if (clustered) {
+    sources.cluster = [&] { return ClusterViewOf(shards, *peers, *fanOut, follower.Held()); };
+  }
   const StatusEndpoints status(sources, metrics, recent);
+  const InternalEndpoint internal(
+      matcher, peers.get(), secret ? &*secret : nullptr, [&loaded] { return loaded.load(); },
+      [&follower](int64_t recordingId) {
+        try {
+          return follower.CatchUpThrough(recordingId);
+        } catch (const StoreError&) {
+          return false;
+        }
+      });
   HttpHandlers handlers;
   handlers.identify = [&](std::string body, ExchangeRecord& record) {
     if (!loaded.load()) {
@@ -317,6 +438,9 @@ int Serve(const ServeOptions& options) {
     return balancer.redirector->AnswerBody(clientId);
   };
   handlers.page = [&status](const std::string& target) { return status.Page(target); };
+  handlers.internal = [&internal](InternalRequest request, ExchangeRecord& record) {
+    return internal.Answer(request, record);
+  };
   handlers.answered = Observer(metrics, recent, log);
   // Lines about the server itself (such as running out of descriptors) are
   // written also when quiet.
@@ -346,15 +470,16 @@ int Serve(const ServeOptions& options) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
   // Recordings that other nodes store reach this node's matcher by polling.
   if (options.syncMs > 0) follower.Start(std::chrono::milliseconds(options.syncMs));
-  char figures[160];
+  char figures[200];
   std::snprintf(figures, sizeof figures,
                 "%zu fingerprint arrays (%zu recordings indexed now; %zu index entries in %zu "
                 "segments, %zu MiB) in %.2f s",
                 matcher.Arrays(), loadedRecordings, matcher.IndexEntries(), matcher.Segments(),
                 matcher.IndexBytes() >> 20, startSeconds);
-  log.Announce(std::string(figures) + " from " + ShownLocation(options.db) + ", listening on " +
-               Shown(address.host, server.Port()) + ", redirecting to " +
-               Shown(handedOut[0].host, handedOut[0].port));
+  log.Announce(std::string(figures) +
+               (shards.Whole() ? std::string() : " of shards " + shards.Text()) + " from " +
+               ShownLocation(options.db) + ", listening on " + Shown(address.host, server.Port()) +
+               ", redirecting to " + Shown(handedOut[0].host, handedOut[0].port));
   log.Log(LogLevel::kInfo, std::string("uploads from client ids the catalogue does not list: ") +
                                (rules.openUploads ? "accepted" : "refused") + "; at most " +
                                std::to_string(rules.uploadsPerMinute) +
@@ -515,6 +640,49 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   serve.log.AddTo(*serveCommand);
   serveCommand
+      ->add_option("--shard", serve.shards,
+                   "serve only shard K of N, the songs whose id mod N is K (repeatable, one N; "
+                   "default: the whole catalogue)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            try {
+              ParseShardId(text);
+              return std::string();
+            } catch (const ShardTextError& error) {
+              return std::string(error.what());
+            }
+          },
+          ""))
+      ->type_name("K/N")
+      ->allow_extra_args(false);
+  serveCommand
+      ->add_option("--peer", serve.peers,
+                   "another node of the cluster: it serves shard K of N at HOST:PORT "
+                   "(repeatable; this node's own entry is skipped)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            try {
+              ParsePeer(text, kDefaultPort);
+              return std::string();
+            } catch (const std::invalid_argument& error) {
+              return std::string(error.what());
+            }
+          },
+          ""))
+      ->type_name("K/N@HOST[:PORT]")
+      ->allow_extra_args(false);
+  serveCommand
+      ->add_option("--cluster-secret-file", serve.clusterSecretFile,
+                   std::string("the secret the cluster's nodes share: the first line of this file "
+                               "(or ") +
+                       ClusterSecret::kEnvironmentVariable + ")")
+      ->check(CLI::ExistingFile);
+  serveCommand
+      ->add_option("--shard-deadline-ms", serve.shardDeadlineMs,
+                   "wait this long for a shard's node, then ask its next node")
+      ->check(CLI::Range(10u, 60000u))
+      ->capture_default_str();
+  serveCommand
       ->add_option("--max-query-seconds", serve.maxQuerySeconds,
                    "longest identify or verify fingerprint searched, in seconds of audio")
       ->check(CLI::Range(1.0, 3600.0))
@@ -590,9 +758,15 @@ int main(int argc, char** argv) {
   CLI::App* listCommand = app.add_subcommand("list", "list the catalogue's songs");
   addDb(listCommand);
   listCommand->add_flag("--json", json, "one JSON array of songs");
-  CLI::App* statsCommand = app.add_subcommand("stats", "show the catalogue's size");
+  CLI::App* statsCommand =
+      app.add_subcommand("stats", "show the catalogue's size, or a running node's shards");
   addDb(statsCommand);
   statsCommand->add_flag("--json", json, "one JSON object");
+  std::string statsNode;
+  statsCommand
+      ->add_option("--node", statsNode,
+                   "HOST[:PORT] of a running node: its readiness, shards and peers instead")
+      ->check(serverAddress);
 
   std::string clientId;
   bool mayUpload = false;
@@ -654,6 +828,9 @@ int main(int argc, char** argv) {
     if (*importCommand) return Import(db, indexDir, paths, import);
     if (*reindexCommand) return Reindex(db, indexDir);
     if (*listCommand) return ListSongsCommand(db, json, std::cout);
+    if (*statsCommand && !statsNode.empty()) {
+      return NodeStatsCommand(RequireHostPort(statsNode), json, std::cout);
+    }
     if (*statsCommand) return StatsCommand(db, json, std::cout);
     if (*clientsAdd) return AddClientCommand(db, clientId, mayUpload, std::cout);
     if (*clientsList) return ListClientsCommand(db, std::cout);

@@ -1,59 +1,33 @@
 #include "server/node_health.h"
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-
 #include "net/url_encode.h"
 #include "protocol/request_documents.h"
+#include "server/peer_exchange.h"
 
 namespace klyra::server {
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-using tcp = asio::ip::tcp;
-
 constexpr const char* kHealthClientId = "klyra-health-check";
-
-http::request<http::string_body> PingRequest(const HostPort& server) {
-  const std::string document = BuildPingRequest(kHealthClientId);
-  http::request<http::string_body> request{http::verb::post, "/klyra", 10};
-  request.set(http::field::host, server.host);
-  request.set(http::field::content_type, "application/x-www-form-urlencoded");
-  request.body() = "request=" + UrlEncode(document.data(), document.size());
-  request.prepare_payload();
-  return request;
-}
 
 }  // namespace
 
 bool AnswersPing(const HostPort& server, std::chrono::milliseconds timeout) {
-  asio::io_context io;
-  beast::error_code error;
-  const tcp::resolver::results_type endpoints =
-      tcp::resolver(io).resolve(server.host, std::to_string(server.port), error);
-  if (error) return false;
+  const std::string document = BuildPingRequest(kHealthClientId);
+  PeerRequest request;
+  request.method = "POST";
+  request.target = "/klyra";
+  request.contentType = "application/x-www-form-urlencoded";
+  request.body = "request=" + UrlEncode(document.data(), document.size());
+  const std::optional<PeerAnswer> answer = ExchangeWithPeer(server, request, timeout);
+  return answer && answer->status == 200 &&
+         answer->body.find("<CODE>0</CODE>") != std::string::npos;
+}
 
-  beast::tcp_stream stream(io);
-  const http::request<http::string_body> request = PingRequest(server);
-  beast::flat_buffer buffer;
-  http::response<http::string_body> response;
-  bool answered = false;
-  // One deadline for connecting, writing and reading.
-  stream.expires_after(timeout);
-  stream.async_connect(endpoints, [&](beast::error_code connected, const tcp::endpoint&) {
-    if (connected) return;
-    http::async_write(stream, request, [&](beast::error_code written, size_t) {
-      if (written) return;
-      http::async_read(stream, buffer, response,
-                       [&](beast::error_code read, size_t) { answered = !read; });
-    });
-  });
-  io.run();
-  return answered && response.result() == http::status::ok &&
-         response.body().find("<CODE>0</CODE>") != std::string::npos;
+bool AnswersReady(const HostPort& server, std::chrono::milliseconds timeout) {
+  PeerRequest request;
+  request.target = "/readyz";
+  const std::optional<PeerAnswer> answer = ExchangeWithPeer(server, request, timeout);
+  return answer && answer->status == 200;
 }
 
 NodeHealth::NodeHealth(std::vector<HostPort> servers, HealthSettings settings, LogLine log)
@@ -61,7 +35,7 @@ NodeHealth::NodeHealth(std::vector<HostPort> servers, HealthSettings settings, L
       settings_(settings),
       log_(std::move(log)),
       healthy_(std::make_unique<std::atomic<bool>[]>(servers_.size())) {
-  for (size_t i = 0; i < servers_.size(); ++i) healthy_[i] = true;
+  for (size_t i = 0; i < servers_.size(); ++i) healthy_[i] = settings_.healthyAtStart;
   for (size_t i = 0; i < servers_.size(); ++i) threads_.emplace_back([this, i] { Check(i); });
 }
 
@@ -74,12 +48,19 @@ NodeHealth::~NodeHealth() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+void NodeHealth::MarkFailed(size_t server) {
+  if (healthy_[server].exchange(false) && log_) {
+    log_(servers_[server].host + ":" + std::to_string(servers_[server].port) +
+         " failed a request; skipped until it passes its check");
+  }
+}
+
 void NodeHealth::Check(size_t server) {
   const HostPort& address = servers_[server];
   std::unique_lock<std::mutex> lock(mutex_);
   do {
     lock.unlock();
-    const bool healthy = AnswersPing(address, settings_.timeout);
+    const bool healthy = settings_.check(address, settings_.timeout);
     if (healthy_[server].exchange(healthy) != healthy && log_) {
       log_(address.host + ":" + std::to_string(address.port) +
            (healthy ? " passes its health check" : " fails its health check"));

@@ -1,7 +1,8 @@
-// Health checks of the servers a redirector hands out. In: the servers and
-// how often to check; out: whether each passed its last check (a Ping to
-// /klyra answered with CODE 0 within the time-out; healthy until the first
-// check ends). One checking thread per server; they end with the object.
+// Health checks of the servers a redirector hands out, or of a node's
+// peers. In: the servers, how often to check and the check (by default a
+// Ping to /klyra answered with CODE 0 within the time-out); out: whether
+// each passed its last check (until the first check ends: as settings say).
+// One checking thread per server; they end with the object.
 #pragma once
 
 #include <atomic>
@@ -19,13 +20,18 @@
 
 namespace klyra::server {
 
+// One check: true when server answers a Ping with CODE 0 within timeout.
+bool AnswersPing(const HostPort& server, std::chrono::milliseconds timeout);
+// One check: true when server's GET /readyz answers 200 within timeout.
+bool AnswersReady(const HostPort& server, std::chrono::milliseconds timeout);
+
 struct HealthSettings {
   std::chrono::milliseconds interval{500};
   std::chrono::milliseconds timeout{1000};
+  std::function<bool(const HostPort&, std::chrono::milliseconds)> check = AnswersPing;
+  // Whether a server counts as healthy before its first check ends.
+  bool healthyAtStart = true;
 };
-
-// One check: true when server answers a Ping with CODE 0 within timeout.
-bool AnswersPing(const HostPort& server, std::chrono::milliseconds timeout);
 
 class NodeHealth {
  public:
@@ -38,6 +44,9 @@ class NodeHealth {
 
   // server: an index into the servers given at construction.
   bool Healthy(size_t server) const { return healthy_[server].load(); }
+  // Counts the server as failed until its next check passes: for a caller
+  // that met it failing between checks.
+  void MarkFailed(size_t server);
 
  private:
   void Check(size_t server);

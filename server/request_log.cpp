@@ -84,7 +84,8 @@ std::string TextLine(const std::string& time, LogLevel level, const std::string&
           " outcome=" + OutcomeName(record->outcome) + " client=" + TextValue(record->clientId) +
           " peer=" + TextValue(record->peer) + " status=" + std::to_string(record->status) +
           " latency_ms=" + Milliseconds(record->latencyMs);
-  if (record->operation == Operation::kOther || record->operation == Operation::kStatus) {
+  if (record->operation == Operation::kOther || record->operation == Operation::kStatus ||
+      record->operation == Operation::kInternal) {
     line += " path=" + TextValue(record->path);
   }
   if (record->match) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace klyra::server {
@@ -23,6 +24,43 @@ double ResidentBytes() {
 
 MetricSample Sample(double value) { return MetricSample{"", value}; }
 
+void AppendClusterMetrics(std::string& out, const ClusterView& cluster) {
+  AppendMetric(out, "klyra_shard_count", "gauge", "Shards the catalogue is split in.",
+               {Sample(cluster.shardCount)});
+  std::vector<MetricSample> served;
+  std::vector<MetricSample> gaps;
+  for (uint32_t shard = 0; shard < cluster.shardCount; ++shard) {
+    const std::string label =
+        PrometheusLabel("shard", std::to_string(shard) + "/" + std::to_string(cluster.shardCount));
+    const bool here =
+        std::find(cluster.served.begin(), cluster.served.end(), shard) != cluster.served.end();
+    served.push_back(MetricSample{label, here ? 1.0 : 0.0});
+    if (shard < cluster.gaps.size()) {
+      gaps.push_back(MetricSample{label, static_cast<double>(cluster.gaps[shard])});
+    }
+  }
+  AppendMetric(out, "klyra_shard_served", "gauge", "1 for each shard this node serves.", served);
+  AppendMetric(out, "klyra_shard_recordings", "gauge",
+               "Recordings of this node's shards in its matcher.",
+               {Sample(static_cast<double>(cluster.heldRecordings))});
+  if (!gaps.empty()) {
+    AppendMetric(out, "klyra_shard_gaps_total", "counter",
+                 "Identifications answered without a shard: no node of it answered in time.", gaps);
+  }
+  AppendMetric(out, "klyra_shard_failovers_total", "counter",
+               "Requests to a peer that failed or missed the deadline; its shard's next node "
+               "was asked.",
+               {Sample(static_cast<double>(cluster.failovers))});
+  std::vector<MetricSample> peers;
+  for (const ClusterPeerView& peer : cluster.peers) {
+    peers.push_back(MetricSample{PrometheusLabel("peer", peer.peer), peer.ready ? 1.0 : 0.0});
+  }
+  if (!peers.empty()) {
+    AppendMetric(out, "klyra_peer_ready", "gauge",
+                 "1 when the peer passed its last readiness check.", peers);
+  }
+}
+
 }  // namespace
 
 StatusEndpoints::StatusEndpoints(StatusSources sources, const ServerMetrics& metrics,
@@ -34,6 +72,10 @@ std::optional<HttpPage> StatusEndpoints::Page(const std::string& target) const {
   if (path == "/healthz") return Text(200, "alive");
   if (path == "/readyz") {
     const StatusSnapshot snapshot = Snapshot();
+    if (target.find("format=json", path.size()) != std::string::npos) {
+      return HttpPage{snapshot.ready ? 200 : 503, "application/json; charset=utf-8",
+                      ReadinessJson(snapshot)};
+    }
     return Text(snapshot.ready ? 200 : 503, snapshot.readiness);
   }
   if (path == "/metrics") return HttpPage{200, kPrometheusType, Metrics()};
@@ -48,6 +90,7 @@ StatusSnapshot StatusEndpoints::Snapshot() const {
   StatusSnapshot snapshot;
   snapshot.role = sources_.catalogue ? "node" : "redirector";
   if (sources_.nodes) snapshot.nodes = sources_.nodes();
+  if (sources_.cluster) snapshot.cluster = sources_.cluster();
   snapshot.readiness = "ready";
   if (sources_.loaded && !sources_.loaded()) {
     snapshot.ready = false;
@@ -117,6 +160,7 @@ std::string StatusEndpoints::Metrics() const {
                    "1 when the server handed out passed its last health check.", nodes);
     }
   }
+  if (sources_.cluster) AppendClusterMetrics(out, sources_.cluster());
   AppendMetric(out, "process_resident_memory_bytes", "gauge", "Resident memory size in bytes.",
                {Sample(ResidentBytes())});
   return out;

@@ -1,5 +1,6 @@
 // The operators' GET endpoints of a node or redirector: /healthz (alive),
-// /readyz (200 or 503 with a short reason), /metrics (Prometheus text),
+// /readyz (200 or 503 with a short reason; ?format=json: a JSON object with
+// the shards and peers too), /metrics (Prometheus text),
 // /status.json and the status page at /. In: the server's parts, read at
 // each request; out: the pages, for HttpHandlers::page. Thread-safe; the
 // parts must outlive it.
@@ -28,6 +29,9 @@ struct StatusSources {
   // The servers the redirector hands out and their health; null or empty
   // when a node redirects only to itself.
   std::function<std::vector<NodeStatus>()> nodes;
+  // The node's shards and peers; null for a node without peers that holds
+  // the whole catalogue, and for the redirector.
+  std::function<ClusterView()> cluster;
 };
 
 class StatusEndpoints {

@@ -246,6 +246,29 @@ std::string StatusPage(const StatusSnapshot& snapshot) {
   return page;
 }
 
+namespace {
+
+nlohmann::json ClusterJson(const ClusterView& cluster) {
+  nlohmann::json peers = nlohmann::json::array();
+  for (const ClusterPeerView& peer : cluster.peers) {
+    peers.push_back({{"peer", peer.peer}, {"ready", peer.ready}});
+  }
+  return {{"shards", cluster.shards},
+          {"shard_count", cluster.shardCount},
+          {"recordings", cluster.heldRecordings},
+          {"peers", std::move(peers)},
+          {"gaps", cluster.gaps},
+          {"failovers", cluster.failovers}};
+}
+
+}  // namespace
+
+std::string ReadinessJson(const StatusSnapshot& snapshot) {
+  nlohmann::json readiness = {{"ready", snapshot.ready}, {"readiness", snapshot.readiness}};
+  if (snapshot.cluster) readiness["cluster"] = ClusterJson(*snapshot.cluster);
+  return readiness.dump();
+}
+
 std::string StatusJson(const StatusSnapshot& snapshot) {
   nlohmann::json recent = nlohmann::json::array();
   for (const RecentIdentification& entry : snapshot.recent) {
@@ -271,6 +294,7 @@ std::string StatusJson(const StatusSnapshot& snapshot) {
       {"index", {{"entries", snapshot.indexEntries}}},
       {"recent", std::move(recent)},
       {"nodes", std::move(nodes)},
+      {"cluster", snapshot.cluster ? ClusterJson(*snapshot.cluster) : nlohmann::json(nullptr)},
   };
   // Catalogue texts may be 8-bit: invalid UTF-8 becomes U+FFFD.
   return status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

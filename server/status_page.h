@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,23 @@ struct NodeStatus {
   bool healthy = true;
 };
 
+// A node of the cluster as this node sees it.
+struct ClusterPeerView {
+  std::string peer;  // K/N@host:port
+  bool ready = false;
+};
+
+// A node's part of a catalogue split in shards.
+struct ClusterView {
+  std::string shards;            // those served here: "0/4,2/4", or "all"
+  uint32_t shardCount = 1;       // N
+  std::vector<uint32_t> served;  // the indices of those served here
+  size_t heldRecordings = 0;     // in this node's matcher
+  std::vector<ClusterPeerView> peers;
+  std::vector<uint64_t> gaps;  // per shard: answers that lacked it
+  uint64_t failovers = 0;      // node requests that failed, the next node then asked
+};
+
 struct StatusSnapshot {
   std::string role;       // "node" or "redirector"
   bool ready = true;      // GET /readyz would answer 200
@@ -29,6 +48,7 @@ struct StatusSnapshot {
   size_t indexEntries = 0;
   std::vector<RecentIdentification> recent;  // oldest first
   std::vector<NodeStatus> nodes;             // empty when the node redirects only to itself
+  std::optional<ClusterView> cluster;        // a node's shards and peers
 };
 
 // Text as HTML character data or attribute value: & < > " ' escaped, bytes
@@ -38,5 +58,7 @@ std::string HtmlEscaped(const std::string& text);
 std::string StatusPage(const StatusSnapshot& snapshot);
 // The snapshot as the JSON document the page's script reads.
 std::string StatusJson(const StatusSnapshot& snapshot);
+// Readiness, shards and peers alone: GET /readyz?format=json.
+std::string ReadinessJson(const StatusSnapshot& snapshot);
 
 }  // namespace klyra::server

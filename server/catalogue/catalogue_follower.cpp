@@ -9,10 +9,13 @@ constexpr size_t kBatch = 16;
 
 }  // namespace
 
-CatalogueFollower::CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log)
+CatalogueFollower::CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log,
+                                     Holds holds)
     : store_(store),
       matcher_(matcher),
       log_(std::move(log)),
+      holds_(std::move(holds)),
+      held_(matcher.Recordings()),
       last_(matcher.OpenedThrough()),
       indexed_(matcher.OpenedAbove()) {}
 
@@ -25,8 +28,9 @@ size_t CatalogueFollower::CatchUp() {
     std::lock_guard<std::mutex> lock(loading_);
     const int64_t before = last_;
     store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
-      if (indexed_.erase(recording.recordingId) == 0) {
+      if (Takes(recording)) {
         matcher_.Add(recording);
+        held_.fetch_add(1, std::memory_order_relaxed);
         ++added;
       }
       last_ = recording.recordingId;
@@ -43,8 +47,9 @@ size_t CatalogueFollower::CatchUpInBulk() {
     for (int64_t before = -1; before != last_;) {
       before = last_;
       store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
-        if (indexed_.erase(recording.recordingId) == 0) {
+        if (Takes(recording)) {
           add(recording);
+          held_.fetch_add(1, std::memory_order_relaxed);
           ++added;
         }
         last_ = recording.recordingId;
@@ -55,11 +60,22 @@ size_t CatalogueFollower::CatchUpInBulk() {
   return added;
 }
 
+bool CatalogueFollower::Takes(const RecordingFingerprints& recording) {
+  return indexed_.erase(recording.recordingId) == 0 && (!holds_ || holds_(recording));
+}
+
+bool CatalogueFollower::CatchUpThrough(int64_t recordingId) {
+  CatchUp();
+  std::lock_guard<std::mutex> lock(loading_);
+  return last_ >= recordingId;
+}
+
 void CatalogueFollower::Index(const RecordingFingerprints& recording) {
   std::lock_guard<std::mutex> lock(loading_);
   if (recording.recordingId <= last_) return;
   indexed_.insert(recording.recordingId);
   matcher_.Add(recording);
+  held_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CatalogueFollower::Start(std::chrono::milliseconds interval) {

@@ -1,10 +1,13 @@
 // Keeps a node's matcher in step with a catalogue that other nodes write
-// too. In: the store and matcher (both outlive the follower) and a polling
-// interval; out: every recording any node stores reaches the matcher within
-// about one interval. It starts from what the matcher's index directory
-// already holds, and tells the matcher how far the catalogue is indexed.
+// too. In: the store and matcher (both outlive the follower), which
+// recordings this node holds (all, or those of its shards) and a polling
+// interval; out: every such recording any node stores reaches the matcher
+// within about one interval. It starts from what the matcher's index
+// directory already holds, and tells the matcher how far the catalogue is
+// indexed.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -25,8 +28,11 @@ namespace klyra::server {
 class CatalogueFollower {
  public:
   using LogLine = std::function<void(const std::string&)>;
+  // Whether this node's matcher holds the recording; null: every one.
+  using Holds = std::function<bool(const RecordingFingerprints&)>;
 
-  CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr);
+  CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr,
+                    Holds holds = nullptr);
   ~CatalogueFollower();
   CatalogueFollower(const CatalogueFollower&) = delete;
   CatalogueFollower& operator=(const CatalogueFollower&) = delete;
@@ -37,6 +43,12 @@ class CatalogueFollower {
   // The same, written straight into new index segments: for a large backlog
   // (start-up, import, reindex). Raises StoreError and SegmentError.
   size_t CatchUpInBulk();
+  // CatchUp, then whether every recording up to recordingId has been met.
+  // Raises StoreError.
+  bool CatchUpThrough(int64_t recordingId);
+  // Recordings the matcher holds: those its index directory held at the
+  // start and those added since.
+  size_t Held() const { return held_.load(std::memory_order_relaxed); }
 
   // Adds a recording that this node stored itself, at once, unless a poll
   // has loaded it already; the poll that meets it later skips it.
@@ -49,10 +61,16 @@ class CatalogueFollower {
 
  private:
   void Poll(std::chrono::milliseconds interval);
+  // Whether a recording met by a poll goes to the matcher: one this node
+  // holds, not added by Index already (which it then forgets). Under
+  // loading_.
+  bool Takes(const RecordingFingerprints& recording);
 
   CatalogueStore& store_;
   Matcher& matcher_;
   LogLine log_;
+  Holds holds_;
+  std::atomic<size_t> held_{0};
   // Guarded by loading_: the last recording id a poll has met, and the ids
   // above it that Index added already.
   std::mutex loading_;

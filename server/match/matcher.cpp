@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <unordered_set>
 
 #include "server/match/index_key.h"
 #include "server/match/phase_interpolation.h"
@@ -40,7 +41,8 @@ SegmentSetSettings SetSettings(const MatcherSettings& settings) {
   set.freshRows = settings.freshRows;
   set.recipe = "views " + std::to_string(settings.views) + " phases " +
                std::to_string(settings.indexPhases) + " smoothing " +
-               std::to_string(kSmoothFrames) + " step " + std::to_string(kStepFrames);
+               std::to_string(kSmoothFrames) + " step " + std::to_string(kStepFrames) + " holds " +
+               settings.holds;
   return set;
 }
 
@@ -99,6 +101,16 @@ size_t Matcher::Arrays() const {
   const SegmentSet::Reader reader = segments_.Read();
   for (const IndexSegment* segment : reader.Segments()) count += segment->RecordingCount();
   return count;
+}
+
+size_t Matcher::Recordings() const {
+  std::unordered_set<int64_t> ids;
+  const SegmentSet::Reader reader = segments_.Read();
+  for (const IndexSegment* segment : reader.Segments()) {
+    for (size_t i = 0; i < segment->RecordingCount(); ++i)
+      ids.insert(segment->Recording(i).recordingId);
+  }
+  return ids.size();
 }
 
 std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegment*>& segments,

@@ -50,6 +50,10 @@ struct MatcherSettings {
   uint32_t minVotes = 2;
   // Shape correlation from which a candidate is a match.
   double acceptScore = 0.5;
+  // Which of the catalogue's recordings the index holds, as its owner names
+  // them ("all", or a node's shards): an index directory built for other
+  // recordings is rebuilt at open.
+  std::string holds = "all";
   // Channel views of an imported recording indexed: 1 keeps the mono mix
   // (an upload's only view), 2 adds the first channel.
   int views = 2;
@@ -109,6 +113,9 @@ class Matcher {
   bool Accepts(const MatchResult& match) const { return match.score >= settings_.acceptScore; }
   // Fingerprint arrays indexed: per recording its views times its phases.
   size_t Arrays() const;
+  // Recordings indexed (each counted once, whatever its arrays); goes over
+  // every segment's table.
+  size_t Recordings() const;
   size_t IndexEntries() const { return segments_.Entries(); }
   // Bytes of postings and stored rows, mapped or on the heap.
   size_t IndexBytes() const { return segments_.Bytes(); }

@@ -16,11 +16,11 @@ constexpr auto kStartLimit = std::chrono::seconds(30);
 }  // namespace
 
 ServerProcess::ServerProcess(std::vector<std::string> arguments, std::string logPath,
-                             std::string host)
+                             std::string host, uint16_t port)
     : logPath_(std::move(logPath)), host_(std::move(host)) {
   arguments.insert(arguments.begin(), KLYRA_SERVER_BINARY);
   arguments.push_back("--listen");
-  arguments.push_back(host_ + ":0");
+  arguments.push_back(host_ + ":" + std::to_string(port));
   const std::string listening = "listening on " + host_ + ":";
   BackgroundProcess::Options options;
   options.output = logPath_;
