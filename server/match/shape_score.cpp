@@ -14,7 +14,6 @@ constexpr int kDifferences = QueryShape::kDifferences;
 
 // Levels above its floor (32 a decade) at which a band counts fully: 7.5 dB.
 constexpr int kFullWeightAbove = 24;
-constexpr int kFullWeight = QueryShape::kFullWeight;
 
 // Search ranges of BestAlignment.
 constexpr int kSearchQuarterFrames = 8;
