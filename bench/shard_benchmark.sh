@@ -17,7 +17,10 @@
 #   4 shards with a second node of shard 3 that clients do not reach, killed
 #     half-way through the measured time (its shard's other node takes over);
 #   4 shards whose shard 3 has one node, killed half-way (answers from the
-#     other shards: its songs are the wrong answers).
+#     other shards: its songs are the wrong answers);
+#   probe (not in the default list): bench/fan_out_probe.py on 4 shards, one
+#     query at a time, through node 0 against each shard's node alone and
+#     every shard's at once.
 # Prints one markdown row per run (also appended to
 # <build>/shard-benchmark/results.md); the last column is the mean resident
 # memory of the nodes, read before the load.
@@ -90,19 +93,27 @@ start_server() {
   done
 }
 
-# One run: $1 label, $2 shard count, $3 the nodes as "SHARD:REACHED" words
-# (REACHED 1: the redirector hands it out), $4 client count, $5 the node
-# index to kill half-way ("" for none), $6 1 when the nodes get no peers.
-run() {
-  local label="$1" count="$2" layout="$3" clients="${CLIENTS:-$4}" victim="$5" alone="${6:-0}"
-  local -a shards=() reached=() ports=() node_pids=() handed=()
-  local word
+# Starts the nodes: $1 shard count, $2 the nodes as "SHARD:REACHED" words
+# (REACHED 1: the redirector hands it out), $3 1 when the nodes get no
+# peers. Sets ports, node_pids, handed (--node options) and rss (KiB, all
+# nodes, after loading).
+ports=()
+node_pids=()
+handed=()
+rss=0
+start_nodes() {
+  local count="$1" layout="$2" alone="${3:-0}"
+  local -a shards=() reached=()
+  local word i j
+  ports=()
+  node_pids=()
+  handed=()
+  rss=0
   for word in $layout; do
     shards+=("${word%%:*}")
     reached+=("${word##*:}")
     ports+=("$(free_port)")
   done
-  local i j rss=0
   for ((i = 0; i < ${#shards[@]}; i++)); do
     local -a arguments=(serve --db "$db" --threads "$node_cores" --quiet --sync-ms 1000)
     if [ "$count" -gt 1 ]; then
@@ -122,10 +133,18 @@ run() {
   for pid in "${node_pids[@]}"; do rss=$((rss + $(ps -o rss= -p "$pid"))); done
   # Peers check each other's readiness every 500 ms.
   sleep 1
+}
+
+# One run under the load generator: $1 label, $2 shard count, $3 layout (as
+# start_nodes), $4 client count, $5 the node index to kill half-way (""
+# for none), $6 1 when the nodes get no peers.
+run() {
+  local label="$1" count="$2" layout="$3" clients="${CLIENTS:-$4}" victim="$5" alone="${6:-0}"
+  start_nodes "$count" "$layout" "$alone"
   local redirector_port
   redirector_port="$(free_port)"
   start_server "$redirector_port" "$side_core" "$work/redirector.log" redirect "${handed[@]}" --quiet
-  local node_total=$((${#shards[@]} * node_cores))
+  local node_total=$((${#node_pids[@]} * node_cores))
   taskset -c "$load_first-$last" "$load_tool" run --redirector "127.0.0.1:$redirector_port" \
     --requests "$requests" --clients "$clients" --seconds "$duration" --warmup "$warmup" \
     --cores "$node_total" --label "$label" >"$work/row.txt" &
@@ -135,7 +154,16 @@ run() {
     kill -9 "${node_pids[victim]}"
   fi
   wait "$load" || true
-  sed "s/\$/ $((rss / ${#shards[@]} / 1024)) |/" "$work/row.txt" | tee -a "$work/results.md"
+  sed "s/\$/ $((rss / ${#node_pids[@]} / 1024)) |/" "$work/row.txt" | tee -a "$work/results.md"
+  stop_servers
+}
+
+# The fan-out's own cost (bench/fan_out_probe.py) on 4 shards, one query at
+# a time: through node 0, against each shard alone and every shard at once.
+probe() {
+  start_nodes 4 "0:1 1:1 2:1 3:1"
+  taskset -c "$load_first-$last" python3 "$root/bench/fan_out_probe.py" "$requests" "$secret" \
+    "${ports[0]}" "${ports[@]}" | tee -a "$work/results.md"
   stop_servers
 }
 
@@ -156,6 +184,7 @@ for name in $runs; do
     $((4 * per_node)) 4 ;;
   gap) run "4 shards, 3/4's only node killed half-way" 4 "0:1 1:1 2:1 3:0" \
     $((3 * per_node)) 3 ;;
+  probe) probe ;;
   *) echo "unknown run $name" >&2 ;;
   esac
 done

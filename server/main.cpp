@@ -343,6 +343,7 @@ int Serve(const ServeOptions& options) {
         log.Sink(LogLevel::kInfo));
     FanOutSettings fanOutSettings;
     fanOutSettings.deadline = std::chrono::milliseconds(options.shardDeadlineMs);
+    fanOutSettings.concurrentQueries = WorkerThreads(options.threads);
     fanOut = std::make_unique<ShardFanOut>(shards.Count(), *peers, *secret, fanOutSettings,
                                            log.Sink(LogLevel::kWarn));
   }

@@ -1,5 +1,7 @@
 #include "server/shard_fan_out.h"
 
+#include <algorithm>
+#include <boost/asio/post.hpp>
 #include <future>
 
 #include "server/candidate_wire.h"
@@ -15,20 +17,25 @@ ShardFanOut::ShardFanOut(uint32_t count, ClusterPeers& peers, const ClusterSecre
       settings_(settings),
       log_(std::move(log)),
       gaps_(std::make_unique<std::atomic<uint64_t>[]>(count)),
-      gapped_(std::make_unique<std::atomic<bool>[]>(count)) {
+      gapped_(std::make_unique<std::atomic<bool>[]>(count)),
+      threads_(std::max<size_t>(1, settings.concurrentQueries * std::max<uint32_t>(1, count - 1))) {
   for (uint32_t i = 0; i < count_; ++i) {
     gaps_[i] = 0;
     gapped_[i] = false;
   }
 }
 
+ShardFanOut::~ShardFanOut() { threads_.join(); }
+
 std::vector<ShardAnswer> ShardFanOut::Ask(const std::vector<uint32_t>& shards,
                                           const std::string& body,
                                           const std::function<void()>& meanwhile) {
   std::vector<std::future<std::optional<std::vector<MatchResult>>>> asked;
   for (const uint32_t shard : shards) {
-    asked.push_back(
-        std::async(std::launch::async, [this, shard, &body] { return AskShard(shard, body); }));
+    auto task = std::make_shared<std::packaged_task<std::optional<std::vector<MatchResult>>()>>(
+        [this, shard, &body] { return AskShard(shard, body); });
+    asked.push_back(task->get_future());
+    boost::asio::post(threads_, [task] { (*task)(); });
   }
   if (meanwhile) meanwhile();
   std::vector<ShardAnswer> answers;

@@ -5,10 +5,13 @@
 // counted and logged when it starts and ends. Also the notice that makes a
 // new recording searchable on its shard's nodes before an upload's answer.
 // Blocks the calling thread for at most a deadline per node of a shard;
-// thread-safe. The peers and the secret must outlive it.
+// thread-safe. The peers and the secret must outlive it. The requests run
+// on threads of its own, started with it: a thread started per request
+// would start milliseconds late on a node busy with its own search.
 #pragma once
 
 #include <atomic>
+#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -30,6 +33,9 @@ struct FanOutSettings {
   // For a node to load a new recording (an upload's largest, two hours of
   // frames, takes some 400 ms to index).
   std::chrono::milliseconds announceDeadline{5000};
+  // Queries asked at once (the service's threads): each holds a thread per
+  // other shard while it waits.
+  size_t concurrentQueries = 8;
 };
 
 // The matches of one shard; nothing when no node of it answered.
@@ -47,6 +53,9 @@ class ShardFanOut {
 
   ShardFanOut(uint32_t count, ClusterPeers& peers, const ClusterSecret& secret,
               FanOutSettings settings, LogLine log = nullptr);
+  ~ShardFanOut();
+  ShardFanOut(const ShardFanOut&) = delete;
+  ShardFanOut& operator=(const ShardFanOut&) = delete;
 
   // Sends body (a QueryBody) to every shard of shards at once, runs
   // meanwhile on the calling thread, and returns the shards' answers in the
@@ -79,6 +88,7 @@ class ShardFanOut {
   std::unique_ptr<std::atomic<uint64_t>[]> gaps_;
   std::unique_ptr<std::atomic<bool>[]> gapped_;  // whether the shard's last answer was a gap
   std::atomic<uint64_t> failovers_{0};
+  boost::asio::thread_pool threads_;
 };
 
 }  // namespace klyra::server
