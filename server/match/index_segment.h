@@ -28,6 +28,18 @@ struct PostingRange {
   }
 };
 
+// The longest posting list a segment of `rows` rows keeps and a query reads
+// from it: a key that common (silence, a steady tone) tells little. `least`
+// holds up to 2^25 rows (about 280 hours of one array); beyond, the bound
+// grows with the segment, so that what a query finds does not depend on how
+// the segments were cut and merged (a bound fixed per segment drops ever more
+// keys as segments grow).
+inline size_t PostingListLimit(uint64_t rows, size_t least) {
+  constexpr double kRowsAtLeast = double(uint64_t{1} << 25);
+  return static_cast<size_t>(static_cast<double>(least) *
+                             std::max(1.0, static_cast<double>(rows) / kRowsAtLeast));
+}
+
 struct SegmentRecording {
   int64_t recordingId = 0;
   int64_t songId = 0;

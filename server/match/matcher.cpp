@@ -151,7 +151,8 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
       for (const uint64_t key : probes) {
         for (size_t s = 0; s < segments.size(); ++s) {
           const PostingRange postings = segments[s]->Find(key);
-          if (postings.Size() != 0 && postings.Size() <= settings_.maxBucket)
+          if (postings.Size() != 0 &&
+              postings.Size() <= PostingListLimit(segments[s]->TotalRows(), settings_.maxBucket))
             looked.push_back(Probe{static_cast<uint32_t>(t), static_cast<uint32_t>(s), postings});
         }
       }

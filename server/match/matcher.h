@@ -35,8 +35,9 @@ struct MatcherSettings {
   // Quarter-frame shifts of the query that vote (1 to 4; 0: as many as
   // leave no quarter phase unmet, kPhases / indexPhases).
   int queryPhases = 0;
-  // Keys with more postings than this in a segment (silence, steady tones)
-  // are skipped at query time: they cost time and carry little information.
+  // Keys with more postings in a segment than PostingListLimit(its rows,
+  // maxBucket) (silence, steady tones) are skipped at query time: they cost
+  // time and carry little information.
   size_t maxBucket = 4096;
   // Postings a query may vote from; the shortest lists go first.
   size_t maxVotes = 200000;

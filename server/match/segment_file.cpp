@@ -161,6 +161,7 @@ void SegmentWriter::Finish() {
   // Each slot sorted, so that one key's rows are one run; runs of keys that
   // occur too often dropped, the rest moved down.
   const int rowBits = static_cast<int>(header.rowBits);
+  const size_t limit = PostingListLimit(rows_, layout_.maxPostings);
   uint64_t entries = 0;
   for (uint64_t s = 0; s < slots; ++s) {
     const uint32_t begin = directory[s];
@@ -171,7 +172,7 @@ void SegmentWriter::Finish() {
       const uint32_t residual = PostingResidual(postings[run], rowBits);
       uint32_t runEnd = run + 1;
       while (runEnd < end && PostingResidual(postings[runEnd], rowBits) == residual) ++runEnd;
-      if (runEnd - run <= layout_.maxPostings) {
+      if (runEnd - run <= limit) {
         std::copy(postings.begin() + run, postings.begin() + runEnd, postings.begin() + entries);
         entries += runEnd - run;
       }

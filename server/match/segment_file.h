@@ -26,8 +26,9 @@ class SegmentError : public std::runtime_error {
 
 struct SegmentLayout {
   int keySteps = 3;
-  // Postings of one key beyond this are dropped at build: such keys (silence,
-  // steady tones) are skipped by every query anyway.
+  // Postings of one key beyond PostingListLimit(rows, maxPostings) are
+  // dropped at build: such keys (silence, steady tones) are skipped by every
+  // query anyway.
   size_t maxPostings = 4096;
 };
 
