@@ -290,6 +290,8 @@ int main(int argc, char** argv) {
   app.add_option("--flip-bits", settings.flipBits, "weakest hash bits flipped per query frame");
   app.add_option("--max-bucket", settings.maxBucket, "longest index bucket searched");
   app.add_option("--max-votes", settings.maxVotes, "postings a query votes from");
+  app.add_option("--retry-votes", settings.retryVotes,
+                 "postings a query that found nothing votes from again");
   app.add_option("--key-steps", settings.keySteps, "frame steps per index key");
   app.add_option("--views", settings.views, "channel views indexed per recording");
   app.add_option("--index-phases", settings.indexPhases, "frame phases indexed per view");

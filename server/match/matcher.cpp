@@ -114,8 +114,8 @@ size_t Matcher::Recordings() const {
 }
 
 std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegment*>& segments,
-                                              const FrameView& query,
-                                              const VoteFilter& filter) const {
+                                              const FrameView& query, const VoteFilter& filter,
+                                              size_t budget) const {
   thread_local VoteCounter counter;
   thread_local std::vector<uint64_t> probes;
   thread_local std::vector<Probe> looked;
@@ -163,7 +163,6 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
   // catalogue grows.
   std::sort(looked.begin(), looked.end(),
             [](const Probe& a, const Probe& b) { return a.postings.Size() < b.postings.Size(); });
-  size_t budget = settings_.maxVotes;
   for (const Probe& probe : looked) {
     if (probe.postings.Size() > budget) break;
     budget -= probe.postings.Size();
@@ -225,7 +224,8 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
   return candidates;
 }
 
-std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter) const {
+std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter,
+                                           size_t budget) const {
   struct Aligned {
     const IndexSegment* segment;
     uint32_t recording;
@@ -238,7 +238,7 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   // offset, at an unknown phase: start the search from that frame's centre.
   const auto middle = static_cast<int64_t>(query.Frames() / 2);
   std::vector<Aligned> aligned;
-  for (const Candidate& candidate : Vote(reader.Segments(), query, filter)) {
+  for (const Candidate& candidate : Vote(reader.Segments(), query, filter, budget)) {
     const IndexSegment* segment = reader.Segments()[candidate.segment];
     const int64_t middle4 = (middle + candidate.offset) * kPhases + kPhases / 2;
     ReferenceShape reference(segment->Rows(candidate.recording), query.Frames(), middle4);
@@ -282,11 +282,11 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   return matches;
 }
 
-std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxResults) const {
-  std::vector<MatchResult> matches;
-  if (query.Frames() < kMinQueryFrames || maxResults == 0) return matches;
+std::vector<MatchResult> Matcher::Accepted(const FrameView& query, size_t maxResults,
+                                           size_t budget) const {
   // Best first, accepted only, one result per recording.
-  for (const MatchResult& match : Verified(query, VoteFilter{})) {
+  std::vector<MatchResult> matches;
+  for (const MatchResult& match : Verified(query, VoteFilter{}, budget)) {
     if (Accepts(match) &&
         std::none_of(matches.begin(), matches.end(), [&](const MatchResult& kept) {
           return kept.recordingId == match.recordingId;
@@ -298,10 +298,21 @@ std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxRes
   return matches;
 }
 
+std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxResults) const {
+  if (query.Frames() < kMinQueryFrames || maxResults == 0) return {};
+  std::vector<MatchResult> matches = Accepted(query, maxResults, settings_.maxVotes);
+  if (matches.empty() && settings_.retryVotes > settings_.maxVotes)
+    matches = Accepted(query, maxResults, settings_.retryVotes);
+  return matches;
+}
+
 std::optional<MatchResult> Matcher::Verify(const FrameView& query, int64_t songId,
                                            std::optional<int32_t> ordinal) const {
   if (query.Frames() < kMinQueryFrames) return std::nullopt;
-  const std::vector<MatchResult> matches = Verified(query, VoteFilter{songId, ordinal});
+  const VoteFilter filter{songId, ordinal};
+  std::vector<MatchResult> matches = Verified(query, filter, settings_.maxVotes);
+  if ((matches.empty() || !Accepts(matches.front())) && settings_.retryVotes > settings_.maxVotes)
+    matches = Verified(query, filter, settings_.retryVotes);
   if (matches.empty()) return std::nullopt;
   return matches.front();
 }
