@@ -115,7 +115,7 @@ size_t Matcher::Recordings() const {
 
 std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegment*>& segments,
                                               const FrameView& query, const VoteFilter& filter,
-                                              size_t budget) const {
+                                              size_t budget, bool* bounded) const {
   thread_local VoteCounter counter;
   thread_local std::vector<uint64_t> probes;
   thread_local std::vector<Probe> looked;
@@ -164,7 +164,10 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
   std::sort(looked.begin(), looked.end(),
             [](const Probe& a, const Probe& b) { return a.postings.Size() < b.postings.Size(); });
   for (const Probe& probe : looked) {
-    if (probe.postings.Size() > budget) break;
+    if (probe.postings.Size() > budget) {
+      *bounded = true;
+      break;
+    }
     budget -= probe.postings.Size();
     for (const uint32_t* p = probe.postings.first; p != probe.postings.last; ++p) {
       const uint32_t row = probe.postings.Row(p);
@@ -225,7 +228,7 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
 }
 
 std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter,
-                                           size_t budget) const {
+                                           size_t budget, bool* bounded) const {
   struct Aligned {
     const IndexSegment* segment;
     uint32_t recording;
@@ -238,7 +241,7 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   // offset, at an unknown phase: start the search from that frame's centre.
   const auto middle = static_cast<int64_t>(query.Frames() / 2);
   std::vector<Aligned> aligned;
-  for (const Candidate& candidate : Vote(reader.Segments(), query, filter, budget)) {
+  for (const Candidate& candidate : Vote(reader.Segments(), query, filter, budget, bounded)) {
     const IndexSegment* segment = reader.Segments()[candidate.segment];
     const int64_t middle4 = (middle + candidate.offset) * kPhases + kPhases / 2;
     ReferenceShape reference(segment->Rows(candidate.recording), query.Frames(), middle4);
@@ -282,11 +285,11 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   return matches;
 }
 
-std::vector<MatchResult> Matcher::Accepted(const FrameView& query, size_t maxResults,
-                                           size_t budget) const {
+std::vector<MatchResult> Matcher::Accepted(const FrameView& query, size_t maxResults, size_t budget,
+                                           bool* bounded) const {
   // Best first, accepted only, one result per recording.
   std::vector<MatchResult> matches;
-  for (const MatchResult& match : Verified(query, VoteFilter{}, budget)) {
+  for (const MatchResult& match : Verified(query, VoteFilter{}, budget, bounded)) {
     if (Accepts(match) &&
         std::none_of(matches.begin(), matches.end(), [&](const MatchResult& kept) {
           return kept.recordingId == match.recordingId;
@@ -300,9 +303,10 @@ std::vector<MatchResult> Matcher::Accepted(const FrameView& query, size_t maxRes
 
 std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxResults) const {
   if (query.Frames() < kMinQueryFrames || maxResults == 0) return {};
-  std::vector<MatchResult> matches = Accepted(query, maxResults, settings_.maxVotes);
-  if (matches.empty() && settings_.retryVotes > settings_.maxVotes)
-    matches = Accepted(query, maxResults, settings_.retryVotes);
+  bool bounded = false;
+  std::vector<MatchResult> matches = Accepted(query, maxResults, settings_.maxVotes, &bounded);
+  if (matches.empty() && bounded && settings_.retryVotes > settings_.maxVotes)
+    matches = Accepted(query, maxResults, settings_.retryVotes, &bounded);
   return matches;
 }
 
@@ -310,9 +314,11 @@ std::optional<MatchResult> Matcher::Verify(const FrameView& query, int64_t songI
                                            std::optional<int32_t> ordinal) const {
   if (query.Frames() < kMinQueryFrames) return std::nullopt;
   const VoteFilter filter{songId, ordinal};
-  std::vector<MatchResult> matches = Verified(query, filter, settings_.maxVotes);
-  if ((matches.empty() || !Accepts(matches.front())) && settings_.retryVotes > settings_.maxVotes)
-    matches = Verified(query, filter, settings_.retryVotes);
+  bool bounded = false;
+  std::vector<MatchResult> matches = Verified(query, filter, settings_.maxVotes, &bounded);
+  if ((matches.empty() || !Accepts(matches.front())) && bounded &&
+      settings_.retryVotes > settings_.maxVotes)
+    matches = Verified(query, filter, settings_.retryVotes, &bounded);
   if (matches.empty()) return std::nullopt;
   return matches.front();
 }

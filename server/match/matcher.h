@@ -41,11 +41,11 @@ struct MatcherSettings {
   size_t maxBucket = 4096;
   // Postings a query may vote from; the shortest lists go first.
   size_t maxVotes = 200000;
-  // A query that finds no match within maxVotes is voted again with this
-  // budget: a quiet or steady passage has only long posting lists, and the
-  // first budget ends before its evidence (10,000 recordings: 7 of 20 clean
-  // excerpts of such a track found nothing at 200,000, all but 2 at
-  // 1,000,000). Queries that match cost no more.
+  // A query that finds no match within maxVotes, and left posting lists out
+  // for it, is voted again with this budget: a quiet or steady passage has
+  // only long posting lists, and the first budget ends before its evidence (10,000 recordings: 7 of
+  // 20 clean excerpts of such a track found nothing at 200,000, all but 2 at 1,000,000). Queries
+  // that match cost no more.
   size_t retryVotes = 1000000;
   // Recordings verified coarsely per query, best voted first.
   size_t candidates = 12;
@@ -146,15 +146,17 @@ class Matcher {
   };
 
   // The best-voted places, most votes first.
+  // *bounded tells whether the budget left posting lists out.
   std::vector<Candidate> Vote(const std::vector<const IndexSegment*>& segments,
-                              const FrameView& query, const VoteFilter& filter,
-                              size_t budget) const;
+                              const FrameView& query, const VoteFilter& filter, size_t budget,
+                              bool* bounded) const;
   // The voted candidates aligned coarsely, the best of them refined; one
   // result per candidate refined, best first.
-  std::vector<MatchResult> Verified(const FrameView& query, const VoteFilter& filter,
-                                    size_t budget) const;
+  std::vector<MatchResult> Verified(const FrameView& query, const VoteFilter& filter, size_t budget,
+                                    bool* bounded) const;
   // The accepted results of Verified, one per recording, at most maxResults.
-  std::vector<MatchResult> Accepted(const FrameView& query, size_t maxResults, size_t budget) const;
+  std::vector<MatchResult> Accepted(const FrameView& query, size_t maxResults, size_t budget,
+                                    bool* bounded) const;
 
   MatcherSettings settings_;
   SegmentSet segments_;
