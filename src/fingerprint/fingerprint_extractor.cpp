@@ -7,7 +7,7 @@
 #include "fingerprint/dc_blocker.h"
 #include "fingerprint/hamming_window.h"
 #include "fingerprint/log_quantiser.h"
-#include "fingerprint/power_spectrum.h"
+#include "fingerprint/fourier_power.h"
 
 namespace klyra {
 

@@ -6,7 +6,7 @@
 
 #include "fingerprint/fingerprint_extractor.h"
 #include "fingerprint/hamming_window.h"
-#include "fingerprint/power_spectrum.h"
+#include "fingerprint/fourier_power.h"
 
 namespace klyra {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fingerprint/power_spectrum.h"
+#include "fingerprint/fourier_power.h"
 #include "fingerprint/sample_scaling.h"
 #include "support/reference_power.h"
 #include "support/test_signal.h"

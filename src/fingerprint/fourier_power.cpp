@@ -1,4 +1,4 @@
-#include "fingerprint/power_spectrum.h"
+#include "fingerprint/fourier_power.h"
 
 #include <algorithm>
 #include <cmath>
