@@ -5,9 +5,9 @@
 
 #include "fingerprint/band_filter_bank.h"
 #include "fingerprint/dc_blocker.h"
+#include "fingerprint/fourier_power.h"
 #include "fingerprint/hamming_window.h"
 #include "fingerprint/log_quantiser.h"
-#include "fingerprint/fourier_power.h"
 
 namespace klyra {
 

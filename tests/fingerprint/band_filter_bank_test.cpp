@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fingerprint/fingerprint_extractor.h"
-#include "fingerprint/hamming_window.h"
 #include "fingerprint/fourier_power.h"
+#include "fingerprint/hamming_window.h"
 
 namespace klyra {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "fingerprint/complex_fft.h"
 #include "fingerprint/dc_blocker.h"
-#include "fingerprint/hamming_window.h"
 #include "fingerprint/fourier_power.h"
+#include "fingerprint/hamming_window.h"
 #include "support/reference_power.h"
 #include "support/test_signal.h"
 
