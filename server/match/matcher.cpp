@@ -141,6 +141,9 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
   const int shifts = settings_.queryPhases > 0
                          ? settings_.queryPhases
                          : kPhases / std::clamp(settings_.indexPhases, 1, kPhases);
+  std::vector<size_t> limits;
+  for (const IndexSegment* segment : segments)
+    limits.push_back(PostingListLimit(segment->TotalRows(), settings_.maxBucket));
   for (int quarter = 0; quarter < shifts; ++quarter) {
     const std::vector<uint8_t> shifted =
         quarter == 0 ? std::vector<uint8_t>() : ShiftedRows(query, quarter);
@@ -151,8 +154,7 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
       for (const uint64_t key : probes) {
         for (size_t s = 0; s < segments.size(); ++s) {
           const PostingRange postings = segments[s]->Find(key);
-          if (postings.Size() != 0 &&
-              postings.Size() <= PostingListLimit(segments[s]->TotalRows(), settings_.maxBucket))
+          if (postings.Size() != 0 && postings.Size() <= limits[s])
             looked.push_back(Probe{static_cast<uint32_t>(t), static_cast<uint32_t>(s), postings});
         }
       }
