@@ -1,8 +1,6 @@
 #include "client/records.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 #include "base/number_text.h"
 #include "base/progress.h"
@@ -25,12 +23,6 @@ void AppendNumberPart(std::string& text, const char* name, int32_t value, const 
   text += name;
   text += std::to_string(value);
   text += suffix;
-}
-
-char* HandOutText(const std::string& text) {
-  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
 }
 
 template <class Interface>
@@ -170,7 +162,7 @@ char* AlbumRecord::ToText() {
     AppendNumberPart(text, "MediaIndex=", GetMediaIndex(), "");
     AppendNumberPart(text, "TrackNo=", GetTrackNumber(), "");
     text += '}';
-    return HandOutText(text);
+    return OwnedCopy(text.c_str());
   });
 }
 
