@@ -285,6 +285,10 @@ int main(int argc, char** argv) {
   app.add_option("--index-dir", indexDir,
                  "segment folder of the large catalogue (default: anonymous memory files)");
   app.add_option("--clients", clients, "clients of the throughput run (default: none)");
+  bool reuseIndex = false;
+  app.add_flag("--reuse-index", reuseIndex,
+               "open --index-dir as an earlier run with --synthetic left it instead of building "
+               "it (a start-up: drop the page cache before to time a cold one)");
   // The matcher's search settings, for measuring their trade-offs.
   server::MatcherSettings settings;
   app.add_option("--flip-bits", settings.flipBits, "weakest hash bits flipped per query frame");
@@ -315,7 +319,7 @@ int main(int argc, char** argv) {
   // that the tables can be drawn for any accept score afterwards.
   const double accept = settings.acceptScore;
   settings.acceptScore = -1.0;
-  auto full = std::make_unique<server::Matcher>(settings, indexDir);
+  auto full = std::make_unique<server::Matcher>(settings, reuseIndex ? "" : indexDir);
   std::map<int64_t, std::unique_ptr<server::Matcher>> leftOut;
   double audioSeconds = 0;
   for (const Track& track : catalogue) {
@@ -339,7 +343,7 @@ int main(int argc, char** argv) {
              true);
   PrintSweep(run.outcomes);
 
-  if (synthetic > 0) {
+  if (synthetic > 0 && !reuseIndex) {
     std::vector<server::RecordingFingerprints> material;
     for (const Track& track : catalogue) material.push_back(track.fingerprints);
     const auto started = std::chrono::steady_clock::now();
@@ -368,23 +372,37 @@ int main(int argc, char** argv) {
         "segments, %.0f MiB of index and rows (%.2f MB per audio hour of %.0f hours)\n",
         synthetic, syntheticFrames, built, full->IndexEntries(), full->Segments(),
         full->IndexBytes() / 1048576.0, full->IndexBytes() / 1e6 / hours, hours);
-    if (!indexDir.empty()) {
-      // A restart: the segments are mapped and checked again, nothing rebuilt.
-      full.reset();
-      const auto opening = std::chrono::steady_clock::now();
-      full = std::make_unique<server::Matcher>(settings, indexDir);
-      std::printf(
-          "reopened %zu arrays from %s in %.2f s\n", full->Arrays(), indexDir.c_str(),
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count());
-    }
+  }
+  if ((synthetic > 0 || reuseIndex) && !indexDir.empty()) {
+    // A restart: the segments are mapped, their headers, block sums and
+    // recordings tables checked, nothing rebuilt; blocks are checked as the
+    // queries first read them.
+    full.reset();
+    const size_t residentBefore = ResidentBytes();
+    const auto opening = std::chrono::steady_clock::now();
+    full = std::make_unique<server::Matcher>(settings, indexDir);
+    const size_t arrays = full->Arrays();
+    std::printf("reopened %zu arrays from %s in %.2f s (resident memory +%.0f MiB)\n", arrays,
+                indexDir.c_str(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count(),
+                (ResidentBytes() - residentBefore) / 1048576.0);
+  }
+  if (synthetic > 0 || reuseIndex) {
     Run large{full.get(), nullptr, {}, {}};
     for (const Track& track : catalogue) {
       QueryTrack(large, track.path, track.fingerprints.songId, syntheticOffsets, random, scratch);
     }
     for (const std::string& path : unknown)
       QueryTrack(large, path, -1, syntheticOffsets, random, scratch);
-    PrintTable("catalogue of " + std::to_string(catalogue.size() + synthetic) + " recordings",
-               large.outcomes, accept, false);
+    PrintTable("catalogue of " + std::to_string(full->Recordings()) + " recordings", large.outcomes,
+               accept, false);
+    if (!indexDir.empty() && !large.outcomes.empty()) {
+      std::vector<double> first;
+      for (size_t i = 0; i < std::min<size_t>(20, large.outcomes.size()); ++i)
+        first.push_back(large.outcomes[i].ms);
+      std::printf("after the open: first query %.1f ms, the first %zu at most %.1f ms\n", first[0],
+                  first.size(), Percentile(first, 1.0));
+    }
     std::printf("resident memory after the queries: %.0f MiB\n", ResidentBytes() / 1048576.0);
     if (clients > 0) {
       PrintThroughput(*full, large.queries, 1);

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -24,15 +27,18 @@ constexpr const char* kManifest = "manifest";
 constexpr const char* kLockFile = "LOCK";
 constexpr const char* kSegmentPrefix = "segment-";
 constexpr const char* kSegmentSuffix = ".kseg";
-
-std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+// 2: segments checked block by block as they are read (segment_file.h). An
+// index of another version is rebuilt from the catalogue.
+constexpr int kManifestVersion = 2;
+// How often the upkeep thread looks for segments that a query found damaged.
+constexpr std::chrono::seconds kDamageCheckInterval{1};
 
 void SyncDirectory(const std::string& directory) {
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw SegmentError(ErrnoText("opening " + directory));
+  if (fd < 0) throw SegmentError::System("opening " + directory);
   const int synced = fsync(fd);
   close(fd);
-  if (synced != 0) throw SegmentError(ErrnoText("syncing " + directory));
+  if (synced != 0) throw SegmentError::System("syncing " + directory);
 }
 
 // The number in "segment-<n>.kseg" (or its temporary), 0 for other names.
@@ -63,14 +69,18 @@ std::optional<Manifest> ReadManifest(const std::string& path, int keySteps,
   const std::string text = buffer.str();
   const size_t sum = text.rfind("checksum ");
   if (sum == std::string::npos || text.compare(sum + 9, 16, ManifestChecksum(text.substr(0, sum))))
-    throw SegmentError(path + " fails its checksum");
+    throw SegmentError::Corruption(path + " fails its checksum");
   std::istringstream lines(text.substr(0, sum));
   std::string word;
   int version = 0, steps = 0;
   std::string written;
   Manifest manifest;
   lines >> word >> version;
-  if (word != "klyra-index" || version != 1) throw SegmentError(path + " is not an index manifest");
+  if (word != "klyra-index") throw SegmentError::Corruption(path + " is not an index manifest");
+  if (version != kManifestVersion) {
+    throw SegmentError::Mismatch(path + " describes an index of version " +
+                                 std::to_string(version));
+  }
   while (lines >> word) {
     if (word == "keysteps") {
       lines >> steps;
@@ -85,12 +95,9 @@ std::optional<Manifest> ReadManifest(const std::string& path, int keySteps,
     }
   }
   if (steps != keySteps || written != " " + recipe)
-    throw SegmentError(path + " describes an index of other keys");
+    throw SegmentError::Mismatch(path + " describes an index of other keys");
   return manifest;
 }
-
-// Aborts a merge when the set is being destroyed.
-struct Stopped {};
 
 }  // namespace
 
@@ -117,14 +124,18 @@ SegmentSet::~SegmentSet() {
 void SegmentSet::Open() {
   std::error_code error;
   fs::create_directories(directory_, error);
-  if (error) throw SegmentError("cannot create " + directory_ + ": " + error.message());
+  if (error) {
+    throw SegmentError(SegmentError::Code::kSystem,
+                       "cannot create " + directory_ + ": " + error.message());
+  }
   const std::string lockPath = directory_ + "/" + kLockFile;
   lockFd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lockFd_ < 0) throw SegmentError(ErrnoText("opening " + lockPath));
+  if (lockFd_ < 0) throw SegmentError::System("opening " + lockPath);
   if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     close(lockFd_);
     lockFd_ = -1;
-    throw SegmentError("the index " + directory_ + " is in use by another process");
+    throw SegmentError(SegmentError::Code::kInUse,
+                       "the index " + directory_ + " is in use by another process");
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
     nextFile_ = std::max(nextFile_, FileNumber(entry.path().filename().string()) + 1);
@@ -142,7 +153,7 @@ void SegmentSet::Open() {
       const std::string path = directory_ + "/" + name;
       const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
       try {
-        if (fd < 0) throw SegmentError(ErrnoText("opening " + path));
+        if (fd < 0) throw SegmentError::System("opening " + path);
         segments_.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keySteps), path});
       } catch (const SegmentError& damage) {
         Log(std::string(damage.what()) +
@@ -219,6 +230,7 @@ void SegmentSet::Clear() {
 }
 
 void SegmentSet::Flush() {
+  DropDamaged();
   for (;;) {
     {
       std::unique_lock<WriterPreferringMutex> lock(mutex_);
@@ -241,7 +253,9 @@ void SegmentSet::Flush() {
       through = through_;
     }
     // Nothing waits unwritten: the manifest may name everything marked
-    // indexed since the last segment was written.
+    // indexed since the last segment was written. The worker's mutex first
+    // let go: file writers take it after fileMutex_ (AddBulk's wake).
+    lock.unlock();
     std::lock_guard<std::mutex> files(fileMutex_);
     if (through > manifestThrough_) WriteManifest(through);
     return;
@@ -281,24 +295,70 @@ size_t SegmentSet::SegmentCount() const {
 void SegmentSet::Work() {
   std::unique_lock<std::mutex> lock(workMutex_);
   for (;;) {
-    work_.wait(lock, [this] {
+    // A query that meets a damaged block does not wake this thread (it may
+    // hold the lists' read lock, and waking takes workMutex_): it is seen
+    // here within kDamageCheckInterval.
+    work_.wait_for(lock, kDamageCheckInterval, [this] {
       std::shared_lock<WriterPreferringMutex> lists(mutex_);
-      return stopping_ || frozen_ != nullptr;
+      return stopping_ || frozen_ != nullptr || AnyDamaged();
     });
     if (stopping_) return;
     busy_ = true;
     lock.unlock();
     try {
+      DropDamaged();
       WriteFrozen();
       MergeSome();
     } catch (const SegmentError& error) {
       Log(std::string("index upkeep failed: ") + error.what());
-    } catch (const Stopped&) {
     }
     lock.lock();
     busy_ = false;
     idle_.notify_all();
   }
+}
+
+bool SegmentSet::AnyDamaged() const {
+  return std::any_of(segments_.begin(), segments_.end(),
+                     [](const Live& live) { return live.segment->DamagedBlock().has_value(); });
+}
+
+void SegmentSet::DropDamaged() {
+  std::lock_guard<std::mutex> files(fileMutex_);
+  std::vector<Live> damaged;
+  {
+    std::unique_lock<WriterPreferringMutex> lock(mutex_);
+    const auto intact = std::stable_partition(
+        segments_.begin(), segments_.end(),
+        [](const Live& live) { return !live.segment->DamagedBlock().has_value(); });
+    std::move(intact, segments_.end(), std::back_inserter(damaged));
+    segments_.erase(intact, segments_.end());
+    for (const Live& live : damaged) {
+      for (size_t i = 0; i < live.segment->RecordingCount(); ++i)
+        lost_.insert(live.segment->Recording(i).recordingId);
+    }
+  }
+  if (damaged.empty()) return;
+  for (const Live& live : damaged) {
+    const uint64_t block = *live.segment->DamagedBlock();
+    Log(live.segment->Name() + " fails its checksum in block " + std::to_string(block) +
+        " (bytes " + std::to_string(kSegmentHeaderBytes + block * kSegmentBlockBytes) +
+        " on): left out, its " + std::to_string(live.segment->RecordingCount()) +
+        " arrays are indexed again from the catalogue");
+    int64_t first = INT64_MAX;
+    for (size_t i = 0; i < live.segment->RecordingCount(); ++i)
+      first = std::min(first, live.segment->Recording(i).recordingId);
+    throughCeiling_ = std::min(throughCeiling_, first - 1);
+  }
+  WriteManifest(-1);
+  RemoveUnlisted();
+}
+
+std::set<int64_t> SegmentSet::TakeLost() {
+  std::unique_lock<WriterPreferringMutex> lock(mutex_);
+  std::set<int64_t> lost;
+  lost.swap(lost_);
+  return lost;
 }
 
 void SegmentSet::WriteFrozen() {
@@ -341,18 +401,26 @@ void SegmentSet::MergeSome() {
     const uint64_t smaller = std::min(older.segment->TotalRows(), newer.segment->TotalRows());
     const uint64_t larger = std::max(older.segment->TotalRows(), newer.segment->TotalRows());
     if (2 * smaller < larger || rows > kMaxSegmentRows) return;
+    bool stopped = false;
     std::vector<Live> merged = Write([&](const auto& add) {
       for (const Live* part : {&older, &newer}) {
-        for (size_t i = 0; i < part->segment->RecordingCount(); ++i) {
+        for (size_t i = 0; i < part->segment->RecordingCount() && !stopped; ++i) {
           {
             std::lock_guard<std::mutex> lock(workMutex_);
-            if (stopping_) throw Stopped{};
+            stopped = stopping_;
           }
-          add(part->segment->Recording(i), part->segment->Rows(i));
+          if (!stopped) add(part->segment->Recording(i), part->segment->Rows(i));
         }
       }
       return int64_t{0};
     });
+    // Cut short by the set's end, or missing the rows of a damaged block:
+    // the parts stay, and the merged file goes as an unlisted one.
+    if (stopped || older.segment->DamagedBlock() || newer.segment->DamagedBlock()) {
+      merged.clear();
+      RemoveUnlisted();
+      return;
+    }
     {
       std::unique_lock<WriterPreferringMutex> lock(mutex_);
       const auto at = std::find_if(segments_.begin(), segments_.end(),
@@ -399,13 +467,13 @@ int SegmentSet::NewFile(std::string& temporary) {
   if (directory_.empty()) {
     temporary.clear();
     const int fd = memfd_create("klyra-segment", MFD_CLOEXEC);
-    if (fd < 0) throw SegmentError(ErrnoText("creating a segment in memory"));
+    if (fd < 0) throw SegmentError::System("creating a segment in memory");
     return fd;
   }
   temporary =
       directory_ + "/" + kSegmentPrefix + std::to_string(nextFile_++) + kSegmentSuffix + ".tmp";
   const int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw SegmentError(ErrnoText("creating " + temporary));
+  if (fd < 0) throw SegmentError::System("creating " + temporary);
   return fd;
 }
 
@@ -415,7 +483,7 @@ SegmentSet::Live SegmentSet::Finish(int fd, const std::string& temporary, Segmen
   if (!temporary.empty()) {
     live.file = temporary.substr(0, temporary.size() - 4);
     if (rename(temporary.c_str(), live.file.c_str()) != 0)
-      throw SegmentError(ErrnoText("renaming " + temporary));
+      throw SegmentError::System("renaming " + temporary);
     SyncDirectory(directory_);
   }
   live.segment = MappedSegment::Open(fd, live.file.empty() ? "a segment in memory" : live.file,
@@ -427,11 +495,12 @@ SegmentSet::Live SegmentSet::Finish(int fd, const std::string& temporary, Segmen
 void SegmentSet::WriteManifest(int64_t through) {
   if (directory_.empty()) return;
   std::ostringstream text;
-  text << "klyra-index 1\nkeysteps " << settings_.layout.keySteps << "\nrecipe " << settings_.recipe
-       << "\n";
+  text << "klyra-index " << kManifestVersion << "\nkeysteps " << settings_.layout.keySteps
+       << "\nrecipe " << settings_.recipe << "\n";
   {
     std::shared_lock<WriterPreferringMutex> lock(mutex_);
     if (through < 0) through = manifestThrough_;
+    through = std::min(through, throughCeiling_);
     text << "through " << through << "\n";
     for (const Live& live : segments_) {
       if (!live.file.empty()) text << "segment " << fs::path(live.file).filename().string() << "\n";
@@ -443,13 +512,13 @@ void SegmentSet::WriteManifest(int64_t through) {
   const std::string path = directory_ + "/" + kManifest;
   const std::string temporary = path + ".tmp";
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw SegmentError(ErrnoText("creating " + temporary));
+  if (fd < 0) throw SegmentError::System("creating " + temporary);
   const bool written =
       write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size()) && fsync(fd) == 0;
   close(fd);
-  if (!written) throw SegmentError(ErrnoText("writing " + temporary));
+  if (!written) throw SegmentError::System("writing " + temporary);
   if (rename(temporary.c_str(), path.c_str()) != 0)
-    throw SegmentError(ErrnoText("renaming " + temporary));
+    throw SegmentError::System("renaming " + temporary);
   SyncDirectory(directory_);
 }
 

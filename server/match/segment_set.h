@@ -10,8 +10,11 @@
 // temporary name, synced, renamed and the directory synced, and the manifest
 // is replaced the same way, so a crash leaves either the old or the new set.
 // At open, damaged or missing segments are reported and left out (their
-// recordings are then read from the catalogue again). Without a directory
-// the segments live in anonymous memory files. Thread-safe.
+// recordings are then read from the catalogue again). A segment block that a
+// query finds damaged later is not served; within kDamageCheckInterval the
+// segment is reported and dropped, and its recordings are handed out by
+// TakeLost for the owner to add again from the catalogue. Without a
+// directory the segments live in anonymous memory files. Thread-safe.
 #pragma once
 
 #include <condition_variable>
@@ -72,8 +75,12 @@ class SegmentSet {
   void AddBulk(const Producer& produce);
   // Drops every segment (and its file) and starts empty, through 0.
   void Clear();
-  // Writes the fresh segment now and waits for the background work.
+  // Writes the fresh segment now, drops segments found damaged and waits
+  // for the background work.
   void Flush();
+  // The recordings of segments dropped as damaged since the last call: the
+  // owner adds them again (Add) from the catalogue.
+  std::set<int64_t> TakeLost();
 
   // Segments to search, held while the reader lives. Readers block Add.
   class Reader {
@@ -94,7 +101,7 @@ class SegmentSet {
 
  private:
   struct Live {
-    std::shared_ptr<const IndexSegment> segment;
+    std::shared_ptr<const MappedSegment> segment;
     std::string file;  // empty in memory
   };
 
@@ -102,6 +109,10 @@ class SegmentSet {
   void Work();
   void WriteFrozen();
   void MergeSome();
+  // Drops the segments a query found damaged: reported, their recordings
+  // lost until added again, the manifest rewritten without them.
+  void DropDamaged();
+  bool AnyDamaged() const;
   // New segment files of produce's recordings, as many as their rows need;
   // *through gets what produce returns.
   std::vector<Live> Write(const Producer& produce, int64_t* through = nullptr);
@@ -128,8 +139,14 @@ class SegmentSet {
   int64_t through_ = 0;
   uint64_t nextFile_ = 1;
 
+  std::set<int64_t> lost_;  // recordings of damaged segments dropped
+
   std::mutex fileMutex_;  // one writer of files and manifest at a time
   int64_t manifestThrough_ = 0;
+  // The highest through a manifest may name once segments were dropped as
+  // damaged: below their first recording, so that a restart indexes the
+  // recordings again that had not been written anew.
+  int64_t throughCeiling_ = INT64_MAX;
   std::mutex workMutex_;
   std::condition_variable work_;
   std::condition_variable idle_;
