@@ -113,7 +113,7 @@ SegmentSet::SegmentSet(SegmentSetSettings settings, std::string directory, LogLi
 
 SegmentSet::~SegmentSet() {
   {
-    std::lock_guard<std::mutex> lock(workMutex_);
+    MutexLock lock(workMutex_);
     stopping_ = true;
   }
   work_.notify_all();
@@ -137,6 +137,7 @@ void SegmentSet::Open() {
     throw SegmentError(SegmentError::Code::kInUse,
                        "the index " + directory_ + " is in use by another process");
   }
+  MutexLock files(fileMutex_);
   for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
     nextFile_ = std::max(nextFile_, FileNumber(entry.path().filename().string()) + 1);
   }
@@ -148,13 +149,14 @@ void SegmentSet::Open() {
     Log(std::string(damage.what()) + ": the index is rebuilt from the catalogue");
   }
   bool damaged = false;
+  std::vector<Live> opened;
   if (manifest) {
     for (const std::string& name : manifest->segments) {
       const std::string path = directory_ + "/" + name;
       const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
       try {
         if (fd < 0) throw SegmentError::System("opening " + path);
-        segments_.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keySteps), path});
+        opened.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keySteps), path});
       } catch (const SegmentError& damage) {
         Log(std::string(damage.what()) +
             ": left out, its recordings are indexed again from the catalogue");
@@ -162,15 +164,24 @@ void SegmentSet::Open() {
       }
       if (fd >= 0) close(fd);
     }
-    openedThrough_ = damaged ? 0 : manifest->through;
   }
-  std::lock_guard<std::mutex> files(fileMutex_);
-  WriteManifest(openedThrough_);
+  const int64_t through = manifest && !damaged ? manifest->through : 0;
+  {
+    WriteLock lock(mutex_);
+    segments_ = std::move(opened);
+    openedThrough_ = through;
+  }
+  WriteManifest(through);
   RemoveUnlisted();
 }
 
+int64_t SegmentSet::OpenedThrough() const {
+  ReadLock lock(mutex_);
+  return openedThrough_;
+}
+
 std::set<int64_t> SegmentSet::OpenedAbove() const {
-  std::shared_lock<WriterPreferringMutex> lock(mutex_);
+  ReadLock lock(mutex_);
   std::set<int64_t> ids;
   for (const Live& live : segments_) {
     for (size_t i = 0; i < live.segment->RecordingCount(); ++i) {
@@ -184,7 +195,7 @@ std::set<int64_t> SegmentSet::OpenedAbove() const {
 void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
   bool wake = false;
   {
-    std::unique_lock<WriterPreferringMutex> lock(mutex_);
+    WriteLock lock(mutex_);
     fresh_->Add(recording, rows);
     if (fresh_->TotalRows() >= settings_.freshRows && !frozen_) {
       frozen_ = std::move(fresh_);
@@ -197,28 +208,30 @@ void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
 }
 
 void SegmentSet::SetThrough(int64_t id) {
-  std::unique_lock<WriterPreferringMutex> lock(mutex_);
+  WriteLock lock(mutex_);
   through_ = std::max(through_, id);
 }
 
 void SegmentSet::AddBulk(const Producer& produce) {
-  std::lock_guard<std::mutex> files(fileMutex_);
+  MutexLock files(fileMutex_);
   int64_t through = 0;
   std::vector<Live> written = Write(produce, &through);
-  std::unique_lock<WriterPreferringMutex> lock(mutex_);
-  for (Live& live : written) segments_.push_back(std::move(live));
-  // The bulk covers through only if nothing added before it waits unwritten.
-  const bool alone = !frozen_ && fresh_->RecordingCount() == 0;
-  through_ = std::max(through_, through);
-  lock.unlock();
+  bool alone = false;
+  {
+    WriteLock lock(mutex_);
+    for (Live& live : written) segments_.push_back(std::move(live));
+    // The bulk covers through only if nothing added before it waits unwritten.
+    alone = !frozen_ && fresh_->RecordingCount() == 0;
+    through_ = std::max(through_, through);
+  }
   WriteManifest(alone ? through : -1);
   Wake();
 }
 
 void SegmentSet::Clear() {
-  std::lock_guard<std::mutex> files(fileMutex_);
+  MutexLock files(fileMutex_);
   {
-    std::unique_lock<WriterPreferringMutex> lock(mutex_);
+    WriteLock lock(mutex_);
     segments_.clear();
     frozen_.reset();
     fresh_ = std::make_unique<FreshSegment>(settings_.layout.keySteps);
@@ -233,7 +246,7 @@ void SegmentSet::Flush() {
   DropDamaged();
   for (;;) {
     {
-      std::unique_lock<WriterPreferringMutex> lock(mutex_);
+      WriteLock lock(mutex_);
       if (!frozen_ && fresh_->RecordingCount() > 0) {
         frozen_ = std::move(fresh_);
         frozenThrough_ = through_;
@@ -241,22 +254,22 @@ void SegmentSet::Flush() {
       }
     }
     Wake();
-    std::unique_lock<std::mutex> lock(workMutex_);
-    idle_.wait(lock, [this] {
-      std::shared_lock<WriterPreferringMutex> lists(mutex_);
-      return !busy_ && !frozen_;
-    });
+    {
+      MutexLock lock(workMutex_);
+      idle_.wait(lock.Native(), [this]() REQUIRES(workMutex_) {
+        ReadLock lists(mutex_);
+        return !busy_ && !frozen_;
+      });
+    }
     int64_t through = 0;
     {
-      std::shared_lock<WriterPreferringMutex> lists(mutex_);
+      ReadLock lists(mutex_);
       if (fresh_->RecordingCount() != 0) continue;
       through = through_;
     }
     // Nothing waits unwritten: the manifest may name everything marked
-    // indexed since the last segment was written. The worker's mutex first
-    // let go: file writers take it after fileMutex_ (AddBulk's wake).
-    lock.unlock();
-    std::lock_guard<std::mutex> files(fileMutex_);
+    // indexed since the last segment was written.
+    MutexLock files(fileMutex_);
     if (through > manifestThrough_) WriteManifest(through);
     return;
   }
@@ -293,18 +306,19 @@ size_t SegmentSet::SegmentCount() const {
 }
 
 void SegmentSet::Work() {
-  std::unique_lock<std::mutex> lock(workMutex_);
   for (;;) {
-    // A query that meets a damaged block does not wake this thread (it may
-    // hold the lists' read lock, and waking takes workMutex_): it is seen
-    // here within kDamageCheckInterval.
-    work_.wait_for(lock, kDamageCheckInterval, [this] {
-      std::shared_lock<WriterPreferringMutex> lists(mutex_);
-      return stopping_ || frozen_ != nullptr || AnyDamaged();
-    });
-    if (stopping_) return;
-    busy_ = true;
-    lock.unlock();
+    {
+      // A query that meets a damaged block does not wake this thread (it
+      // may hold the lists' read lock, and waking takes workMutex_): it is
+      // seen here within kDamageCheckInterval.
+      MutexLock lock(workMutex_);
+      work_.wait_for(lock.Native(), kDamageCheckInterval, [this]() REQUIRES(workMutex_) {
+        ReadLock lists(mutex_);
+        return stopping_ || frozen_ != nullptr || AnyDamaged();
+      });
+      if (stopping_) return;
+      busy_ = true;
+    }
     try {
       DropDamaged();
       WriteFrozen();
@@ -312,7 +326,7 @@ void SegmentSet::Work() {
     } catch (const SegmentError& error) {
       Log(std::string("index upkeep failed: ") + error.what());
     }
-    lock.lock();
+    MutexLock lock(workMutex_);
     busy_ = false;
     idle_.notify_all();
   }
@@ -324,10 +338,10 @@ bool SegmentSet::AnyDamaged() const {
 }
 
 void SegmentSet::DropDamaged() {
-  std::lock_guard<std::mutex> files(fileMutex_);
+  MutexLock files(fileMutex_);
   std::vector<Live> damaged;
   {
-    std::unique_lock<WriterPreferringMutex> lock(mutex_);
+    WriteLock lock(mutex_);
     const auto intact = std::stable_partition(
         segments_.begin(), segments_.end(),
         [](const Live& live) { return !live.segment->DamagedBlock().has_value(); });
@@ -355,7 +369,7 @@ void SegmentSet::DropDamaged() {
 }
 
 std::set<int64_t> SegmentSet::TakeLost() {
-  std::unique_lock<WriterPreferringMutex> lock(mutex_);
+  WriteLock lock(mutex_);
   std::set<int64_t> lost;
   lost.swap(lost_);
   return lost;
@@ -365,19 +379,19 @@ void SegmentSet::WriteFrozen() {
   std::shared_ptr<FreshSegment> frozen;
   int64_t through = 0;
   {
-    std::shared_lock<WriterPreferringMutex> lock(mutex_);
+    ReadLock lock(mutex_);
     frozen = frozen_;
     through = frozenThrough_;
   }
   if (!frozen) return;
-  std::lock_guard<std::mutex> files(fileMutex_);
+  MutexLock files(fileMutex_);
   std::vector<Live> written = Write([&](const auto& add) {
     for (size_t i = 0; i < frozen->RecordingCount(); ++i)
       add(frozen->Recording(i), frozen->Rows(i));
     return through;
   });
   {
-    std::unique_lock<WriterPreferringMutex> lock(mutex_);
+    WriteLock lock(mutex_);
     for (Live& live : written) segments_.push_back(std::move(live));
     frozen_.reset();
   }
@@ -386,10 +400,10 @@ void SegmentSet::WriteFrozen() {
 
 void SegmentSet::MergeSome() {
   for (;;) {
-    std::lock_guard<std::mutex> files(fileMutex_);
+    MutexLock files(fileMutex_);
     Live older, newer;
     {
-      std::shared_lock<WriterPreferringMutex> lock(mutex_);
+      ReadLock lock(mutex_);
       // The two newest segments, when neither is more than twice the other:
       // flushed segments then merge into sizes that double, and a bulk load
       // is never rewritten to take in a small segment.
@@ -406,7 +420,7 @@ void SegmentSet::MergeSome() {
       for (const Live* part : {&older, &newer}) {
         for (size_t i = 0; i < part->segment->RecordingCount() && !stopped; ++i) {
           {
-            std::lock_guard<std::mutex> lock(workMutex_);
+            MutexLock lock(workMutex_);
             stopped = stopping_;
           }
           if (!stopped) add(part->segment->Recording(i), part->segment->Rows(i));
@@ -422,7 +436,7 @@ void SegmentSet::MergeSome() {
       return;
     }
     {
-      std::unique_lock<WriterPreferringMutex> lock(mutex_);
+      WriteLock lock(mutex_);
       const auto at = std::find_if(segments_.begin(), segments_.end(),
                                    [&](const Live& live) { return live.segment == older.segment; });
       *at = std::move(merged.front());
@@ -441,18 +455,21 @@ std::vector<SegmentSet::Live> SegmentSet::Write(const Producer& produce, int64_t
   int fd = -1;
   std::unique_ptr<SegmentWriter> writer;
   try {
-    const int64_t covered = produce([&](const SegmentRecording& recording, const FrameView& rows) {
-      if (writer && writer->Rows() + rows.Frames() > kMaxSegmentRows) {
-        written.push_back(Finish(fd, temporary, *writer));
-        writer.reset();
-        fd = -1;
-      }
-      if (!writer) {
-        fd = NewFile(temporary);
-        writer = std::make_unique<SegmentWriter>(fd, settings_.layout);
-      }
-      writer->Add(recording, rows);
-    });
+    // Called back by produce, within this call: fileMutex_ is still held.
+    const auto add = [&](const SegmentRecording& recording, const FrameView& rows)
+                         REQUIRES(fileMutex_) {
+                           if (writer && writer->Rows() + rows.Frames() > kMaxSegmentRows) {
+                             written.push_back(Finish(fd, temporary, *writer));
+                             writer.reset();
+                             fd = -1;
+                           }
+                           if (!writer) {
+                             fd = NewFile(temporary);
+                             writer = std::make_unique<SegmentWriter>(fd, settings_.layout);
+                           }
+                           writer->Add(recording, rows);
+                         };
+    const int64_t covered = produce(add);
     if (writer) written.push_back(Finish(fd, temporary, *writer));
     if (through != nullptr) *through = covered;
   } catch (...) {
@@ -498,7 +515,7 @@ void SegmentSet::WriteManifest(int64_t through) {
   text << "klyra-index " << kManifestVersion << "\nkeysteps " << settings_.layout.keySteps
        << "\nrecipe " << settings_.recipe << "\n";
   {
-    std::shared_lock<WriterPreferringMutex> lock(mutex_);
+    ReadLock lock(mutex_);
     if (through < 0) through = manifestThrough_;
     through = std::min(through, throughCeiling_);
     text << "through " << through << "\n";
@@ -526,7 +543,7 @@ void SegmentSet::RemoveUnlisted() {
   if (directory_.empty()) return;
   std::set<std::string> listed;
   {
-    std::shared_lock<WriterPreferringMutex> lock(mutex_);
+    ReadLock lock(mutex_);
     for (const Live& live : segments_) listed.insert(fs::path(live.file).filename().string());
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
@@ -541,7 +558,7 @@ void SegmentSet::RemoveUnlisted() {
 void SegmentSet::Wake() {
   // Taking the worker's mutex orders this wake after its last look at the
   // lists: a wake never falls between its check and its wait.
-  { std::lock_guard<std::mutex> lock(workMutex_); }
+  { MutexLock lock(workMutex_); }
   work_.notify_all();
 }
 
