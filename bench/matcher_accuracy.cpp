@@ -2,7 +2,8 @@
 // catalogue from audio files, queries 10-second excerpts (the client's
 // standard excerpt and random offsets) under each degradation, and excerpts
 // of tracks outside the catalogue; then the same with the queried track left
-// out, and optionally with synthetic recordings added up to a large catalogue.
+// out, and optionally with synthetic recordings or real music unrelated to
+// the queries (distractor_catalogue.h) added up to a large catalogue.
 // Prints top-1 accuracy, false matches and latency percentiles per row.
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -19,6 +21,7 @@
 #include <thread>
 
 #include "degradations.h"
+#include "distractor_catalogue.h"
 #include "fingerprint/fingerprint_extractor.h"
 #include "fingerprint/fingerprint_format.h"
 #include "fingerprint/sample_scaling.h"
@@ -285,6 +288,20 @@ int main(int argc, char** argv) {
   app.add_option("--index-dir", indexDir,
                  "segment folder of the large catalogue (default: anonymous memory files)");
   app.add_option("--clients", clients, "clients of the throughput run (default: none)");
+  // Real music unrelated to the queries, multiplied by speed-changed variants.
+  DistractorOptions distractors;
+  app.add_option("--distractors", distractors.folders,
+                 "folders of unrelated music added to the large catalogue (scripts/setup.sh "
+                 "bench installs some)");
+  app.add_option("--variants", distractors.variants,
+                 "variants of each distractor file, the file itself included");
+  app.add_option("--distractor-count", distractors.count,
+                 "distractors in all (default: every variant of every file)");
+  distractors.cache = std::string(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/tmp") +
+                      "/.cache/klyra-distractors";
+  app.add_option("--distractor-cache", distractors.cache,
+                 "folder keeping the distractors' fingerprints for the next run");
+  app.add_option("--jobs", distractors.jobs, "distractors made at once (sox and fingerprinting)");
   bool reuseIndex = false;
   app.add_flag("--reuse-index", reuseIndex,
                "open --index-dir as an earlier run with --synthetic left it instead of building "
@@ -343,12 +360,15 @@ int main(int argc, char** argv) {
              true);
   PrintSweep(run.outcomes);
 
-  if (synthetic > 0 && !reuseIndex) {
+  distractors.scratch = scratch;
+  const bool largeRun = synthetic > 0 || !distractors.folders.empty() || reuseIndex;
+  if (largeRun && !reuseIndex) {
     std::vector<server::RecordingFingerprints> material;
     for (const Track& track : catalogue) material.push_back(track.fingerprints);
     const auto started = std::chrono::steady_clock::now();
     // Made 256 at a time on every core, indexed in order.
     const int phases = settings.indexPhases > 1 ? server::kPhases : 1;
+    DistractorCount made;
     full->AddBulk([&](const auto& add) {
       constexpr size_t kBatch = 256;
       for (size_t first = 0; first < synthetic; first += kBatch) {
@@ -361,19 +381,27 @@ int main(int argc, char** argv) {
         }
         for (auto& recording : made) add(recording.get());
       }
+      if (!distractors.folders.empty()) {
+        made =
+            ForEachDistractor(distractors, 2000000,
+                              [&](server::RecordingFingerprints&& recording) { add(recording); });
+      }
       return int64_t{0};
     });
     const double built =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     full->Flush();
-    const double hours = (audioSeconds + synthetic * syntheticFrames * 0.03) / 3600.0;
+    const double hours =
+        (audioSeconds + synthetic * syntheticFrames * 0.03 + made.seconds) / 3600.0;
     std::printf(
-        "\nadded %zu synthetic recordings of %zu frames in %.1f s: %zu index entries, %zu "
-        "segments, %.0f MiB of index and rows (%.2f MB per audio hour of %.0f hours)\n",
-        synthetic, syntheticFrames, built, full->IndexEntries(), full->Segments(),
+        "\nadded %zu synthetic recordings of %zu frames and %zu distractors (%zu files, %.0f "
+        "hours, %zu from the cache) in %.1f s: %zu index entries, %zu segments, %.0f MiB of "
+        "index and rows (%.2f MB per audio hour of %.0f hours)\n",
+        synthetic, syntheticFrames, made.recordings, made.files, made.seconds / 3600.0,
+        made.fromCache, built, full->IndexEntries(), full->Segments(),
         full->IndexBytes() / 1048576.0, full->IndexBytes() / 1e6 / hours, hours);
   }
-  if ((synthetic > 0 || reuseIndex) && !indexDir.empty()) {
+  if (largeRun && !indexDir.empty()) {
     // A restart: the segments are mapped, their headers, block sums and
     // recordings tables checked, nothing rebuilt; blocks are checked as the
     // queries first read them.
@@ -387,7 +415,7 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count(),
                 (ResidentBytes() - residentBefore) / 1048576.0);
   }
-  if (synthetic > 0 || reuseIndex) {
+  if (largeRun) {
     Run large{full.get(), nullptr, {}, {}};
     for (const Track& track : catalogue) {
       QueryTrack(large, track.path, track.fingerprints.songId, syntheticOffsets, random, scratch);
