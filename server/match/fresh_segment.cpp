@@ -20,11 +20,12 @@ void FreshSegment::Add(const SegmentRecording& recording, const FrameView& rows)
   stored.frames = static_cast<uint32_t>(rows.Frames());
   auto bands = std::make_unique<std::vector<uint8_t>>(StoredBands(rows));
   const FrameView view(bands->data(), rows.Frames(), kStoredBands, kStoredFirstBand);
-  const IndexKeys keyed(view, keySteps_);
-  const size_t keys = keyed.Count();
+  const std::vector<std::pair<uint64_t, uint32_t>> indexed = IndexedKeys(view, keys_);
+  const size_t keys = indexed.size();
   std::vector<uint64_t> added(keys);
-  for (size_t t = 0; t < keys; ++t) {
-    added[t] = (uint64_t{TagOf(keyed.Key(t))} << 32) | static_cast<uint32_t>(rows_ + t);
+  for (size_t i = 0; i < keys; ++i) {
+    added[i] = (uint64_t{TagOf(indexed[i].first)} << 32) |
+               static_cast<uint32_t>(rows_ + indexed[i].second);
   }
   std::sort(added.begin(), added.end());
   // Merged from the back, in place: both runs are sorted, and the rows of

@@ -12,13 +12,14 @@
 #include <memory>
 #include <vector>
 
+#include "server/match/index_key.h"
 #include "server/match/index_segment.h"
 
 namespace klyra::server {
 
 class FreshSegment : public IndexSegment {
  public:
-  explicit FreshSegment(int keySteps) : keySteps_(keySteps) {}
+  explicit FreshSegment(const KeyRecipe& keys) : keys_(keys) {}
 
   // recording's firstRow and frames are set here; rows of any stride.
   void Add(const SegmentRecording& recording, const FrameView& rows);
@@ -32,7 +33,7 @@ class FreshSegment : public IndexSegment {
   size_t Bytes() const override;
 
  private:
-  int keySteps_;
+  KeyRecipe keys_;
   std::vector<SegmentRecording> recordings_;
   std::vector<std::unique_ptr<std::vector<uint8_t>>> stored_;  // kStoredBands per row
   std::vector<uint32_t> tags_;                                 // sorted

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "server/match/index_key.h"
 #include "server/match/index_segment.h"
+#include "server/match/posting_coding.h"
 
 namespace klyra::server {
 
@@ -25,7 +27,7 @@ class SegmentError : public std::runtime_error {
 };
 
 struct SegmentLayout {
-  int keySteps = 3;
+  KeyRecipe keys;
   // Postings of one key beyond PostingListLimit(rows, maxPostings) are
   // dropped at build: such keys (silence, steady tones) are skipped by every
   // query anyway.
@@ -77,12 +79,14 @@ class MappedSegment : public IndexSegment {
   const SegmentRecording& Recording(size_t i) const override { return recordings_[i]; }
   FrameView Rows(size_t i) const override;
   PostingRange Find(uint64_t key) const override;
+  void FindAll(const uint64_t* keys, size_t count, PostingRange* found) const override;
   size_t Entries() const override { return entryCount_; }
   uint64_t TotalRows() const override { return totalRows_; }
   size_t Bytes() const override { return size_; }
 
  private:
   MappedSegment() = default;
+  PostingRange InSlot(const KeySlot& slot) const;
 
   const uint8_t* base_ = nullptr;
   size_t size_ = 0;
