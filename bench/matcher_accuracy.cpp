@@ -2,7 +2,8 @@
 // catalogue from audio files, queries 10-second excerpts (the client's
 // standard excerpt and random offsets) under each degradation, and excerpts
 // of tracks outside the catalogue; then the same with the queried track left
-// out, and optionally with synthetic recordings added up to a large catalogue.
+// out, and optionally with synthetic recordings or real music unrelated to
+// the queries (distractor_catalogue.h) added up to a large catalogue.
 // Prints top-1 accuracy, false matches and latency percentiles per row.
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "degradations.h"
+#include "distractor_catalogue.h"
 #include "fingerprint/fingerprint_extractor.h"
 #include "fingerprint/fingerprint_format.h"
 #include "fingerprint/sample_scaling.h"
@@ -311,6 +314,24 @@ int main(int argc, char** argv) {
   app.add_option("--index-dir", indexDir,
                  "segment folder of the large catalogue (default: anonymous memory files)");
   app.add_option("--clients", clients, "clients of the throughput run (default: none)");
+  // Real music unrelated to the queries, multiplied by speed-changed variants.
+  DistractorOptions distractors;
+  app.add_option("--distractors", distractors.folders,
+                 "folders of unrelated music added to the large catalogue (scripts/setup.sh "
+                 "bench installs some)");
+  app.add_option("--variants", distractors.variants,
+                 "variants of each distractor file, the file itself included");
+  app.add_option("--distractor-count", distractors.count,
+                 "distractors in all (default: every variant of every file)");
+  distractors.cache = std::string(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/tmp") +
+                      "/.cache/klyra-distractors";
+  app.add_option("--distractor-cache", distractors.cache,
+                 "folder keeping the distractors' fingerprints for the next run");
+  app.add_option("--jobs", distractors.jobs, "distractors made at once (sox and fingerprinting)");
+  bool reuseIndex = false;
+  app.add_flag("--reuse-index", reuseIndex,
+               "open --index-dir as an earlier run with --synthetic left it instead of building "
+               "it (a start-up: drop the page cache before to time a cold one)");
   // The matcher's search settings, for measuring their trade-offs.
   server::MatcherSettings settings;
   app.add_option("--flip-bits", settings.flipBits, "weakest hash bits flipped per query frame");
@@ -343,7 +364,7 @@ int main(int argc, char** argv) {
   // that the tables can be drawn for any accept score afterwards.
   const double accept = settings.acceptScore;
   settings.acceptScore = -1.0;
-  auto full = std::make_unique<server::Matcher>(settings, indexDir);
+  auto full = std::make_unique<server::Matcher>(settings, reuseIndex ? "" : indexDir);
   std::map<int64_t, std::unique_ptr<server::Matcher>> leftOut;
   double audioSeconds = 0;
   for (const Track& track : catalogue) {
@@ -367,12 +388,15 @@ int main(int argc, char** argv) {
              true);
   PrintSweep(run.outcomes);
 
-  if (synthetic > 0) {
+  distractors.scratch = scratch;
+  const bool largeRun = synthetic > 0 || !distractors.folders.empty() || reuseIndex;
+  if (largeRun && !reuseIndex) {
     std::vector<server::RecordingFingerprints> material;
     for (const Track& track : catalogue) material.push_back(track.fingerprints);
     const auto started = std::chrono::steady_clock::now();
     // Made 256 at a time on every core, indexed in order.
     const int phases = settings.indexPhases > 1 ? server::kPhases : 1;
+    DistractorCount made;
     full->AddBulk([&](const auto& add) {
       constexpr size_t kBatch = 256;
       for (size_t first = 0; first < synthetic; first += kBatch) {
@@ -385,34 +409,56 @@ int main(int argc, char** argv) {
         }
         for (auto& recording : made) add(recording.get());
       }
+      if (!distractors.folders.empty()) {
+        made =
+            ForEachDistractor(distractors, 2000000,
+                              [&](server::RecordingFingerprints&& recording) { add(recording); });
+      }
       return int64_t{0};
     });
     const double built =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     full->Flush();
-    const double hours = (audioSeconds + synthetic * syntheticFrames * 0.03) / 3600.0;
+    const double hours =
+        (audioSeconds + synthetic * syntheticFrames * 0.03 + made.seconds) / 3600.0;
     std::printf(
-        "\nadded %zu synthetic recordings of %zu frames in %.1f s: %zu index entries, %zu "
-        "segments, %.0f MiB of index and rows (%.2f MB per audio hour of %.0f hours)\n",
-        synthetic, syntheticFrames, built, full->IndexEntries(), full->Segments(),
+        "\nadded %zu synthetic recordings of %zu frames and %zu distractors (%zu files, %.0f "
+        "hours, %zu from the cache) in %.1f s: %zu index entries, %zu segments, %.0f MiB of "
+        "index and rows (%.2f MB per audio hour of %.0f hours)\n",
+        synthetic, syntheticFrames, made.recordings, made.files, made.seconds / 3600.0,
+        made.fromCache, built, full->IndexEntries(), full->Segments(),
         full->IndexBytes() / 1048576.0, full->IndexBytes() / 1e6 / hours, hours);
-    if (!indexDir.empty()) {
-      // A restart: the segments are mapped and checked again, nothing rebuilt.
-      full.reset();
-      const auto opening = std::chrono::steady_clock::now();
-      full = std::make_unique<server::Matcher>(settings, indexDir);
-      std::printf(
-          "reopened %zu arrays from %s in %.2f s\n", full->Arrays(), indexDir.c_str(),
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count());
-    }
+  }
+  if (largeRun && !indexDir.empty()) {
+    // A restart: the segments are mapped, their headers, block sums and
+    // recordings tables checked, nothing rebuilt; blocks are checked as the
+    // queries first read them.
+    full.reset();
+    const size_t residentBefore = ResidentBytes();
+    const auto opening = std::chrono::steady_clock::now();
+    full = std::make_unique<server::Matcher>(settings, indexDir);
+    const size_t arrays = full->Arrays();
+    std::printf("reopened %zu arrays from %s in %.2f s (resident memory +%.0f MiB)\n", arrays,
+                indexDir.c_str(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count(),
+                (ResidentBytes() - residentBefore) / 1048576.0);
+  }
+  if (largeRun) {
     Run large{full.get(), nullptr, {}, {}};
     for (const Track& track : catalogue) {
       QueryTrack(large, track.path, track.fingerprints.songId, syntheticOffsets, random, scratch);
     }
     for (const std::string& path : unknown)
       QueryTrack(large, path, -1, syntheticOffsets, random, scratch);
-    PrintTable("catalogue of " + std::to_string(catalogue.size() + synthetic) + " recordings",
-               large.outcomes, accept, false);
+    PrintTable("catalogue of " + std::to_string(full->Recordings()) + " recordings", large.outcomes,
+               accept, false);
+    if (!indexDir.empty() && !large.outcomes.empty()) {
+      std::vector<double> first;
+      for (size_t i = 0; i < std::min<size_t>(20, large.outcomes.size()); ++i)
+        first.push_back(large.outcomes[i].ms);
+      std::printf("after the open: first query %.1f ms, the first %zu at most %.1f ms\n", first[0],
+                  first.size(), Percentile(first, 1.0));
+    }
     std::printf("resident memory after the queries: %.0f MiB\n", ResidentBytes() / 1048576.0);
     if (clients > 0) {
       PrintThroughput(*full, large.queries, 1);

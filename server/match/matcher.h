@@ -114,6 +114,9 @@ class Matcher {
   void Flush() { segments_.Flush(); }
   // Forgets every recording (reindexing starts from here).
   void Clear() { segments_.Clear(); }
+  // Recordings of segments dropped as damaged since the last call: add them
+  // again from the catalogue (SegmentSet::TakeLost).
+  std::set<int64_t> TakeLost() { return segments_.TakeLost(); }
 
   // Accepted matches, best first, at most maxResults, one per recording.
   std::vector<MatchResult> Identify(const FrameView& query, size_t maxResults) const;
