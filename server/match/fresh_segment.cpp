@@ -50,6 +50,10 @@ void FreshSegment::Add(const SegmentRecording& recording, const FrameView& rows)
       rowsOfTags_[out] = static_cast<uint32_t>(added[next]);
     }
   }
+  // The bucket starts, so that a lookup searches a few tags instead of all.
+  buckets_.assign(kBuckets + 1, 0);
+  for (const uint32_t tag : tags_) ++buckets_[(tag >> (32 - kBucketBits)) + 1];
+  for (size_t b = 0; b < kBuckets; ++b) buckets_[b + 1] += buckets_[b];
   entries_ += keys;
   rows_ += rows.Frames();
   recordings_.push_back(stored);
@@ -61,7 +65,11 @@ FrameView FreshSegment::Rows(size_t i) const {
 }
 
 PostingRange FreshSegment::Find(uint64_t key) const {
-  const auto tags = std::equal_range(tags_.begin(), tags_.end(), TagOf(key));
+  if (tags_.empty()) return PostingRange{};
+  const uint32_t tag = TagOf(key);
+  const auto bucket = tags_.begin() + buckets_[tag >> (32 - kBucketBits)];
+  const auto tags =
+      std::equal_range(bucket, tags_.begin() + buckets_[(tag >> (32 - kBucketBits)) + 1], tag);
   const uint32_t* rows = rowsOfTags_.data();
   return PostingRange{rows + (tags.first - tags_.begin()), rows + (tags.second - tags_.begin()),
                       32};
@@ -69,7 +77,7 @@ PostingRange FreshSegment::Find(uint64_t key) const {
 
 size_t FreshSegment::Bytes() const {
   return rows_ * kStoredBands + entries_ * 2 * sizeof(uint32_t) +
-         recordings_.size() * sizeof(SegmentRecording);
+         recordings_.size() * sizeof(SegmentRecording) + buckets_.size() * sizeof(uint32_t);
 }
 
 }  // namespace klyra::server

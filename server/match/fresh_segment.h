@@ -38,6 +38,11 @@ class FreshSegment : public IndexSegment {
   std::vector<std::unique_ptr<std::vector<uint8_t>>> stored_;  // kStoredBands per row
   std::vector<uint32_t> tags_;                                 // sorted
   std::vector<uint32_t> rowsOfTags_;
+  // Where each bucket of tags (their top kBucketBits) starts in tags_: a
+  // binary search over the whole array misses the cache at every step.
+  static constexpr int kBucketBits = 16;
+  static constexpr size_t kBuckets = size_t{1} << kBucketBits;
+  std::vector<uint32_t> buckets_;
   size_t entries_ = 0;
   uint64_t rows_ = 0;
 };

@@ -26,7 +26,8 @@ constexpr int64_t kDiagonalBias = int64_t{1} << 31;
 // One posting list a query frame looks up.
 struct Probe {
   uint32_t frame;
-  uint32_t segment;
+  uint16_t segment;
+  bool exact;  // the query frame's own key, no weak bit flipped
   PostingRange postings;
 };
 
@@ -127,8 +128,20 @@ struct Matcher::Search {
   bool filtered = false;
   size_t next = 0;   // the first list not voted
   size_t spent = 0;  // postings voted
-  // Whether a budget left lists out.
-  bool Bounded() const { return next < looked->size(); }
+  // Whether the budget left out most of the lists of the query's own keys:
+  // then the passage is quiet or steady, its keys common, and its evidence
+  // lies in those lists. Otherwise what is left are the variants of its
+  // keys with weak bits flipped, long lists that seldom hold the truth: the
+  // evidence is used up.
+  bool LeftOutItsKeys() const {
+    size_t exact = 0, leftOut = 0;
+    for (size_t i = 0; i < looked->size(); ++i) {
+      if (!(*looked)[i].exact) continue;
+      ++exact;
+      leftOut += i >= next ? 1 : 0;
+    }
+    return 2 * leftOut > exact;
+  }
 };
 
 void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const FrameView& query,
@@ -185,7 +198,8 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
     segments[s]->FindAll(probeKeys.data(), probeKeys.size(), found.data());
     for (size_t i = 0; i < found.size(); ++i) {
       if (found[i].Size() != 0 && found[i].Size() <= limits[s])
-        looked.push_back({probeFrames[i], static_cast<uint32_t>(s), found[i]});
+        looked.push_back({probeFrames[i], static_cast<uint16_t>(s),
+                          i == 0 || probeFrames[i - 1] != probeFrames[i], found[i]});
     }
   }
   // The shortest posting lists are the most telling; past the budget the
@@ -195,13 +209,14 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
             [](const Probe& a, const Probe& b) { return a.postings.Size() < b.postings.Size(); });
 }
 
-std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& query,
-                                              size_t budget) const {
+std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& query, size_t budget,
+                                              bool exactOnly) const {
   thread_local std::vector<uint64_t> keys;
   keys.clear();
   const std::vector<Probe>& looked = *search.looked;
   for (; search.next < looked.size(); ++search.next) {
     const Probe& probe = looked[search.next];
+    if (exactOnly && !probe.exact) continue;
     if (search.spent + probe.postings.Size() > budget) break;
     search.spent += probe.postings.Size();
     const auto& admitted = search.admitted[probe.segment];
@@ -219,11 +234,8 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
   counter.VoteAll(keys);
   const std::vector<const IndexSegment*>& segments = *search.segments;
 
-  std::vector<VoteCounter::Tally> peaks = counter.Tallies();
-  const size_t examined = std::min(peaks.size(), kPeaksExamined);
-  std::partial_sort(
-      peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(examined), peaks.end(),
-      [](const VoteCounter::Tally& a, const VoteCounter::Tally& b) { return a.count > b.count; });
+  const std::vector<VoteCounter::Tally> peaks = counter.Top(kPeaksExamined);
+  const size_t examined = peaks.size();
   const auto middle = static_cast<int64_t>(query.Frames() / 2);
   std::vector<Candidate> smoothed;
   for (size_t i = 0; i < examined; ++i) {
@@ -272,14 +284,17 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   Search search;
   Lookup(reader.Segments(), query, filter, search);
   std::vector<MatchResult> matches =
-      Aligned(reader.Segments(), shape, Vote(search, query, settings_.maxVotes));
+      Aligned(reader.Segments(), shape, Vote(search, query, settings_.maxVotes, false));
   // A quiet or steady passage has only long posting lists, and the first
-  // budget ends before its evidence: a query that found nothing goes on
-  // voting from the lists the budget left out, up to retryVotes. The lists
-  // already voted are not read again.
-  if (search.Bounded() && settings_.retryVotes > settings_.maxVotes &&
+  // budget ends before its evidence: a query that found nothing, and whose
+  // own keys' lists were mostly left out, goes on voting from those lists,
+  // up to retryVotes. A clean steady passage meets its keys exactly, and its
+  // frames repeat them; the variants with weak bits flipped are seven in
+  // eight of the lists and hold what noise would have changed, which such a
+  // passage does not need. The lists already voted are not read again.
+  if (search.LeftOutItsKeys() && settings_.retryVotes > settings_.maxVotes &&
       (matches.empty() || matches.front().score < settings_.retryBelow))
-    matches = Aligned(reader.Segments(), shape, Vote(search, query, settings_.retryVotes));
+    matches = Aligned(reader.Segments(), shape, Vote(search, query, settings_.retryVotes, true));
   return matches;
 }
 

@@ -42,10 +42,11 @@ struct MatcherSettings {
   // Postings a query may vote from; the shortest lists go first.
   size_t maxVotes = 200000;
   // A query that finds no match within maxVotes, and left posting lists out
-  // for it, votes on from the lists left out up to this budget in all: a quiet or steady passage
-  // has only long posting lists, and the first budget ends before its evidence (10,000 recordings:
-  // 7 of 20 clean excerpts of such a track found nothing at 200,000, all but 2 at 1,000,000).
-  // Queries that match cost no more.
+  // for it, votes on from the lists left out of its frames' unflipped keys,
+  // up to this budget in all: a quiet or steady passage has only long
+  // posting lists, and the first budget ends before its evidence (10,000
+  // recordings: 7 of 20 clean excerpts of such a track found nothing at
+  // 200,000, all but 2 at 1,000,000).
   size_t retryVotes = 1000000;
   // The best shape score under which a query votes on past maxVotes: the
   // accept score (a benchmark that reports every candidate keeps it apart).
@@ -160,8 +161,10 @@ class Matcher {
   void Lookup(const std::vector<const IndexSegment*>& segments, const FrameView& query,
               const VoteFilter& filter, Search& search) const;
   // Votes on from where the search stopped until `budget` postings are
-  // spent in all; the best-voted places so far, most votes first.
-  std::vector<Candidate> Vote(Search& search, const FrameView& query, size_t budget) const;
+  // spent in all (exactOnly: from the lists of unflipped keys only); the
+  // best-voted places so far, most votes first.
+  std::vector<Candidate> Vote(Search& search, const FrameView& query, size_t budget,
+                              bool exactOnly) const;
   // The voted candidates aligned coarsely, the best of them refined; one
   // result per candidate refined, best first.
   std::vector<MatchResult> Aligned(const std::vector<const IndexSegment*>& segments,
