@@ -44,7 +44,7 @@ size_t CatalogueFollower::CatchUp() {
 size_t CatalogueFollower::Reindex() {
   const std::set<int64_t> lost = matcher_.TakeLost();
   if (lost.empty()) return 0;
-  std::lock_guard<std::mutex> lock(loading_);
+  MutexLock lock(loading_);
   size_t added = 0;
   // Read from the first lost id through the last: ids grow, so every one
   // the catalogue still holds is met.

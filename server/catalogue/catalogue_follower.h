@@ -63,7 +63,7 @@ class CatalogueFollower {
  private:
   void Poll(std::chrono::milliseconds interval);
   // Adds again the recordings the matcher lost with damaged segments.
-  size_t Reindex();
+  size_t Reindex() EXCLUDES(loading_);
   // Whether a recording met by a poll goes to the matcher: one this node
   // holds, not added by Index already (which it then forgets). Under
   // loading_.
