@@ -20,8 +20,11 @@ constexpr size_t kMinQueryFrames = 33;
 constexpr size_t kPeaksExamined = 64;
 constexpr int kSmoothingFrames = 2;
 // A vote is for a diagonal of one segment: its row minus the query frame.
+// The vote counter keeps segment numbers below 2^11, far above what the
+// merges leave.
 constexpr int kSegmentShift = 33;
 constexpr int64_t kDiagonalBias = int64_t{1} << 31;
+static_assert(VoteCounter::kKeyBits - kSegmentShift >= 11, "vote keys hold 2,048 segments");
 
 // One posting list a query frame looks up.
 struct Probe {

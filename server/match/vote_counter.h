@@ -17,9 +17,9 @@ class VoteCounter {
     uint64_t key;
     uint32_t count;
   };
-  // Keys below 2^kKeyBits (the Matcher's hold a segment number and a
-  // diagonal in 35 bits).
-  static constexpr int kKeyBits = 40;
+  // Keys below 2^kKeyBits (the Matcher's hold a segment number above a
+  // diagonal of 33 bits).
+  static constexpr int kKeyBits = 44;
 
   VoteCounter() : slots_(kInitialSlots) {}
 
@@ -89,9 +89,11 @@ class VoteCounter {
   }
 
  private:
-  // A slot holds its key above its count (24 bits: more votes than any
-  // query casts on one key); 0 is an empty slot, a used one counts 1 or more.
-  static constexpr int kCountBits = 24;
+  // A slot holds its key above its count; 0 is an empty slot, a used one
+  // counts 1 or more. 20 bits: a key gets at most one vote from each list a
+  // query reads, and a query reads fewer than 2^20 lists (4,948 probes in
+  // each of its segments, fewer than 200).
+  static constexpr int kCountBits = 20;
   static_assert(kKeyBits + kCountBits <= 64, "a key and its count share a word");
   static constexpr size_t kInitialSlots = 1 << 14;
 
