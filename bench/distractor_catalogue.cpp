@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -124,10 +125,14 @@ void WriteCached(const std::string& path, const std::vector<std::vector<uint8_t>
 struct Source {
   std::string path;
   uint64_t hash;
+  // An Opus file (sox reads no Opus here) is decoded to a WAV file once,
+  // when a variant of it is first rendered.
+  std::string decoded;
+  std::once_flag decoding;
 };
 
 // Variant v of source: from the cache, or rendered by sox and fingerprinted.
-std::vector<std::vector<uint8_t>> Fingerprints(const Source& source, size_t v,
+std::vector<std::vector<uint8_t>> Fingerprints(Source& source, size_t v,
                                                const DistractorOptions& options, unsigned job,
                                                bool* cached) {
   char name[64];
@@ -140,12 +145,12 @@ std::vector<std::vector<uint8_t>> Fingerprints(const Source& source, size_t v,
   }
   *cached = false;
   const std::string stem = options.scratch + "/distractor-" + std::to_string(job);
-  std::string input = source.path;
-  if (fs::path(input).extension() == ".opus") {
-    // sox reads no Opus here: decoded first.
-    Run({"opusdec", "--quiet", input, stem + "-decoded.wav"});
-    input = stem + "-decoded.wav";
-  }
+  std::call_once(source.decoding, [&] {
+    if (fs::path(source.path).extension() != ".opus") return;
+    source.decoded = stem + "-source-" + std::to_string(source.hash) + ".wav";
+    Run({"opusdec", "--quiet", source.path, source.decoded});
+  });
+  const std::string input = source.decoded.empty() ? source.path : source.decoded;
   const Variant variant = VariantOf(v);
   std::vector<std::string> args = {"sox",       "-q", "-V1", input,        "-r",
                                    kRenderRate, "-b", "16",  stem + ".wav"};
@@ -160,7 +165,6 @@ std::vector<std::vector<uint8_t>> Fingerprints(const Source& source, size_t v,
   Run(args);
   std::vector<std::vector<uint8_t>> phases = server::FingerprintAudioFile(stem + ".wav").phases;
   fs::remove(stem + ".wav");
-  if (input != source.path) fs::remove(input);
   WriteCached(cachePath, phases);
   return phases;
 }
@@ -171,22 +175,49 @@ double Seconds(const std::vector<std::vector<uint8_t>>& phases) {
              : static_cast<double>(phases[0].size() / kBandCount) * (kFrameMilliseconds / 1000.0);
 }
 
+// Calls work(i, job) for i in 0 .. count - 1 on `jobs` threads; the first
+// failure is raised once all have stopped.
+void InParallel(size_t count, unsigned jobs, const std::function<void(size_t, unsigned)>& work) {
+  std::atomic<size_t> next{0};
+  std::vector<std::string> failures(jobs);
+  std::vector<std::thread> threads;
+  for (unsigned j = 0; j < jobs; ++j) {
+    threads.emplace_back([&, j] {
+      try {
+        for (size_t i = next++; i < count; i = next++) work(i, j);
+      } catch (const std::exception& error) {
+        failures[j] = error.what();
+        next = count;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& failure : failures) {
+    if (!failure.empty()) throw DistractorError(failure);
+  }
+}
+
 }  // namespace
 
 DistractorCount ForEachDistractor(const DistractorOptions& options, int64_t firstId,
                                   const std::function<void(server::RecordingFingerprints&&)>& add) {
   fs::create_directories(options.cache);
   // Copies of one file (a game's audio in several language folders) count once.
-  std::vector<Source> sources;
+  std::vector<std::pair<std::string, uint64_t>> distinct;
   std::map<uint64_t, bool> seen;
   for (const std::string& path : server::AudioFilesIn(options.folders)) {
     const uint64_t hash = FileHash(path);
-    if (seen.emplace(hash, true).second) sources.push_back(Source{path, hash});
+    if (seen.emplace(hash, true).second) distinct.emplace_back(path, hash);
   }
+  std::vector<Source> sources(distinct.size());  // fixed in place: once_flag does not move
+  for (size_t i = 0; i < distinct.size(); ++i) {
+    sources[i].path = distinct[i].first;
+    sources[i].hash = distinct[i].second;
+  }
+  const unsigned jobs = std::max(1u, options.jobs);
   DistractorCount count;
   std::vector<bool> tooShort(sources.size(), false);
   const size_t wanted = options.count > 0 ? options.count : sources.size() * options.variants;
-  const unsigned jobs = std::max(1u, options.jobs);
   for (size_t v = 0; v < options.variants && count.recordings < wanted; ++v) {
     // One variant of every file at a time, made by `jobs` threads, added in order.
     std::vector<size_t> files;
@@ -195,28 +226,12 @@ DistractorCount ForEachDistractor(const DistractorOptions& options, int64_t firs
     }
     std::vector<std::vector<std::vector<uint8_t>>> made(files.size());
     std::vector<char> fromCache(files.size(), 0);
-    std::atomic<size_t> next{0};
-    std::vector<std::string> failures(jobs);
-    std::vector<std::thread> threads;
     const size_t needed = std::min(files.size(), wanted - count.recordings);
-    for (unsigned j = 0; j < jobs; ++j) {
-      threads.emplace_back([&, j] {
-        try {
-          for (size_t i = next++; i < needed; i = next++) {
-            bool cached = false;
-            made[i] = Fingerprints(sources[files[i]], v, options, j, &cached);
-            fromCache[i] = cached ? 1 : 0;
-          }
-        } catch (const std::exception& error) {
-          failures[j] = error.what();
-          next = needed;
-        }
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
-    for (const std::string& failure : failures) {
-      if (!failure.empty()) throw DistractorError(failure);
-    }
+    InParallel(needed, jobs, [&](size_t i, unsigned job) {
+      bool cached = false;
+      made[i] = Fingerprints(sources[files[i]], v, options, job, &cached);
+      fromCache[i] = cached ? 1 : 0;
+    });
     for (size_t i = 0; i < needed && count.recordings < wanted; ++i) {
       const double seconds = Seconds(made[i]);
       if (v == 0 && seconds < kMinDistractorSeconds) {
@@ -229,6 +244,9 @@ DistractorCount ForEachDistractor(const DistractorOptions& options, int64_t firs
       const int64_t id = firstId + static_cast<int64_t>(count.recordings++);
       add(server::RecordingFingerprints{id, id, 1, std::move(made[i])});
     }
+  }
+  for (const Source& source : sources) {
+    if (!source.decoded.empty()) fs::remove(source.decoded);
   }
   return count;
 }
