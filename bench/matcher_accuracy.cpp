@@ -5,6 +5,7 @@
 // out, and optionally with synthetic recordings or real music unrelated to
 // the queries (distractor_catalogue.h) added up to a large catalogue.
 // Prints top-1 accuracy, false matches and latency percentiles per row.
+#include <time.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -51,6 +52,7 @@ struct Outcome {
   bool placed = false;         // its position within tolerance of the truth
   double leftOutScore = -2.0;  // best score with the track left out of the catalogue
   double ms = 0.0;
+  double cpuMs = 0.0;  // the querying thread's CPU time: the machine is shared
 };
 
 std::vector<uint8_t> Fingerprint(const Excerpt& excerpt) {
@@ -85,9 +87,19 @@ struct Best {
   int32_t positionMs = -1;
 };
 
-Best Query(const server::Matcher& matcher, const server::FrameView& query, double* ms) {
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// ms and cpuMs (either may be null) get the wall and thread CPU time.
+Best Query(const server::Matcher& matcher, const server::FrameView& query, double* ms,
+           double* cpuMs = nullptr) {
   const auto started = std::chrono::steady_clock::now();
+  const double cpuStarted = ThreadCpuMs();
   const std::vector<server::MatchResult> matches = matcher.Identify(query, 1);
+  if (cpuMs != nullptr) *cpuMs = ThreadCpuMs() - cpuStarted;
   if (ms != nullptr) {
     *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
               .count();
@@ -125,28 +137,35 @@ size_t ResidentBytes() {
 void PrintThroughput(const server::Matcher& matcher,
                      const std::vector<std::vector<uint8_t>>& queries, unsigned threads) {
   std::atomic<size_t> next{0};
-  std::vector<std::vector<double>> latencies(threads);
+  std::vector<std::vector<double>> latencies(threads), cpu(threads);
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::thread> clients;
   for (unsigned c = 0; c < threads; ++c) {
     clients.emplace_back([&, c] {
       for (size_t i = next++; i < queries.size(); i = next++) {
-        double ms = 0.0;
-        Query(matcher, server::FrameView(queries[i]), &ms);
+        double ms = 0.0, cpuMs = 0.0;
+        Query(matcher, server::FrameView(queries[i]), &ms, &cpuMs);
         latencies[c].push_back(ms);
+        cpu[c].push_back(cpuMs);
       }
     });
   }
   for (std::thread& client : clients) client.join();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::vector<double> all;
-  for (const std::vector<double>& some : latencies) all.insert(all.end(), some.begin(), some.end());
+  std::vector<double> all, allCpu;
+  for (unsigned c = 0; c < threads; ++c) {
+    all.insert(all.end(), latencies[c].begin(), latencies[c].end());
+    allCpu.insert(allCpu.end(), cpu[c].begin(), cpu[c].end());
+  }
+  double cpuSum = 0.0;
+  for (const double ms : allCpu) cpuSum += ms;
   std::printf(
       "throughput with %u clients: %.0f identifications/s (%.0f per client core), p50 %.2f ms, "
-      "p99 %.2f ms\n",
+      "p99 %.2f ms; CPU per query mean %.2f ms, p50 %.2f ms, p99 %.2f ms (%.0f per CPU second)\n",
       threads, queries.size() / seconds, queries.size() / seconds / threads, Percentile(all, 0.5),
-      Percentile(all, 0.99));
+      Percentile(all, 0.99), cpuSum / allCpu.size(), Percentile(allCpu, 0.5),
+      Percentile(allCpu, 0.99), 1000.0 * allCpu.size() / cpuSum);
 }
 
 void QueryTrack(Run& run, const std::string& path, int64_t truth, size_t offsetsPerTrack,
@@ -166,7 +185,7 @@ void QueryTrack(Run& run, const std::string& path, int64_t truth, size_t offsets
           Fingerprint(Degrade(clean, degradations[d], random, scratch));
       const server::FrameView query(rows);
       Outcome outcome{d, truth >= 0, truth};
-      const Best best = Query(*run.matcher, query, &outcome.ms);
+      const Best best = Query(*run.matcher, query, &outcome.ms, &outcome.cpuMs);
       outcome.found = best.song;
       outcome.score = best.score;
       outcome.placed =
@@ -189,7 +208,7 @@ void PrintTable(const std::string& title, const std::vector<Outcome>& outcomes, 
       "unknown tracks |%s\n",
       kPositionToleranceMs, withLeftOut ? " false matches, track left out |" : "");
   std::printf("|---|---|---|---|---|---|%s\n", withLeftOut ? "---|" : "");
-  std::vector<double> latencies;
+  std::vector<double> latencies, cpu[2];  // cpu: [0] nothing accepted, [1] an answer
   for (size_t d = 0; d < degradations.size(); ++d) {
     size_t known = 0, correct = 0, placed = 0, wrong = 0, unknown = 0, falseUnknown = 0,
            leftOut = 0, falseLeftOut = 0;
@@ -197,6 +216,7 @@ void PrintTable(const std::string& title, const std::vector<Outcome>& outcomes, 
       if (o.degradation != d) continue;
       latencies.push_back(o.ms);
       const bool answered = o.found >= 0 && o.score >= threshold;
+      cpu[answered ? 1 : 0].push_back(o.cpuMs);
       if (o.known) {
         ++known;
         if (answered && o.found == o.truth) {
@@ -229,6 +249,12 @@ void PrintTable(const std::string& title, const std::vector<Outcome>& outcomes, 
       "\nquery latency over %zu queries: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
       latencies.size(), Percentile(latencies, 0.5), Percentile(latencies, 0.9),
       Percentile(latencies, 0.99), Percentile(latencies, 1.0));
+  for (const int answered : {1, 0}) {
+    std::printf("CPU per query, %s (%zu): p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                answered ? "answered" : "unanswered", cpu[answered].size(),
+                Percentile(cpu[answered], 0.5), Percentile(cpu[answered], 0.9),
+                Percentile(cpu[answered], 0.99), Percentile(cpu[answered], 1.0));
+  }
 }
 
 // Accuracy and false matches over every row for a range of accept scores.
@@ -316,6 +342,8 @@ int main(int argc, char** argv) {
   app.add_option("--key-steps", settings.keySteps, "frame steps per index key");
   app.add_option("--views", settings.views, "channel views indexed per recording");
   app.add_option("--index-phases", settings.indexPhases, "frame phases indexed per view");
+  app.add_option("--anchor-window", settings.anchorWindow,
+                 "keys per anchor window (1: every key indexed)");
   app.add_option("--query-phases", settings.queryPhases, "quarter-frame shifts of a query");
   app.add_option("--candidates", settings.candidates, "candidates aligned per query");
   app.add_option("--peaks-per-recording", settings.peaksPerRecording,

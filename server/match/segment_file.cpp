@@ -131,13 +131,15 @@ void SegmentWriter::FlushRows() {
 
 void SegmentWriter::Finish() {
   FlushRows();
+  // Sizes the directory: anchors are about 2 / (window + 1) of the keys.
   uint64_t keys = 0;
-  for (const SegmentRecording& r : recordings_) keys += KeyCount(r.frames, layout_.keySteps);
+  for (const SegmentRecording& r : recordings_) keys += KeyCount(r.frames, layout_.keys.steps);
+  if (layout_.keys.window > 1) keys = keys * 2 / static_cast<uint64_t>(layout_.keys.window + 1);
 
   Header header{};
   std::memcpy(header.magic, kMagic, sizeof kMagic);
   header.version = kVersion;
-  header.keySteps = static_cast<uint32_t>(layout_.keySteps);
+  header.keySteps = static_cast<uint32_t>(layout_.keys.steps);
   header.recordings = recordings_.size();
   header.rows = rows_;
   header.rowBits = static_cast<uint32_t>(RowBitsFor(rows_));
@@ -151,7 +153,7 @@ void SegmentWriter::Finish() {
   // The postings are built on the heap and written in one pass: random
   // stores into a file mapping would be written back to disk many times.
   std::vector<uint32_t> directory(slots + 1, 0);
-  std::vector<uint32_t> postings(keys);
+  std::vector<uint32_t> postings;
   {
     const ReadMap rows(fd_, header.recordingsOffset);
     const uint8_t* base = rows.Base();
@@ -161,16 +163,14 @@ void SegmentWriter::Finish() {
       for (const SegmentRecording& r : recordings_) {
         const FrameView view(base + kHeaderBytes + r.firstRow * kStoredBands, r.frames,
                              kStoredBands, kStoredFirstBand);
-        const IndexKeys keyed(view, layout_.keySteps);
-        for (size_t t = 0; t < keyed.Count(); ++t) {
-          visit(SlotOfKey(keyed.Key(t), directoryBits, rowBits),
-                static_cast<uint32_t>(r.firstRow + t));
-        }
+        for (const auto& [key, t] : IndexedKeys(view, layout_.keys))
+          visit(SlotOfKey(key, directoryBits, rowBits), static_cast<uint32_t>(r.firstRow + t));
       }
     };
     // Counting sort by slot: count, then place.
     forEachKey([&](const KeySlot& key, uint32_t) { ++directory[key.slot + 1]; });
     for (uint64_t s = 0; s < slots; ++s) directory[s + 1] += directory[s];
+    postings.resize(directory[slots]);
     std::vector<uint32_t> cursor(directory.begin(), directory.end() - 1);
     forEachKey([&](const KeySlot& key, uint32_t row) {
       postings[cursor[key.slot]++] = PackPosting(key.residual, row, rowBits);
@@ -338,16 +338,41 @@ FrameView MappedSegment::Rows(size_t i) const {
 }
 
 PostingRange MappedSegment::Find(uint64_t key) const {
-  const KeySlot slot = SlotOfKey(key, directoryBits_, rowBits_);
+  return InSlot(SlotOfKey(key, directoryBits_, rowBits_));
+}
+
+PostingRange MappedSegment::InSlot(const KeySlot& slot) const {
   const uint32_t* bounds = directory_ + slot.slot;
   if (!Intact(bounds, 2 * sizeof(uint32_t))) return PostingRange{};
   const uint32_t* begin = entries_ + bounds[0];
   const uint32_t* end = entries_ + bounds[1];
   if (!Intact(begin, static_cast<size_t>(end - begin) * sizeof(uint32_t))) return PostingRange{};
   const uint32_t* first = std::lower_bound(begin, end, PackPosting(slot.residual, 0, rowBits_));
-  const uint32_t* last = first;
-  while (last != end && PostingResidual(*last, rowBits_) == slot.residual) ++last;
+  // The run's end searched too: a common key's run is thousands long.
+  const uint32_t* last =
+      rowBits_ == 32 || slot.residual + 1 == (1u << (32 - rowBits_))
+          ? end
+          : std::lower_bound(first, end, PackPosting(slot.residual + 1, 0, rowBits_));
   return PostingRange{first, last, rowBits_};
+}
+
+void MappedSegment::FindAll(const uint64_t* keys, size_t count, PostingRange* found) const {
+  // Each lookup reads a directory entry and then a slot, both mostly cache
+  // misses in a large segment: the directory entries are loaded kAhead
+  // lookups early and the slots kAhead / 2 early, so that the misses of
+  // many lookups overlap instead of following one another.
+  constexpr size_t kAhead = 16;
+  thread_local std::vector<KeySlot> slots;
+  slots.resize(count);
+  for (size_t i = 0; i < count + kAhead; ++i) {
+    if (i < count) {
+      slots[i] = SlotOfKey(keys[i], directoryBits_, rowBits_);
+      __builtin_prefetch(directory_ + slots[i].slot);
+    }
+    if (i >= kAhead / 2 && i - kAhead / 2 < count)
+      __builtin_prefetch(entries_ + directory_[slots[i - kAhead / 2].slot]);
+    if (i >= kAhead) found[i - kAhead] = InSlot(slots[i - kAhead]);
+  }
 }
 
 }  // namespace klyra::server

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "server/match/index_key.h"
 #include "server/match/index_segment.h"
+#include "server/match/posting_coding.h"
 #include "server/match/segment_error.h"
 
 namespace klyra::server {
@@ -68,7 +70,7 @@ constexpr size_t kSegmentHeaderBytes = 128;
 constexpr size_t kSegmentBlockBytes = size_t{16} << 10;
 
 struct SegmentLayout {
-  int keySteps = 3;
+  KeyRecipe keys;
   // Postings of one key beyond PostingListLimit(rows, maxPostings) are
   // dropped at build: such keys (silence, steady tones) are skipped by every
   // query anyway.
@@ -122,6 +124,7 @@ class MappedSegment : public IndexSegment {
   FrameView Rows(size_t i) const override;
   // Nothing when a block of the slot fails its checksum.
   PostingRange Find(uint64_t key) const override;
+  void FindAll(const uint64_t* keys, size_t count, PostingRange* found) const override;
   size_t Entries() const override { return entryCount_; }
   uint64_t TotalRows() const override { return totalRows_; }
   size_t Bytes() const override { return size_; }
@@ -136,6 +139,7 @@ class MappedSegment : public IndexSegment {
 
  private:
   MappedSegment() = default;
+  PostingRange InSlot(const KeySlot& slot) const;
 
   // Whether bytes [begin, begin + bytes) of the body lie in blocks that
   // match their sums, checking those not checked before.

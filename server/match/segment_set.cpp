@@ -105,7 +105,7 @@ SegmentSet::SegmentSet(SegmentSetSettings settings, std::string directory, LogLi
     : settings_(settings),
       directory_(std::move(directory)),
       log_(std::move(log)),
-      fresh_(std::make_unique<FreshSegment>(settings_.layout.keySteps)) {
+      fresh_(std::make_unique<FreshSegment>(settings_.layout.keys)) {
   if (!directory_.empty()) Open();
   through_ = openedThrough_;
   thread_ = std::thread([this] { Work(); });
@@ -144,7 +144,7 @@ void SegmentSet::Open() {
   std::optional<Manifest> manifest;
   try {
     manifest =
-        ReadManifest(directory_ + "/" + kManifest, settings_.layout.keySteps, settings_.recipe);
+        ReadManifest(directory_ + "/" + kManifest, settings_.layout.keys.steps, settings_.recipe);
   } catch (const SegmentError& damage) {
     Log(std::string(damage.what()) + ": the index is rebuilt from the catalogue");
   }
@@ -156,7 +156,7 @@ void SegmentSet::Open() {
       const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
       try {
         if (fd < 0) throw SegmentError::System("opening " + path);
-        opened.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keySteps), path});
+        opened.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keys.steps), path});
       } catch (const SegmentError& damage) {
         Log(std::string(damage.what()) +
             ": left out, its recordings are indexed again from the catalogue");
@@ -200,7 +200,7 @@ void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
     if (fresh_->TotalRows() >= settings_.freshRows && !frozen_) {
       frozen_ = std::move(fresh_);
       frozenThrough_ = through_;
-      fresh_ = std::make_unique<FreshSegment>(settings_.layout.keySteps);
+      fresh_ = std::make_unique<FreshSegment>(settings_.layout.keys);
       wake = true;
     }
   }
@@ -234,7 +234,7 @@ void SegmentSet::Clear() {
     WriteLock lock(mutex_);
     segments_.clear();
     frozen_.reset();
-    fresh_ = std::make_unique<FreshSegment>(settings_.layout.keySteps);
+    fresh_ = std::make_unique<FreshSegment>(settings_.layout.keys);
     through_ = 0;
     openedThrough_ = 0;
   }
@@ -250,7 +250,7 @@ void SegmentSet::Flush() {
       if (!frozen_ && fresh_->RecordingCount() > 0) {
         frozen_ = std::move(fresh_);
         frozenThrough_ = through_;
-        fresh_ = std::make_unique<FreshSegment>(settings_.layout.keySteps);
+        fresh_ = std::make_unique<FreshSegment>(settings_.layout.keys);
       }
     }
     Wake();
@@ -504,7 +504,7 @@ SegmentSet::Live SegmentSet::Finish(int fd, const std::string& temporary, Segmen
     SyncDirectory(directory_);
   }
   live.segment = MappedSegment::Open(fd, live.file.empty() ? "a segment in memory" : live.file,
-                                     settings_.layout.keySteps);
+                                     settings_.layout.keys.steps);
   close(fd);
   return live;
 }
@@ -512,7 +512,7 @@ SegmentSet::Live SegmentSet::Finish(int fd, const std::string& temporary, Segmen
 void SegmentSet::WriteManifest(int64_t through) {
   if (directory_.empty()) return;
   std::ostringstream text;
-  text << "klyra-index " << kManifestVersion << "\nkeysteps " << settings_.layout.keySteps
+  text << "klyra-index " << kManifestVersion << "\nkeysteps " << settings_.layout.keys.steps
        << "\nrecipe " << settings_.recipe << "\n";
   {
     ReadLock lock(mutex_);

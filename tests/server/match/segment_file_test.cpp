@@ -63,7 +63,7 @@ class SegmentFileTest : public ::testing::Test {
     EXPECT_GE(fd, 0);
     std::shared_ptr<server::MappedSegment> segment;
     try {
-      segment = server::MappedSegment::Open(fd, path_, layout_.keySteps);
+      segment = server::MappedSegment::Open(fd, path_, layout_.keys.steps);
     } catch (...) {
       close(fd);
       throw;
@@ -81,7 +81,7 @@ class SegmentFileTest : public ::testing::Test {
     Read read;
     for (int i = 0; i < kRecordings; ++i) {
       read.rows.push_back(segment.Rows(static_cast<size_t>(i)));
-      const server::IndexKeys keyed(server::FrameView(walks_[i]), layout_.keySteps);
+      const server::IndexKeys keyed(server::FrameView(walks_[i]), layout_.keys.steps);
       for (size_t t = 0; t < keyed.Count(); ++t)
         read.postings.push_back(segment.Find(keyed.Key(t)));
     }
