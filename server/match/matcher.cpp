@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <tuple>
 #include <unordered_set>
 
 #include "server/match/index_key.h"
@@ -19,6 +20,9 @@ constexpr size_t kMinQueryFrames = 33;
 // of the true alignment spread over a few neighbouring offsets.
 constexpr size_t kPeaksExamined = 64;
 constexpr int kSmoothingFrames = 2;
+// Own keys left out per distinct list from which a query is a steady
+// passage (Search::ItsKeysLeftOutRepeat).
+constexpr double kSteadyRepeats = 2.0;
 // A vote is for a diagonal of one segment: its row minus the query frame.
 // The vote counter keeps segment numbers below 2^11, far above what the
 // merges leave.
@@ -30,7 +34,8 @@ static_assert(VoteCounter::kKeyBits - kSegmentShift >= 11, "vote keys hold 2,048
 struct Probe {
   uint32_t frame;
   uint16_t segment;
-  bool exact;  // the query frame's own key, no weak bit flipped
+  uint8_t quarter;  // the query's shift
+  bool exact;       // the query frame's own key, no weak bit flipped
   PostingRange postings;
 };
 
@@ -133,7 +138,7 @@ struct Matcher::Search {
   size_t spent = 0;  // postings voted
   // Whether the budget left out most of the lists of the query's own keys:
   // then the passage is quiet or steady, its keys common, and its evidence
-  // lies in those lists. Otherwise what is left are the variants of its
+  // may lie in those lists. Otherwise what is left are the variants of its
   // keys with weak bits flipped, long lists that seldom hold the truth: the
   // evidence is used up.
   bool LeftOutItsKeys() const {
@@ -144,6 +149,25 @@ struct Matcher::Search {
       leftOut += i >= next ? 1 : 0;
     }
     return 2 * leftOut > exact;
+  }
+  // Whether the own keys left out repeat: the frames of each shift whose
+  // lists were left out meet at least kSteadyRepeats of them per distinct
+  // key, as a held chord or a loop does. In a large catalogue every list is
+  // long, and an excerpt of music that was never indexed leaves out its own
+  // keys too; but music changes from frame to frame, and its lists left out
+  // are as many as its frames (1.0 to 1.6 of them per key measured, against
+  // over 100 for a quiet loop).
+  bool ItsKeysLeftOutRepeat() const {
+    thread_local std::vector<std::tuple<uint16_t, uint8_t, const uint32_t*>> lists;
+    lists.clear();
+    for (size_t i = next; i < looked->size(); ++i) {
+      const Probe& probe = (*looked)[i];
+      if (probe.exact) lists.emplace_back(probe.segment, probe.quarter, probe.postings.first);
+    }
+    std::sort(lists.begin(), lists.end());
+    const auto distinct =
+        static_cast<size_t>(std::unique(lists.begin(), lists.end()) - lists.begin());
+    return distinct != 0 && static_cast<double>(lists.size()) >= kSteadyRepeats * distinct;
   }
 };
 
@@ -182,9 +206,11 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
   // of them at once, so that the lookups' memory reads overlap.
   thread_local std::vector<uint64_t> probeKeys;
   thread_local std::vector<uint32_t> probeFrames;
+  thread_local std::vector<uint8_t> probeQuarters;
   thread_local std::vector<PostingRange> found;
   probeKeys.clear();
   probeFrames.clear();
+  probeQuarters.clear();
   for (int quarter = 0; quarter < shifts; ++quarter) {
     const std::vector<uint8_t> shifted =
         quarter == 0 ? std::vector<uint8_t>() : ShiftedRows(query, quarter);
@@ -194,6 +220,7 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
       keyed.Probes(t, settings_.flipBits, probes);
       probeKeys.insert(probeKeys.end(), probes.begin(), probes.end());
       probeFrames.insert(probeFrames.end(), probes.size(), static_cast<uint32_t>(t));
+      probeQuarters.insert(probeQuarters.end(), probes.size(), static_cast<uint8_t>(quarter));
     }
   }
   found.resize(probeKeys.size());
@@ -201,8 +228,10 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
     segments[s]->FindAll(probeKeys.data(), probeKeys.size(), found.data());
     for (size_t i = 0; i < found.size(); ++i) {
       if (found[i].Size() != 0 && found[i].Size() <= limits[s])
-        looked.push_back({probeFrames[i], static_cast<uint16_t>(s),
-                          i == 0 || probeFrames[i - 1] != probeFrames[i], found[i]});
+        looked.push_back({probeFrames[i], static_cast<uint16_t>(s), probeQuarters[i],
+                          i == 0 || probeFrames[i - 1] != probeFrames[i] ||
+                              probeQuarters[i - 1] != probeQuarters[i],
+                          found[i]});
     }
   }
   // The shortest posting lists are the most telling; past the budget the
@@ -291,12 +320,15 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   // A quiet or steady passage has only long posting lists, and the first
   // budget ends before its evidence: a query that found nothing, and whose
   // own keys' lists were mostly left out, goes on voting from those lists,
-  // up to retryVotes. A clean steady passage meets its keys exactly, and its
+  // up to retryVotes, when they repeat (the passage's evidence) or when the
+  // first stage's best already stands out (a noisy excerpt whose true place
+  // lacks votes). A clean steady passage meets its keys exactly, and its
   // frames repeat them; the variants with weak bits flipped are seven in
   // eight of the lists and hold what noise would have changed, which such a
   // passage does not need. The lists already voted are not read again.
-  if (search.LeftOutItsKeys() && settings_.retryVotes > settings_.maxVotes &&
-      (matches.empty() || matches.front().score < settings_.retryBelow))
+  const double best = matches.empty() ? -1.0 : matches.front().score;
+  if (best < settings_.retryBelow && settings_.retryVotes > settings_.maxVotes &&
+      search.LeftOutItsKeys() && (best >= settings_.retryFrom || search.ItsKeysLeftOutRepeat()))
     matches = Aligned(reader.Segments(), shape, Vote(search, query, settings_.retryVotes, true));
   return matches;
 }

@@ -51,6 +51,13 @@ struct MatcherSettings {
   // The best shape score under which a query votes on past maxVotes: the
   // accept score (a benchmark that reports every candidate keeps it apart).
   double retryBelow = 0.5;
+  // ... and from which it does even though the keys it left out do not
+  // repeat: a near miss, where an excerpt of music never indexed has its
+  // best candidate below (95% of them under 0.25 at 10,010 recordings).
+  // Below it only a steady passage votes on: at 100,010 recordings every
+  // excerpt leaves most of its keys' lists out, and voting on from them cost
+  // an unknown excerpt 40 ms.
+  double retryFrom = 0.3;
   // Recordings verified coarsely per query, best voted first.
   size_t candidates = 12;
   // Of those, the best coarse scores refined on every frame.
