@@ -16,13 +16,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "server/cluster_secret.h"
 #include "server/exchange_record.h"
 
 namespace klyra::server {
@@ -35,10 +35,16 @@ struct HttpPage {
 
 // A request from another node of the cluster, as the front read it.
 struct InternalRequest {
+  std::string method;       // "POST"
   std::string path;         // "/internal/...", without a query
   std::string peerAddress;  // the connecting address, numeric
-  std::string secret;       // the ClusterSecret::kHeader value, empty when absent
+  // The headers named X-Klyra-..., by name in lower case (the request's
+  // signature among them).
+  std::map<std::string, std::string> klyraHeaders;
   std::string body;
+
+  // The X-Klyra-... header name (any case); empty when absent.
+  std::string Header(const std::string& name) const;
 };
 
 // Handlers run on the worker threads and must not throw.

@@ -37,6 +37,7 @@
 #include "server/recent_identifications.h"
 #include "server/redirector.h"
 #include "server/request_log.h"
+#include "server/request_signature.h"
 #include "server/server_metrics.h"
 #include "server/service_answer.h"
 #include "server/shard_fan_out.h"
@@ -336,15 +337,17 @@ int Serve(const ServeOptions& options) {
     }
   }
   std::unique_ptr<ClusterPeers> peers;
+  std::unique_ptr<RequestSignature> signature;
   std::unique_ptr<ShardFanOut> fanOut;
   if (clustered) {
+    signature = std::make_unique<RequestSignature>(*secret);
     peers = std::make_unique<ClusterPeers>(
         peerList, shards.Count(), std::chrono::milliseconds(std::max(options.healthMs, 50u)),
         log.Sink(LogLevel::kInfo));
     FanOutSettings fanOutSettings;
     fanOutSettings.deadline = std::chrono::milliseconds(options.shardDeadlineMs);
     fanOutSettings.concurrentQueries = WorkerThreads(options.threads);
-    fanOut = std::make_unique<ShardFanOut>(shards.Count(), *peers, *secret, fanOutSettings,
+    fanOut = std::make_unique<ShardFanOut>(shards.Count(), *peers, *signature, fanOutSettings,
                                            log.Sink(LogLevel::kWarn));
   }
 
@@ -418,7 +421,7 @@ int Serve(const ServeOptions& options) {
   }
   const StatusEndpoints status(sources, metrics, recent);
   const InternalEndpoint internal(
-      matcher, peers.get(), secret ? &*secret : nullptr, [&loaded] { return loaded.load(); },
+      matcher, peers.get(), signature.get(), [&loaded] { return loaded.load(); },
       [&follower](int64_t recordingId) {
         try {
           return follower.CatchUpThrough(recordingId);

@@ -9,11 +9,11 @@
 
 namespace klyra::server {
 
-ShardFanOut::ShardFanOut(uint32_t count, ClusterPeers& peers, const ClusterSecret& secret,
+ShardFanOut::ShardFanOut(uint32_t count, ClusterPeers& peers, const RequestSignature& signature,
                          FanOutSettings settings, LogLine log)
     : count_(count),
       peers_(peers),
-      secret_(secret),
+      signature_(signature),
       settings_(settings),
       log_(std::move(log)),
       gaps_(std::make_unique<std::atomic<uint64_t>[]>(count)),
@@ -53,7 +53,6 @@ std::optional<std::vector<MatchResult>> ShardFanOut::AskShard(uint32_t shard,
   PeerRequest request;
   request.method = "POST";
   request.target = kCandidatesPath;
-  request.headers = {{ClusterSecret::kHeader, secret_.Text()}};
   request.contentType = "application/octet-stream";
   request.body = body;
   // Spread over the shard's nodes: each query starts at the next one.
@@ -61,6 +60,8 @@ std::optional<std::vector<MatchResult>> ShardFanOut::AskShard(uint32_t shard,
   for (size_t i = 0; i < nodes.size(); ++i) {
     const size_t node = nodes[(first + i) % nodes.size()];
     if (!peers_.Ready(node)) continue;
+    // Signed per request: each node takes a nonce once.
+    request.headers = signature_.Sign(request.method, request.target, request.body);
     const std::optional<PeerAnswer> answer =
         ExchangeWithPeer(peers_.At(node).address, request, settings_.deadline);
     if (answer && answer->status == 200) {
@@ -84,13 +85,13 @@ size_t ShardFanOut::Announce(uint32_t shard, int64_t recordingId) {
   PeerRequest request;
   request.method = "POST";
   request.target = kRecordingsPath;
-  request.headers = {{ClusterSecret::kHeader, secret_.Text()}};
   request.contentType = "text/plain";
   request.body = std::to_string(recordingId);
   std::vector<std::future<bool>> told;
   for (const size_t node : peers_.NodesOf(shard)) {
     if (!peers_.Ready(node)) continue;
-    told.push_back(std::async(std::launch::async, [this, node, &request] {
+    told.push_back(std::async(std::launch::async, [this, node, request]() mutable {
+      request.headers = signature_.Sign(request.method, request.target, request.body);
       const std::optional<PeerAnswer> answer =
           ExchangeWithPeer(peers_.At(node).address, request, settings_.announceDeadline);
       return answer && answer->status == 200;

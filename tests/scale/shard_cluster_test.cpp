@@ -19,6 +19,8 @@
 #include "protocol/request_documents.h"
 #include "raw_http.h"
 #include "server/catalogue/catalogue_store.h"
+#include "server/cluster_secret.h"
+#include "server/request_signature.h"
 #include "server_process.h"
 #include "support/temp_dir.h"
 #include "synthesized_music.h"
@@ -427,7 +429,17 @@ TEST_F(ShardClusterTest, InternalRequestsFromStrangersAreRefused) {
   Start("front");
   const std::vector<uint8_t> rows = ExcerptRows(2, 4.0, 20);
   const std::string body = "identify 3\n" + std::string(rows.begin(), rows.end());
-  const std::string secret = std::string("X-Klyra-Cluster-Secret: ") + kSecret + "\r\n";
+  const server::ClusterSecret secret(kSecret);
+  const server::ClusterSecret otherSecret("a-secret-of-the-test-clustex");
+  const auto signedBy = [&body](const server::ClusterSecret& key) {
+    std::string headers;
+    for (const auto& [name, value] :
+         server::RequestSignature(key).Sign("POST", "/internal/candidates", body)) {
+      headers += name + ": " + value + "\r\n";
+    }
+    return headers;
+  };
+  const std::string genuine = signedBy(secret);
   struct Case {
     const char* what;
     std::string source;
@@ -435,12 +447,13 @@ TEST_F(ShardClusterTest, InternalRequestsFromStrangersAreRefused) {
     const char* status;
   };
   const std::vector<Case> cases = {
-      {"no secret", "127.0.0.1", "", "403"},
-      {"a wrong secret", "127.0.0.1", "X-Klyra-Cluster-Secret: a-secret-of-the-test-clustex\r\n",
-       "403"},
-      {"a prefix of the secret", "127.0.0.1", "X-Klyra-Cluster-Secret: a-secret\r\n", "403"},
-      {"an address outside the peer list", "127.0.0.2", secret, "403"},
-      {"a listed peer with the secret", "127.0.0.1", secret, "200"},
+      {"no signature", "127.0.0.1", "", "403"},
+      {"the secret itself in a header", "127.0.0.1",
+       std::string("X-Klyra-Cluster-Secret: ") + kSecret + "\r\n", "403"},
+      {"signed with another secret", "127.0.0.1", signedBy(otherSecret), "403"},
+      {"an address outside the peer list", "127.0.0.2", signedBy(secret), "403"},
+      {"a listed peer's signed request", "127.0.0.1", genuine, "200"},
+      {"the same request replayed", "127.0.0.1", genuine, "403"},
   };
   for (const Case& c : cases) {
     const std::string answer =
@@ -454,7 +467,9 @@ TEST_F(ShardClusterTest, InternalRequestsFromStrangersAreRefused) {
 
   // A node in no cluster takes no internal request at all.
   const uint16_t whole = StartWholeNode();
-  EXPECT_EQ(PostFrom("127.0.0.1", whole, "/internal/candidates", secret, body).substr(9, 3), "403");
+  EXPECT_EQ(
+      PostFrom("127.0.0.1", whole, "/internal/candidates", signedBy(secret), body).substr(9, 3),
+      "403");
   EXPECT_EQ(nodes_["front"]->Log().find(kSecret), std::string::npos) << "the secret was logged";
 }
 
