@@ -365,13 +365,7 @@ int Serve(const ServeOptions& options) {
     opened = std::make_unique<Matcher>(settings, "", log.Sink(LogLevel::kInfo));
   }
   Matcher& matcher = *opened;
-  CatalogueFollower::Holds holds;
-  if (!shards.Whole()) {
-    holds = [&shards](const RecordingFingerprints& recording) {
-      return shards.OwnsSong(recording.songId);
-    };
-  }
-  CatalogueFollower follower(catalogue, matcher, log.Sink(LogLevel::kInfo), holds);
+  CatalogueFollower follower(catalogue, matcher, log.Sink(LogLevel::kInfo), shards.Songs());
   // An upload is searchable on its shard before its answer: this node adds
   // it when it serves the shard, and the shard's other nodes load it when
   // told. With polling, this node's own uploads go through the follower,

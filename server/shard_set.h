@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "server/catalogue/catalogue_records.h"
+
 namespace klyra::server {
 
 class ShardTextError : public std::invalid_argument {
@@ -51,6 +53,8 @@ class ShardSet {
   const std::set<uint32_t>& Served() const { return served_; }
   // "0/4,1/4", or "all" for the whole catalogue.
   std::string Text() const;
+  // The songs served, as the catalogue's stores select them.
+  SongShards Songs() const;
 
  private:
   uint32_t count_ = 1;

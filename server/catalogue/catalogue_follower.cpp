@@ -10,11 +10,11 @@ constexpr size_t kBatch = 16;
 }  // namespace
 
 CatalogueFollower::CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log,
-                                     Holds holds)
+                                     SongShards shards)
     : store_(store),
       matcher_(matcher),
       log_(std::move(log)),
-      holds_(std::move(holds)),
+      shards_(std::move(shards)),
       held_(matcher.Recordings()),
       last_(matcher.OpenedThrough()),
       indexed_(matcher.OpenedAbove()) {}
@@ -27,13 +27,12 @@ size_t CatalogueFollower::CatchUp() {
     // Locked per batch: an upload's Index waits for one batch at most.
     std::lock_guard<std::mutex> lock(loading_);
     const int64_t before = last_;
-    store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
+    ReadBatch([&](const RecordingFingerprints& recording) {
       if (Takes(recording)) {
         matcher_.Add(recording);
         held_.fetch_add(1, std::memory_order_relaxed);
         ++added;
       }
-      last_ = recording.recordingId;
     });
     matcher_.SetThrough(last_);
     if (last_ == before) return added;
@@ -46,13 +45,12 @@ size_t CatalogueFollower::CatchUpInBulk() {
   matcher_.AddBulk([&](const auto& add) {
     for (int64_t before = -1; before != last_;) {
       before = last_;
-      store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
+      ReadBatch([&](const RecordingFingerprints& recording) {
         if (Takes(recording)) {
           add(recording);
           held_.fetch_add(1, std::memory_order_relaxed);
           ++added;
         }
-        last_ = recording.recordingId;
       });
     }
     return last_;
@@ -60,8 +58,13 @@ size_t CatalogueFollower::CatchUpInBulk() {
   return added;
 }
 
+void CatalogueFollower::ReadBatch(const std::function<void(const RecordingFingerprints&)>& visit) {
+  last_ = shards_.Every() ? store_.ForEachRecordingAfter(last_, kBatch, visit)
+                          : store_.ForEachRecordingOfShardsAfter(last_, kBatch, shards_, visit);
+}
+
 bool CatalogueFollower::Takes(const RecordingFingerprints& recording) {
-  return indexed_.erase(recording.recordingId) == 0 && (!holds_ || holds_(recording));
+  return indexed_.erase(recording.recordingId) == 0;
 }
 
 bool CatalogueFollower::CatchUpThrough(int64_t recordingId) {

@@ -1,6 +1,7 @@
 // Keeps a node's matcher in step with a catalogue that other nodes write
 // too. In: the store and matcher (both outlive the follower), which
-// recordings this node holds (all, or those of its shards) and a polling
+// recordings this node holds (all, or those of its shards' songs, which the
+// store selects: the others' fingerprints are never read) and a polling
 // interval; out: every such recording any node stores reaches the matcher
 // within about one interval. It starts from what the matcher's index
 // directory already holds, and tells the matcher how far the catalogue is
@@ -28,11 +29,8 @@ namespace klyra::server {
 class CatalogueFollower {
  public:
   using LogLine = std::function<void(const std::string&)>;
-  // Whether this node's matcher holds the recording; null: every one.
-  using Holds = std::function<bool(const RecordingFingerprints&)>;
-
   CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log = nullptr,
-                    Holds holds = nullptr);
+                    SongShards shards = SongShards());
   ~CatalogueFollower();
   CatalogueFollower(const CatalogueFollower&) = delete;
   CatalogueFollower& operator=(const CatalogueFollower&) = delete;
@@ -61,15 +59,17 @@ class CatalogueFollower {
 
  private:
   void Poll(std::chrono::milliseconds interval);
-  // Whether a recording met by a poll goes to the matcher: one this node
-  // holds, not added by Index already (which it then forgets). Under
-  // loading_.
+  // The recordings of this node's shards above last_, at most a batch;
+  // advances last_. Under loading_.
+  void ReadBatch(const std::function<void(const RecordingFingerprints&)>& visit);
+  // Whether a recording met by a poll goes to the matcher: one not added by
+  // Index already (which it then forgets). Under loading_.
   bool Takes(const RecordingFingerprints& recording);
 
   CatalogueStore& store_;
   Matcher& matcher_;
   LogLine log_;
-  Holds holds_;
+  const SongShards shards_;
   std::atomic<size_t> held_{0};
   // Guarded by loading_: the last recording id a poll has met, and the ids
   // above it that Index added already.

@@ -106,4 +106,14 @@ struct SongIdParts {
 };
 std::optional<SongIdParts> ParseSongIdText(const std::string& text);
 
+// The songs of some shards: those whose id modulo count is one of indexes
+// (a node's shards, server/shard_set.h). count 1 with index 0: every song.
+struct SongShards {
+  uint32_t count = 1;
+  std::vector<uint32_t> indexes = {0};
+
+  bool Every() const { return count == 1; }
+  bool Holds(int64_t songId) const;
+};
+
 }  // namespace klyra::server

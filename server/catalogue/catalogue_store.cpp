@@ -31,6 +31,15 @@ std::string ShownLocation(const std::string& location) {
   return shown;
 }
 
+int64_t CatalogueStore::ForEachRecordingOfShardsAfter(
+    int64_t after, size_t limit, const SongShards& shards,
+    const std::function<void(const RecordingFingerprints&)>& visit) {
+  // A store without a filter of its own reads every recording and skips.
+  return ForEachRecordingAfter(after, limit, [&](const RecordingFingerprints& recording) {
+    if (shards.Holds(recording.songId)) visit(recording);
+  });
+}
+
 int64_t CatalogueStore::ForEachRecordingAfter(
     int64_t after, size_t limit, const std::function<void(const RecordingFingerprints&)>& visit) {
   return ForEachStoredRecordingAfter(

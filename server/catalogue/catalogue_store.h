@@ -87,6 +87,14 @@ class CatalogueStore {
   // the recordings with provenance; this hands on their fingerprints.
   virtual int64_t ForEachRecordingAfter(
       int64_t after, size_t limit, const std::function<void(const RecordingFingerprints&)>& visit);
+  // The same for the recordings of the songs of shards only, which the
+  // backends select in the database, so that a node of one shard in N
+  // reads about 1/N of the fingerprints. Returns the id read through: no
+  // recording of those songs lies between after and it beyond those
+  // visited (after when there was none).
+  virtual int64_t ForEachRecordingOfShardsAfter(
+      int64_t after, size_t limit, const SongShards& shards,
+      const std::function<void(const RecordingFingerprints&)>& visit);
   // The same with each recording's provenance.
   virtual int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit, const std::function<void(const StoredRecording&)>& visit) = 0;

@@ -203,11 +203,28 @@ std::vector<AlbumTrack> ResidentCatalogue::TracksOfAlbum(int64_t albumId) {
 
 int64_t ResidentCatalogue::ForEachRecordingAfter(
     int64_t after, size_t limit, const std::function<void(const RecordingFingerprints&)>& visit) {
+  return NoteRecordings(
+      [&](const auto& note) { return store_.ForEachRecordingAfter(after, limit, note); }, visit);
+}
+
+int64_t ResidentCatalogue::ForEachRecordingOfShardsAfter(
+    int64_t after, size_t limit, const SongShards& shards,
+    const std::function<void(const RecordingFingerprints&)>& visit) {
+  return NoteRecordings(
+      [&](const auto& note) {
+        return store_.ForEachRecordingOfShardsAfter(after, limit, shards, note);
+      },
+      visit);
+}
+
+int64_t ResidentCatalogue::NoteRecordings(
+    const std::function<int64_t(const std::function<void(const RecordingFingerprints&)>&)>& read,
+    const std::function<void(const RecordingFingerprints&)>& visit) {
   // The records are read once the store's call is over: a store may hold
   // its lock while it visits.
   std::set<int64_t> songIds;
   const int64_t last = Ask([&] {
-    return store_.ForEachRecordingAfter(after, limit, [&](const RecordingFingerprints& recording) {
+    return read([&](const RecordingFingerprints& recording) {
       songIds.insert(recording.songId);
       {
         std::unique_lock<std::shared_mutex> lock(mutex_);

@@ -28,7 +28,8 @@ struct StoreReachability {
 };
 
 // Records come in with recordings: each recording that passes through
-// ForEachRecordingAfter (the follower's loading and polling) or AddRecording
+// ForEachRecordingAfter or ForEachRecordingOfShardsAfter (the follower's
+// loading and polling: a sharded node's own songs) or AddRecording
 // (this node's uploads) has its song's record and album placements read
 // again, so a song joined to an album by another node's upload is seen here
 // within one poll. Songs that a failed read left out are read again at the
@@ -55,6 +56,9 @@ class ResidentCatalogue final : public CatalogueStore {
   std::vector<AlbumTrack> TracksOfAlbum(int64_t albumId) override;
   int64_t ForEachRecordingAfter(
       int64_t after, size_t limit,
+      const std::function<void(const RecordingFingerprints&)>& visit) override;
+  int64_t ForEachRecordingOfShardsAfter(
+      int64_t after, size_t limit, const SongShards& shards,
       const std::function<void(const RecordingFingerprints&)>& visit) override;
   int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit,
@@ -89,6 +93,12 @@ class ResidentCatalogue final : public CatalogueStore {
   void RefreshAll(std::set<int64_t> songIds);
   // Drops the song's record and album places, and albums left empty.
   void Forget(int64_t songId);
+  // Runs read (a store's reading of recordings, given the visit to call)
+  // noting each recording and refreshing its song's records; returns
+  // read's result. Raises StoreError.
+  int64_t NoteRecordings(
+      const std::function<int64_t(const std::function<void(const RecordingFingerprints&)>&)>& read,
+      const std::function<void(const RecordingFingerprints&)>& visit);
 
   CatalogueStore& store_;
   mutable std::shared_mutex mutex_;

@@ -293,13 +293,15 @@ class PostgresStore : public CatalogueStore {
   int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const StoredRecording&)>& visit) override {
-    const PgResult rows = pool_.Read([&](PgConnection& connection) {
-      return connection.Exec(RecordingsAfterQuery(kPostgresMarks).c_str(),
-                             PgParams().Add(after).Add(static_cast<int64_t>(limit)));
-    });
-    RecordingCollector recordings(visit);
-    for (int row = 0; row < rows.Rows(); ++row) recordings.Add(PgRow(rows, row));
-    return recordings.Finish(after);
+    return VisitRecordings(RecordingsAfterQuery(kPostgresMarks), after, limit, visit);
+  }
+
+  int64_t ForEachRecordingOfShardsAfter(
+      int64_t after, size_t limit, const SongShards& shards,
+      const std::function<void(const RecordingFingerprints&)>& visit) override {
+    return VisitRecordings(
+        RecordingsOfShardsAfterQuery(kPostgresMarks, shards), after, limit,
+        [&](const StoredRecording& recording) { visit(recording.fingerprints); });
   }
 
   CatalogueStats Stats() override {
@@ -345,6 +347,18 @@ class PostgresStore : public CatalogueStore {
   }
 
  private:
+  // The recordings that sql (RecordingsAfterQuery or its filtered form)
+  // selects above after, at most limit; returns the last id visited.
+  int64_t VisitRecordings(const std::string& sql, int64_t after, size_t limit,
+                          const std::function<void(const StoredRecording&)>& visit) {
+    const PgResult rows = pool_.Read([&](PgConnection& connection) {
+      return connection.Exec(sql.c_str(), PgParams().Add(after).Add(static_cast<int64_t>(limit)));
+    });
+    RecordingCollector recordings(visit);
+    for (int row = 0; row < rows.Rows(); ++row) recordings.Add(PgRow(rows, row));
+    return recordings.Finish(after);
+  }
+
   // A read of sql with no parameter, or the one id.
   PgResult Query(const std::string& sql, std::optional<int64_t> id = std::nullopt) {
     return pool_.Read([&](PgConnection& connection) {
