@@ -1,11 +1,11 @@
 // The requests between the nodes of a cluster: queries and candidate lists
 // read back as written, malformed ones refused, and the shards' matches
 // merged best first.
-#include "server/candidate_wire.h"
+#include "server/cluster/candidate_wire.h"
 
 #include <gtest/gtest.h>
 
-#include "server/sharded_search.h"
+#include "server/cluster/sharded_search.h"
 
 namespace klyra::server {
 namespace {

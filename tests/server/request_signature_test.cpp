@@ -1,7 +1,7 @@
 // The signatures of the requests between a cluster's nodes: a signed request
 // is taken once, and a forged, altered, replayed or expired one is refused.
 // The clock is the test's, so the window's edges are exact.
-#include "server/request_signature.h"
+#include "server/cluster/request_signature.h"
 
 #include <gtest/gtest.h>
 
