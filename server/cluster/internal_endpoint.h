@@ -13,9 +13,9 @@
 #include <string>
 
 #include "server/cluster/cluster_peers.h"
+#include "server/cluster/request_signature.h"
 #include "server/http/http_server.h"
 #include "server/match/matcher.h"
-#include "server/cluster/request_signature.h"
 
 namespace klyra::server {
 

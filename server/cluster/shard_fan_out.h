@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "server/cluster/cluster_peers.h"
-#include "server/match/matcher.h"
 #include "server/cluster/request_signature.h"
+#include "server/match/matcher.h"
 
 namespace klyra::server {
 
