@@ -22,12 +22,15 @@
 #include "net/address_text.h"
 #include "server/catalogue/catalogue_follower.h"
 #include "server/catalogue/catalogue_store.h"
+#include "server/catalogue/member_table.h"
 #include "server/catalogue/resident_catalogue.h"
+#include "server/cluster/cluster_membership.h"
 #include "server/cluster/cluster_peers.h"
 #include "server/cluster/cluster_secret.h"
 #include "server/cluster/internal_endpoint.h"
 #include "server/cluster/node_health.h"
 #include "server/cluster/redirector.h"
+#include "server/cluster/request_signature.h"
 #include "server/cluster/shard_fan_out.h"
 #include "server/cluster/shard_set.h"
 #include "server/cluster/sharded_search.h"
@@ -36,12 +39,12 @@
 #include "server/import/catalogue_commands.h"
 #include "server/import/catalogue_importer.h"
 #include "server/match/matcher.h"
+#include "server/ops/cluster_stats.h"
 #include "server/ops/node_stats.h"
 #include "server/ops/recent_identifications.h"
 #include "server/ops/request_log.h"
 #include "server/ops/server_metrics.h"
 #include "server/ops/status_endpoints.h"
-#include "server/cluster/request_signature.h"
 #include "server/service/identification_service.h"
 #include "server/service/service_answer.h"
 
@@ -103,10 +106,14 @@ HostPort RequireListenAddress(const std::string& text) {
 // The index directory: --index-dir, else beside a catalogue file (one per
 // set of shards: a node's segments hold only its shards' recordings); a
 // PostgreSQL catalogue's nodes keep their index in memory unless told.
+bool IsPostgres(const std::string& db) {
+  return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
+}
+
 std::string IndexDirectory(const std::string& db, const std::string& option,
                            const ShardSet& shards = ShardSet()) {
   if (!option.empty()) return option == "none" ? std::string() : option;
-  if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return "";
+  if (IsPostgres(db)) return "";
   if (shards.Whole()) return db + ".index";
   std::string suffix;
   for (const uint32_t shard : shards.Served())
@@ -164,6 +171,7 @@ struct ServeOptions {
   std::vector<std::string> peers;
   std::string clusterSecretFile;
   unsigned shardDeadlineMs = 800;
+  unsigned leaseMs = 6000;
 };
 
 // Whether the numeric host names this machine only: uploads are then open
@@ -291,8 +299,8 @@ ClusterView ClusterViewOf(const ShardSet& shards, const ClusterPeers& peers,
   view.shardCount = shards.Count();
   view.served.assign(shards.Served().begin(), shards.Served().end());
   view.heldRecordings = held;
-  for (size_t i = 0; i < peers.Size(); ++i) {
-    view.peers.push_back(ClusterPeerView{PeerText(peers.At(i)), peers.Ready(i)});
+  for (const PeerState& peer : peers.All()) {
+    view.peers.push_back(ClusterPeerView{PeerText(peer.peer), peer.ready});
   }
   for (uint32_t shard = 0; shard < shards.Count(); ++shard) view.gaps.push_back(fanOut.Gaps(shard));
   view.failovers = fanOut.Failovers();
@@ -322,13 +330,16 @@ int Serve(const ServeOptions& options) {
   const ShardSet shards = shardIds.empty() ? ShardSet() : ShardSet(shardIds);
   const std::vector<Peer> peerList = OtherPeers(options.peers, address, options.advertise);
   const std::optional<ClusterSecret> secret = ClusterSecret::Load(options.clusterSecretFile);
+  // A sharded node on PostgreSQL without a peer list finds the others in
+  // the catalogue's member table.
+  const bool members = IsPostgres(options.db) && !shards.Whole() && options.peers.empty();
   const bool clustered = !shards.Whole() || !peerList.empty();
   if (clustered && !secret) {
     throw std::runtime_error(
         std::string("a node with shards or peers needs the cluster's secret: ") +
         "--cluster-secret-file or " + ClusterSecret::kEnvironmentVariable);
   }
-  for (uint32_t shard = 0; shard < shards.Count(); ++shard) {
+  for (uint32_t shard = 0; shard < shards.Count() && !members; ++shard) {
     if (!shards.Serves(shard) &&
         std::none_of(peerList.begin(), peerList.end(),
                      [&](const Peer& peer) { return peer.shard.index == shard; })) {
@@ -341,9 +352,11 @@ int Serve(const ServeOptions& options) {
   std::unique_ptr<ShardFanOut> fanOut;
   if (clustered) {
     signature = std::make_unique<RequestSignature>(*secret);
-    peers = std::make_unique<ClusterPeers>(
-        peerList, shards.Count(), std::chrono::milliseconds(std::max(options.healthMs, 50u)),
-        log.Sink(LogLevel::kInfo));
+    peers = members ? std::make_unique<ClusterPeers>(shards.Count(), log.Sink(LogLevel::kWarn))
+                    : std::make_unique<ClusterPeers>(
+                          peerList, shards.Count(),
+                          std::chrono::milliseconds(std::max(options.healthMs, 50u)),
+                          log.Sink(LogLevel::kInfo));
     FanOutSettings fanOutSettings;
     fanOutSettings.deadline = std::chrono::milliseconds(options.shardDeadlineMs);
     fanOutSettings.concurrentQueries = WorkerThreads(options.threads);
@@ -460,7 +473,29 @@ int Serve(const ServeOptions& options) {
                                                             : RequireHostPort(options.advertise)};
   balancer = MakeBalancer(handedOut, targets.empty() ? 0 : options.healthMs, log);
 
+  // Registered from the start, ready once the index is loaded.
+  std::unique_ptr<MemberTable> memberTable;
+  std::unique_ptr<ClusterMembership> membership;
+  if (members) {
+    memberTable = std::make_unique<MemberTable>(options.db);
+    MembershipSettings membershipSettings;
+    membershipSettings.lease = std::chrono::milliseconds(std::max(options.leaseMs, 300u));
+    membershipSettings.refresh = std::chrono::milliseconds(std::max(options.healthMs, 50u));
+    // The address the others reach this node at.
+    const HostPort self = options.advertise.empty() ? HostPort{address.host, server.Port()}
+                                                    : RequireHostPort(options.advertise);
+    if (self.host == "0.0.0.0" || self.host == "::") {
+      throw std::runtime_error(
+          "a node listening on every address needs --advertise HOST:PORT, "
+          "the address the other nodes reach it at");
+    }
+    membership = std::make_unique<ClusterMembership>(
+        *memberTable, *peers, Shown(self.host, self.port), shards,
+        [&loaded] { return loaded.load(); }, membershipSettings, log.Sink(LogLevel::kWarn));
+  }
+
   server.Start(static_cast<int>(WorkerThreads(options.threads)));
+  if (membership) membership->Start();
   const auto opening = std::chrono::steady_clock::now();
   const size_t loadedRecordings = follower.CatchUpInBulk();
   loaded = true;
@@ -484,6 +519,8 @@ int Serve(const ServeOptions& options) {
                                " per client id and minute (0: no bound)");
 
   WaitForStop(signals, log);
+  // Out of the member table first: the others stop asking at once.
+  if (membership) membership->Stop();
   follower.Stop();
   server.Stop();
   return 0;
@@ -676,6 +713,11 @@ int main(int argc, char** argv) {
                        ClusterSecret::kEnvironmentVariable + ")")
       ->check(CLI::ExistingFile);
   serveCommand
+      ->add_option("--lease-ms", serve.leaseMs,
+                   "a sharded node on PostgreSQL without --peer: its row in the member table "
+                   "lapses this long after its last renewal (renewed every third of it)")
+      ->capture_default_str();
+  serveCommand
       ->add_option("--shard-deadline-ms", serve.shardDeadlineMs,
                    "wait this long for a shard's node, then ask its next node")
       ->check(CLI::Range(10u, 60000u))
@@ -765,6 +807,10 @@ int main(int argc, char** argv) {
       ->add_option("--node", statsNode,
                    "HOST[:PORT] of a running node: its readiness, shards and peers instead")
       ->check(serverAddress);
+  bool statsCluster = false;
+  statsCommand->add_flag("--cluster", statsCluster,
+                         "the members of the cluster on the PostgreSQL catalogue of --db, with "
+                         "their shards, readiness and leases, instead");
 
   std::string clientId;
   bool mayUpload = false;
@@ -829,6 +875,7 @@ int main(int argc, char** argv) {
     if (*statsCommand && !statsNode.empty()) {
       return NodeStatsCommand(RequireHostPort(statsNode), json, std::cout);
     }
+    if (*statsCommand && statsCluster) return ClusterStatsCommand(db, json, std::cout);
     if (*statsCommand) return StatsCommand(db, json, std::cout);
     if (*clientsAdd) return AddClientCommand(db, clientId, mayUpload, std::cout);
     if (*clientsList) return ListClientsCommand(db, std::cout);

@@ -53,8 +53,18 @@ CREATE INDEX recordings_by_content ON recordings(content_hash);
 CREATE TABLE clients(id BYTEA PRIMARY KEY, may_upload INTEGER NOT NULL);
 )sql";
 
+// The nodes of a cluster sharing this catalogue (member_table.h): each
+// renews its row's lease every few seconds, and a row whose lease has passed
+// names no member. Times are the database's, so the nodes' clocks do not
+// matter.
+constexpr const char* kVersion3 = R"sql(
+CREATE TABLE cluster_members(
+  address TEXT PRIMARY KEY, shards TEXT NOT NULL, ready BOOLEAN NOT NULL,
+  renewals BIGINT NOT NULL DEFAULT 0, lease_until TIMESTAMPTZ NOT NULL);
+)sql";
+
 // Migration n (from 1) brings the schema from version n - 1 to n.
-constexpr const char* kMigrations[] = {kVersion1, kVersion2};
+constexpr const char* kMigrations[] = {kVersion1, kVersion2, kVersion3};
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kCatalogueSchemaVersion);
 
 }  // namespace

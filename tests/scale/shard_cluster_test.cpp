@@ -16,6 +16,7 @@
 #include <map>
 #include <thread>
 
+#include "postgres_cluster.h"
 #include "protocol/request_documents.h"
 #include "raw_http.h"
 #include "server/catalogue/catalogue_store.h"
@@ -164,29 +165,34 @@ class ShardClusterTest : public ::testing::Test {
     catalogueDir_ = new TempDir();
     std::unique_ptr<server::CatalogueStore> store =
         server::OpenSqliteStore(catalogueDir_->File("catalogue.db"));
-    for (uint32_t seed = 1; seed <= kSongs; ++seed) {
-      server::NewRecording recording;
-      recording.song.title = Title(seed);
-      recording.song.artist = "Synth";
-      recording.song.durationMs = static_cast<int32_t>(kSongSeconds * 1000);
-      recording.source = "test";
-      recording.phases.push_back(FingerprintOf(SynthMusic(kRate, kSongSeconds, seed), kRate));
-      store->AddRecording(recording);
-    }
+    for (uint32_t seed = 1; seed <= kSongs; ++seed) store->AddRecording(SongRecording(seed));
   }
   static void TearDownTestSuite() {
     delete catalogueDir_;
     catalogueDir_ = nullptr;
   }
 
-  void SetUp() override {
-    std::ifstream from(catalogueDir_->File("catalogue.db"), std::ios::binary);
-    std::ofstream to(Db(), std::ios::binary);
-    to << from.rdbuf();
-    std::ofstream(dir_.File("secret")) << kSecret << "\n";
+  static server::NewRecording SongRecording(uint32_t seed) {
+    server::NewRecording recording;
+    recording.song.title = Title(seed);
+    recording.song.artist = "Synth";
+    recording.song.durationMs = static_cast<int32_t>(kSongSeconds * 1000);
+    recording.source = "test";
+    recording.phases.push_back(FingerprintOf(SynthMusic(kRate, kSongSeconds, seed), kRate));
+    return recording;
   }
 
-  std::string Db() const { return dir_.File("catalogue.db"); }
+  void SetUp() override {
+    std::ifstream from(catalogueDir_->File("catalogue.db"), std::ios::binary);
+    std::ofstream to(dir_.File("catalogue.db"), std::ios::binary);
+    to << from.rdbuf();
+    std::ofstream(dir_.File("secret")) << kSecret << "\n";
+    db_ = dir_.File("catalogue.db");
+  }
+
+  // The nodes' catalogue: a copy of the suite's SQLite file, or the
+  // PostgreSQL database of a membership case.
+  const std::string& Db() const { return db_; }
 
   // Reserves a port for each node name, so that every node can be told of
   // the others before they start.
@@ -213,7 +219,8 @@ class ShardClusterTest : public ::testing::Test {
                                           "--cluster-secret-file",
                                           dir_.File("secret")};
     for (const auto& [other, port] : ports_) {
-      if (other == name) continue;
+      // On PostgreSQL the nodes find each other in the member table.
+      if (other == name || !peerLists_) continue;
       arguments.push_back("--peer");
       arguments.push_back(shardOf_[other] + "@127.0.0.1:" + std::to_string(port));
     }
@@ -255,6 +262,8 @@ class ShardClusterTest : public ::testing::Test {
 
   static TempDir* catalogueDir_;
   TempDir dir_;
+  std::string db_;
+  bool peerLists_ = true;
   std::map<std::string, uint16_t> ports_;
   std::map<std::string, std::string> shardOf_;
   std::map<std::string, std::unique_ptr<ServerProcess>> nodes_;
@@ -471,6 +480,103 @@ TEST_F(ShardClusterTest, InternalRequestsFromStrangersAreRefused) {
       PostFrom("127.0.0.1", whole, "/internal/candidates", signedBy(secret), body).substr(9, 3),
       "403");
   EXPECT_EQ(nodes_["front"]->Log().find(kSecret), std::string::npos) << "the secret was logged";
+}
+
+// The same cluster on PostgreSQL, its nodes started without peer lists:
+// they find each other in the catalogue's member table.
+class ClusterMembershipTest : public ShardClusterTest {
+ protected:
+  void SetUp() override {
+    ShardClusterTest::SetUp();
+    postgres_ = std::make_unique<PostgresCluster>();
+    postgres_->CreateDatabase("catalogue");
+    db_ = postgres_->Uri("catalogue");
+    std::unique_ptr<server::CatalogueStore> store = server::OpenPostgresStore(db_);
+    for (uint32_t seed = 1; seed <= kSongs; ++seed) store->AddRecording(SongRecording(seed));
+    peerLists_ = false;
+  }
+
+  ServerProcess& StartMember(const std::string& name) {
+    return Start(name, {"--lease-ms", "1500"});
+  }
+
+  // The lines of stats --cluster.
+  std::string ClusterStats() const {
+    return CommandOutput(std::string(KLYRA_SERVER_BINARY) + " stats --cluster --db '" + db_ + "'");
+  }
+
+  std::string MemberLine(const std::string& name, const std::string& state) {
+    return "member:     127.0.0.1:" + std::to_string(ports_[name]) + " shards " + shardOf_[name] +
+           " " + state;
+  }
+
+  // Waits up to limit until stats --cluster holds (or, with present false,
+  // lacks) text; returns how long it took, or fails.
+  std::chrono::milliseconds WaitForStats(const std::string& text, bool present,
+                                         std::chrono::milliseconds limit) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string stats;
+    while (std::chrono::steady_clock::now() - start < limit) {
+      stats = ClusterStats();
+      if ((stats.find(text) != std::string::npos) == present) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << (present ? "never listed: " : "still listed: ") << text << "\n" << stats;
+    return limit;
+  }
+
+  std::unique_ptr<PostgresCluster> postgres_;
+};
+
+TEST_F(ClusterMembershipTest, MembersAppearAreAskedAndLapseWithTheirLeases) {
+  Plan({{"front", "0/2"}, {"first", "1/2"}, {"second", "1/2"}});
+  StartMember("front");
+  StartMember("first");
+  WaitForPeers("front");
+  WaitForStats(MemberLine("first", "ready"), true, 5s);
+  // Song 1 is shard 1's: found through the front by asking a member.
+  const std::string query = IdentifyDocument(ExcerptRows(1, 6.0, 15));
+  EXPECT_EQ(Element(Post(ports_["front"], query), "TIT2"), Title(1));
+
+  // A replica is one more node started: the front asks it without a restart.
+  StartMember("second");
+  WaitForPeers("front");
+  const std::string listed = ClusterStats();
+  for (const char* name : {"front", "first", "second"}) {
+    EXPECT_NE(listed.find(MemberLine(name, "ready")), std::string::npos) << listed;
+  }
+
+  // A killed member keeps its row until the lease lapses; meanwhile and
+  // after, its shard is answered by the replica.
+  nodes_["first"]->Kill();
+  const auto killed = std::chrono::steady_clock::now();
+  size_t answered = 0;
+  while (std::chrono::steady_clock::now() - killed < 2500ms) {
+    EXPECT_EQ(Element(Post(ports_["front"], query), "TIT2"), Title(1));
+    ++answered;
+  }
+  EXPECT_GT(answered, 3u);
+  WaitForStats(MemberLine("first", "lapsed"), true, 2s);
+  const std::string seen = Get(ports_["front"], "/readyz?format=json");
+  EXPECT_EQ(seen.find("127.0.0.1:" + std::to_string(ports_["first"])), std::string::npos) << seen;
+  EXPECT_NE(seen.find("127.0.0.1:" + std::to_string(ports_["second"])), std::string::npos) << seen;
+
+  // A node that stops leaves the table at once; its shard is then a gap.
+  nodes_["second"]->Signal(SIGTERM);
+  WaitForStats(MemberLine("second", ""), false, 2s);
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    if (Get(ports_["front"], "/readyz?format=json").find(std::to_string(ports_["second"])) ==
+        std::string::npos) {
+      break;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string answer = Post(ports_["front"], query);
+  EXPECT_EQ(Element(answer, "CODE"), "0") << answer;
+  EXPECT_EQ(Element(answer, "TIT2"), "") << answer;
 }
 
 }  // namespace
