@@ -7,10 +7,12 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 }  // namespace
 
+bool IsPostgresLocation(const std::string& location) {
+  return StartsWith(location, "postgresql://") || StartsWith(location, "postgres://");
+}
+
 std::unique_ptr<CatalogueStore> OpenCatalogueStore(const std::string& location, OpenMode mode) {
-  if (StartsWith(location, "postgresql://") || StartsWith(location, "postgres://")) {
-    return OpenPostgresStore(location, 16, mode);
-  }
+  if (IsPostgresLocation(location)) return OpenPostgresStore(location, 16, mode);
   return OpenSqliteStore(location, mode);
 }
 

@@ -123,6 +123,9 @@ std::unique_ptr<CatalogueStore> OpenSqliteStore(const std::string& path,
 std::unique_ptr<CatalogueStore> OpenPostgresStore(const std::string& uri, size_t connections = 16,
                                                   OpenMode mode = OpenMode::kCreate);
 
+// Whether location is a PostgreSQL URI ("postgresql://" or "postgres://").
+bool IsPostgresLocation(const std::string& location);
+
 // PostgreSQL for a "postgresql://" or "postgres://" URI, else the SQLite file
 // at that path.
 std::unique_ptr<CatalogueStore> OpenCatalogueStore(const std::string& location,
