@@ -35,12 +35,29 @@ size_t CatalogueFollower::CatchUp() {
       }
     });
     matcher_.SetThrough(last_);
-    if (last_ == before) return added;
+    if (last_ == before) {
+      ReadChanges();
+      return added;
+    }
+  }
+}
+
+void CatalogueFollower::ReadChanges() {
+  // From the change order as it stands at the first read: the recordings
+  // read since then are the catalogue as it is.
+  if (lastChange_ < 0) {
+    lastChange_ = store_.LastChange();
+    return;
+  }
+  for (int64_t before = -1; before != lastChange_;) {
+    before = lastChange_;
+    lastChange_ = store_.ForEachChangeAfter(lastChange_, kBatch, [](const CatalogueChange&) {});
   }
 }
 
 size_t CatalogueFollower::CatchUpInBulk() {
   std::lock_guard<std::mutex> lock(loading_);
+  if (lastChange_ < 0) lastChange_ = store_.LastChange();
   size_t added = 0;
   matcher_.AddBulk([&](const auto& add) {
     for (int64_t before = -1; before != last_;) {
@@ -81,8 +98,8 @@ void CatalogueFollower::Index(const RecordingFingerprints& recording) {
   held_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CatalogueFollower::Start(std::chrono::milliseconds interval) {
-  thread_ = std::thread([this, interval] { Poll(interval); });
+void CatalogueFollower::Start(std::chrono::milliseconds interval, Wake wake) {
+  thread_ = std::thread([this, interval, wake = std::move(wake)] { Poll(interval, wake); });
 }
 
 void CatalogueFollower::Stop() {
@@ -94,10 +111,26 @@ void CatalogueFollower::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void CatalogueFollower::Poll(std::chrono::milliseconds interval) {
+void CatalogueFollower::Poll(std::chrono::milliseconds interval, const Wake& wake) {
+  // Waits on the wake source in slices, so that Stop ends the thread soon.
+  constexpr std::chrono::milliseconds kSlice{100};
   bool failing = false;
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!wake_.wait_for(lock, interval, [this] { return stopping_; })) {
+  for (;;) {
+    if (wake) {
+      const auto until = std::chrono::steady_clock::now() + interval;
+      bool stopped = stopping_;
+      while (!stopped && std::chrono::steady_clock::now() < until) {
+        lock.unlock();
+        const bool news = wake(std::min(kSlice, interval));
+        lock.lock();
+        stopped = stopping_;
+        if (news) break;
+      }
+      if (stopped) return;
+    } else if (wake_.wait_for(lock, interval, [this] { return stopping_; })) {
+      return;
+    }
     lock.unlock();
     try {
       const size_t added = CatchUp();

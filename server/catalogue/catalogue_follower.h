@@ -3,9 +3,13 @@
 // recordings this node holds (all, or those of its shards' songs, which the
 // store selects: the others' fingerprints are never read) and a polling
 // interval; out: every such recording any node stores reaches the matcher
-// within about one interval. It starts from what the matcher's index
-// directory already holds, and tells the matcher how far the catalogue is
-// indexed.
+// within about one interval, or at once when a wake source (the PostgreSQL
+// catalogue's notifications) says something was stored. Removals and
+// retags are read in their change order through the store, which applies
+// them to the records it holds (ResidentCatalogue): a removed song is no
+// longer answered, a retagged one answered with its new tags. It starts
+// from what the matcher's index directory already holds, and tells the
+// matcher how far the catalogue is indexed.
 #pragma once
 
 #include <atomic>
@@ -36,7 +40,8 @@ class CatalogueFollower {
   CatalogueFollower& operator=(const CatalogueFollower&) = delete;
 
   // Loads every recording stored since the last call (all of them not yet
-  // indexed at the first) and returns how many it added. Raises StoreError.
+  // indexed at the first), reads the changes made since, and returns how
+  // many recordings it added. Raises StoreError.
   size_t CatchUp();
   // The same, written straight into new index segments: for a large backlog
   // (start-up, import, reindex). Raises StoreError and SegmentError.
@@ -52,13 +57,19 @@ class CatalogueFollower {
   // has loaded it already; the poll that meets it later skips it.
   void Index(const RecordingFingerprints& recording);
 
-  // Calls CatchUp every interval on a thread of its own until Stop. A failed
-  // poll is logged once per outage and retried at the next interval.
-  void Start(std::chrono::milliseconds interval);
+  // Waits for news up to a timeout: true when something was stored.
+  using Wake = std::function<bool(std::chrono::milliseconds timeout)>;
+  // Calls CatchUp every interval on a thread of its own until Stop, and at
+  // once whenever wake (optional) reports news. A failed poll is logged
+  // once per outage and retried at the next interval.
+  void Start(std::chrono::milliseconds interval, Wake wake = nullptr);
   void Stop();
 
  private:
-  void Poll(std::chrono::milliseconds interval);
+  void Poll(std::chrono::milliseconds interval, const Wake& wake);
+  // Reads the changes made since the last call (from the store's last
+  // change at the first). Under loading_.
+  void ReadChanges();
   // The recordings of this node's shards above last_, at most a batch;
   // advances last_. Under loading_.
   void ReadBatch(const std::function<void(const RecordingFingerprints&)>& visit);
@@ -75,6 +86,7 @@ class CatalogueFollower {
   // above it that Index added already.
   std::mutex loading_;
   int64_t last_ = 0;
+  int64_t lastChange_ = -1;  // -1: not read yet
   std::set<int64_t> indexed_;
   std::mutex mutex_;
   std::condition_variable wake_;

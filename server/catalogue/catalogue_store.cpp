@@ -33,6 +33,11 @@ std::string ShownLocation(const std::string& location) {
   return shown;
 }
 
+int64_t CatalogueStore::ForEachChangeAfter(int64_t after, size_t,
+                                           const std::function<void(const CatalogueChange&)>&) {
+  return after;
+}
+
 int64_t CatalogueStore::ForEachRecordingOfShardsAfter(
     int64_t after, size_t limit, const SongShards& shards,
     const std::function<void(const RecordingFingerprints&)>& visit) {

@@ -99,6 +99,16 @@ class CatalogueStore {
   virtual int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit, const std::function<void(const StoredRecording&)>& visit) = 0;
 
+  // Calls visit for at most limit changes (removals, retags) whose id is
+  // above after, in id order; returns the last visited id (after when
+  // none). A store that keeps no change order (SQLite: one node per file)
+  // visits none.
+  virtual int64_t ForEachChangeAfter(int64_t after, size_t limit,
+                                     const std::function<void(const CatalogueChange&)>& visit);
+  // The id of the last change stored (0: none): where a starting node,
+  // which reads the catalogue as it is, begins to follow.
+  virtual int64_t LastChange() { return 0; }
+
   virtual CatalogueStats Stats() = 0;
   virtual std::vector<SongListing> ListSongs() = 0;
   // Every album, in id order.

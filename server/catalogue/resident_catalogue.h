@@ -40,8 +40,8 @@ class ResidentCatalogue final : public CatalogueStore {
 
   RecordingFingerprints AddRecording(const NewRecording& recording) override;
   bool HasContent(const std::string& contentHash) override;
-  // Both change the records held here too; other nodes see the change at
-  // their next start.
+  // Both change the records held here too; other nodes apply the change
+  // when their follower reads it (ForEachChangeAfter).
   bool RemoveSong(int64_t songId) override;
   bool RetagSong(int64_t songId, const std::optional<std::string>& title,
                  const std::optional<std::string>& artist) override;
@@ -63,6 +63,12 @@ class ResidentCatalogue final : public CatalogueStore {
   int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const StoredRecording&)>& visit) override;
+  // Applies each change to the records held before visit sees it: a
+  // removed song is forgotten (and no longer read from the store), a
+  // retagged one read again.
+  int64_t ForEachChangeAfter(int64_t after, size_t limit,
+                             const std::function<void(const CatalogueChange&)>& visit) override;
+  int64_t LastChange() override;
   CatalogueStats Stats() override;
   std::vector<SongListing> ListSongs() override;
   std::vector<AlbumRecord> ListAlbums() override;
@@ -109,6 +115,9 @@ class ResidentCatalogue final : public CatalogueStore {
   std::unordered_map<int64_t, std::map<int64_t, Placement>> songsOfAlbum_;
   std::unordered_set<int64_t> recordings_;
   std::set<int64_t> pending_;
+  // Songs removed since the start: ids are never given twice, so these
+  // stay unknown without asking the store.
+  std::unordered_set<int64_t> removed_;
 
   std::atomic<uint64_t> storeErrors_{0};
   std::atomic<int64_t> lastCallMs_{0};  // steady clock

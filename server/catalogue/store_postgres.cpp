@@ -7,6 +7,7 @@
 
 #include "server/catalogue/catalogue_rows.h"
 #include "server/catalogue/catalogue_store.h"
+#include "server/catalogue/postgres_listener.h"
 #include "server/catalogue/postgres_pool.h"
 #include "server/catalogue/postgres_schema.h"
 
@@ -36,8 +37,8 @@ std::vector<Record> ReadRows(const PgResult& rows, Record (*read)(const Catalogu
 }
 
 // Songs change only through remove and retag, commands run beside the
-// serving nodes, so a song read once is served from memory; a node sees such
-// a change after its restart. Bounded: emptied when full.
+// serving nodes, so a song read once is served from memory until the change
+// order names it (ForEachChangeAfter). Bounded: emptied when full.
 class SongCache {
  public:
   std::optional<CatalogueSong> Find(int64_t songId) {
@@ -183,6 +184,11 @@ class PostgresStore : public CatalogueStore {
                              recording.source, recording.song.uploader, recording.contentHash};
       PgRestore::InsertRecording(connection, stored, recording.phases);
       if (recording.album) PlaceOnAlbum(connection, songId, recording);
+      // Delivered at commit: the listening nodes read the new recording.
+      connection.Exec("SELECT pg_notify($1, $2)",
+                      PgParams()
+                          .Add(std::string(kChangeChannel))
+                          .Add("recording " + std::to_string(recordingId)));
       stored.fingerprints.phases = recording.phases;
       return stored.fingerprints;
     });
@@ -214,6 +220,7 @@ class PostgresStore : public CatalogueStore {
       connection.Execute(
           "DELETE FROM albums a WHERE NOT EXISTS"
           " (SELECT 1 FROM album_tracks t WHERE t.album_id = a.id)");
+      if (removed) NoteChange(connection, CatalogueChange::Kind::kRemoved, songId);
       return removed;
     });
   }
@@ -222,12 +229,15 @@ class PostgresStore : public CatalogueStore {
                  const std::optional<std::string>& artist) override {
     songs_.Forget(songId);
     return pool_.Write([&](PgConnection& connection) {
-      return connection
-                 .Exec(
-                     "UPDATE songs SET title = COALESCE($1::bytea, title),"
-                     " artist = COALESCE($2::bytea, artist) WHERE id = $3 RETURNING id",
-                     PgParams().Add(title).Add(artist).Add(songId))
-                 .Rows() > 0;
+      const bool retagged =
+          connection
+              .Exec(
+                  "UPDATE songs SET title = COALESCE($1::bytea, title),"
+                  " artist = COALESCE($2::bytea, artist) WHERE id = $3 RETURNING id",
+                  PgParams().Add(title).Add(artist).Add(songId))
+              .Rows() > 0;
+      if (retagged) NoteChange(connection, CatalogueChange::Kind::kRetagged, songId);
+      return retagged;
     });
   }
 
@@ -296,6 +306,33 @@ class PostgresStore : public CatalogueStore {
     return VisitRecordings(RecordingsAfterQuery(kPostgresMarks), after, limit, visit);
   }
 
+  int64_t ForEachChangeAfter(int64_t after, size_t limit,
+                             const std::function<void(const CatalogueChange&)>& visit) override {
+    const PgResult rows = pool_.Read([&](PgConnection& connection) {
+      return connection.Exec(
+          "SELECT id, kind::bigint, song_id FROM catalogue_changes WHERE id > $1"
+          " ORDER BY id LIMIT $2",
+          PgParams().Add(after).Add(static_cast<int64_t>(limit)));
+    });
+    int64_t last = after;
+    for (int row = 0; row < rows.Rows(); ++row) {
+      const int64_t kind = rows.Int(row, 1);
+      last = rows.Int(row, 0);
+      songs_.Forget(rows.Int(row, 2));
+      // A kind this version does not know changes nothing it holds.
+      if (kind != static_cast<int64_t>(CatalogueChange::Kind::kRemoved) &&
+          kind != static_cast<int64_t>(CatalogueChange::Kind::kRetagged)) {
+        continue;
+      }
+      visit(CatalogueChange{last, static_cast<CatalogueChange::Kind>(kind), rows.Int(row, 2)});
+    }
+    return last;
+  }
+
+  int64_t LastChange() override {
+    return Query("SELECT last_change FROM recording_counter").Int(0, 0);
+  }
+
   int64_t ForEachRecordingOfShardsAfter(
       int64_t after, size_t limit, const SongShards& shards,
       const std::function<void(const RecordingFingerprints&)>& visit) override {
@@ -347,6 +384,22 @@ class PostgresStore : public CatalogueStore {
   }
 
  private:
+  // Numbers a change under the counter's row lock (so changes become
+  // visible in id order, as recordings do) and notifies the listening nodes
+  // at commit.
+  static void NoteChange(PgConnection& connection, CatalogueChange::Kind kind, int64_t songId) {
+    const int64_t id =
+        connection
+            .Exec(
+                "UPDATE recording_counter SET last_change = last_change + 1 RETURNING last_change")
+            .Int(0, 0);
+    connection.Exec("INSERT INTO catalogue_changes(id, kind, song_id) VALUES($1, $2, $3)",
+                    PgParams().Add(id).Add(static_cast<int64_t>(kind)).Add(songId));
+    connection.Exec(
+        "SELECT pg_notify($1, $2)",
+        PgParams().Add(std::string(kChangeChannel)).Add("change " + std::to_string(id)));
+  }
+
   // The recordings that sql (RecordingsAfterQuery or its filtered form)
   // selects above after, at most limit; returns the last id visited.
   int64_t VisitRecordings(const std::string& sql, int64_t after, size_t limit,

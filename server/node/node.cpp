@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "server/catalogue/member_table.h"
+#include "server/catalogue/postgres_listener.h"
 #include "server/catalogue/resident_catalogue.h"
 #include "server/cluster/cluster_membership.h"
 #include "server/cluster/cluster_secret.h"
@@ -43,6 +44,8 @@ struct Node::Parts {
   std::unique_ptr<RequestSignature> signature;
   std::unique_ptr<ClusterPeers> peers;
   std::unique_ptr<MemberTable> memberTable;
+  // The PostgreSQL catalogue's notifications, which wake the follower.
+  std::unique_ptr<PgListener> listener;
   std::unique_ptr<ShardFanOut> fanOut;
   std::unique_ptr<Matcher> matcher;
   std::unique_ptr<CatalogueFollower> follower;
@@ -162,8 +165,10 @@ void Node::Parts::OpenIndex() {
 }
 
 // This node adds an upload when it serves the shard, and the shard's other
-// nodes load it when told. With polling, this node's own uploads go through
-// the follower, which then skips them when a poll meets them.
+// nodes load it when told (peer lists) or when the catalogue's notification
+// wakes their followers (members of the table). With polling, this node's
+// own uploads go through the follower, which then skips them when a poll
+// meets them.
 void Node::Parts::IndexUpload(const RecordingFingerprints& recording) {
   const uint32_t owner = ShardOfSong(recording.songId, shards.Count());
   if (shards.Serves(owner)) {
@@ -173,7 +178,7 @@ void Node::Parts::IndexUpload(const RecordingFingerprints& recording) {
       matcher->Add(recording);
     }
   }
-  if (!fanOut) return;
+  if (!fanOut || members) return;
   const size_t told = fanOut->Announce(owner, recording.recordingId);
   if (!shards.Serves(owner) && told == 0) {
     log.Log(LogLevel::kWarn, "no node of shard " + ShardText({owner, shards.Count()}) +
@@ -277,7 +282,14 @@ void Node::Parts::Load() {
   loaded = true;
   const double startSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
-  if (options.syncMs > 0) follower->Start(std::chrono::milliseconds(options.syncMs));
+  if (options.syncMs > 0) {
+    CatalogueFollower::Wake wake;
+    if (IsPostgresLocation(options.db)) {
+      listener = std::make_unique<PgListener>(options.db);
+      wake = [this](std::chrono::milliseconds timeout) { return listener->Wait(timeout); };
+    }
+    follower->Start(std::chrono::milliseconds(options.syncMs), std::move(wake));
+  }
   char figures[200];
   std::snprintf(figures, sizeof figures,
                 "%zu fingerprint arrays (%zu recordings indexed now; %zu index entries in %zu "

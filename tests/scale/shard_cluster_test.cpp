@@ -579,5 +579,51 @@ TEST_F(ClusterMembershipTest, MembersAppearAreAskedAndLapseWithTheirLeases) {
   EXPECT_EQ(Element(answer, "TIT2"), "") << answer;
 }
 
+TEST_F(ClusterMembershipTest, ChangesReachTheOtherNodesThroughTheDatabase) {
+  // Polling once a minute (as Start does): only the catalogue's
+  // notifications can bring the changes within the waits below.
+  Plan({{"front", "0/2"}, {"owner", "1/2"}});
+  for (const char* name : {"front", "owner"}) StartMember(name);
+  WaitForPeers("front");
+  WaitForPeers("owner");
+  // Waits up to 3 s until every node answers query with title.
+  const auto expectEverywhere = [&](const std::string& query, const std::string& title,
+                                    const char* what) {
+    for (const char* name : {"front", "owner"}) {
+      std::string answer;
+      const auto start = std::chrono::steady_clock::now();
+      do {
+        answer = Post(ports_[name], query);
+        if (Element(answer, "TIT2") == title) break;
+        std::this_thread::sleep_for(20ms);
+      } while (std::chrono::steady_clock::now() - start < 3s);
+      EXPECT_EQ(Element(answer, "TIT2"), title) << what << " through " << name << ": " << answer;
+    }
+  };
+
+  // An upload taken by the front; song 13 is the owner's (shard 1).
+  const std::vector<uint8_t> rows = FingerprintOf(SynthMusic(kRate, kSongSeconds, 60), kRate);
+  const UploadTags tags{"Uploaded", "Uploader", "Test", nullptr, nullptr, -1, -1};
+  const std::string uploaded =
+      Post(ports_["front"], BuildUploadRequest("user", "uploader", 30000, tags,
+                                               {rows.data(), static_cast<int32_t>(rows.size())}));
+  ASSERT_EQ(Element(uploaded, "SONGIDWCS"), "13-1") << uploaded;
+  expectEverywhere(IdentifyDocument(ExcerptRows(60, 9.0, 15)), "Uploaded", "the upload");
+
+  // A retag and a removal made on the database by the commands, beside
+  // the running nodes: songs 1 and 3 live in the owner's shard.
+  const std::string tool = std::string(KLYRA_SERVER_BINARY);
+  const std::string retaggedQuery = IdentifyDocument(ExcerptRows(1, 6.0, 15));
+  expectEverywhere(retaggedQuery, Title(1), "song 1 before its retag");
+  CommandOutput(tool + " retag 1 --title Renamed --db '" + db_ + "'");
+  expectEverywhere(retaggedQuery, "Renamed", "the retag");
+  const std::string removedQuery = IdentifyDocument(ExcerptRows(3, 6.0, 15));
+  expectEverywhere(removedQuery, Title(3), "song 3 before its removal");
+  CommandOutput(tool + " remove 3 --db '" + db_ + "'");
+  expectEverywhere(removedQuery, "", "the removal");
+  // Song 2 (the front's shard) is untouched.
+  expectEverywhere(IdentifyDocument(ExcerptRows(2, 6.0, 15)), Title(2), "an unchanged song");
+}
+
 }  // namespace
 }  // namespace klyra::test
