@@ -25,9 +25,9 @@ size_t CatalogueFollower::CatchUp() {
   size_t added = 0;
   for (;;) {
     // Locked per batch: an upload's Index waits for one batch at most.
-    std::lock_guard<std::mutex> lock(loading_);
+    MutexLock lock(loading_);
     const int64_t before = last_;
-    ReadBatch([&](const RecordingFingerprints& recording) {
+    ReadBatch([&](const RecordingFingerprints& recording) REQUIRES(loading_) {
       if (Takes(recording)) {
         matcher_.Add(recording);
         held_.fetch_add(1, std::memory_order_relaxed);
@@ -56,13 +56,13 @@ void CatalogueFollower::ReadChanges() {
 }
 
 size_t CatalogueFollower::CatchUpInBulk() {
-  std::lock_guard<std::mutex> lock(loading_);
+  MutexLock lock(loading_);
   if (lastChange_ < 0) lastChange_ = store_.LastChange();
   size_t added = 0;
-  matcher_.AddBulk([&](const auto& add) {
+  matcher_.AddBulk([&](const auto& add) REQUIRES(loading_) {
     for (int64_t before = -1; before != last_;) {
       before = last_;
-      ReadBatch([&](const RecordingFingerprints& recording) {
+      ReadBatch([&](const RecordingFingerprints& recording) REQUIRES(loading_) {
         if (Takes(recording)) {
           add(recording);
           held_.fetch_add(1, std::memory_order_relaxed);
@@ -86,12 +86,12 @@ bool CatalogueFollower::Takes(const RecordingFingerprints& recording) {
 
 bool CatalogueFollower::CatchUpThrough(int64_t recordingId) {
   CatchUp();
-  std::lock_guard<std::mutex> lock(loading_);
+  MutexLock lock(loading_);
   return last_ >= recordingId;
 }
 
 void CatalogueFollower::Index(const RecordingFingerprints& recording) {
-  std::lock_guard<std::mutex> lock(loading_);
+  MutexLock lock(loading_);
   if (recording.recordingId <= last_) return;
   indexed_.insert(recording.recordingId);
   matcher_.Add(recording);
@@ -104,7 +104,7 @@ void CatalogueFollower::Start(std::chrono::milliseconds interval, Wake wake) {
 
 void CatalogueFollower::Stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
@@ -115,23 +115,24 @@ void CatalogueFollower::Poll(std::chrono::milliseconds interval, const Wake& wak
   // Waits on the wake source in slices, so that Stop ends the thread soon.
   constexpr std::chrono::milliseconds kSlice{100};
   bool failing = false;
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
     if (wake) {
       const auto until = std::chrono::steady_clock::now() + interval;
       bool stopped = stopping_;
       while (!stopped && std::chrono::steady_clock::now() < until) {
-        lock.unlock();
+        lock.Native().unlock();
         const bool news = wake(std::min(kSlice, interval));
-        lock.lock();
+        lock.Native().lock();
         stopped = stopping_;
         if (news) break;
       }
       if (stopped) return;
-    } else if (wake_.wait_for(lock, interval, [this] { return stopping_; })) {
+    } else if (wake_.wait_for(lock.Native(), interval,
+                              [this]() REQUIRES(mutex_) { return stopping_; })) {
       return;
     }
-    lock.unlock();
+    lock.Native().unlock();
     try {
       const size_t added = CatchUp();
       if (failing && log_) log_("catalogue reachable again");
@@ -141,7 +142,7 @@ void CatalogueFollower::Poll(std::chrono::milliseconds interval, const Wake& wak
       if (!failing && log_) log_(std::string("catalogue poll failed: ") + error.what());
       failing = true;
     }
-    lock.lock();
+    lock.Native().lock();
   }
 }
 

@@ -18,11 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "base/mutex.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/match/matcher.h"
 
@@ -68,29 +68,29 @@ class CatalogueFollower {
  private:
   void Poll(std::chrono::milliseconds interval, const Wake& wake);
   // Reads the changes made since the last call (from the store's last
-  // change at the first). Under loading_.
-  void ReadChanges();
+  // change at the first).
+  void ReadChanges() REQUIRES(loading_);
   // The recordings of this node's shards above last_, at most a batch;
-  // advances last_. Under loading_.
-  void ReadBatch(const std::function<void(const RecordingFingerprints&)>& visit);
+  // advances last_.
+  void ReadBatch(const std::function<void(const RecordingFingerprints&)>& visit) REQUIRES(loading_);
   // Whether a recording met by a poll goes to the matcher: one not added by
-  // Index already (which it then forgets). Under loading_.
-  bool Takes(const RecordingFingerprints& recording);
+  // Index already (which it then forgets).
+  bool Takes(const RecordingFingerprints& recording) REQUIRES(loading_);
 
   CatalogueStore& store_;
   Matcher& matcher_;
   LogLine log_;
   const SongShards shards_;
   std::atomic<size_t> held_{0};
-  // Guarded by loading_: the last recording id a poll has met, and the ids
-  // above it that Index added already.
-  std::mutex loading_;
-  int64_t last_ = 0;
-  int64_t lastChange_ = -1;  // -1: not read yet
-  std::set<int64_t> indexed_;
-  std::mutex mutex_;
+  // The last recording id a poll has met, the last change read (-1: not
+  // read yet), and the ids above the recording that Index added already.
+  Mutex loading_;
+  int64_t last_ GUARDED_BY(loading_) = 0;
+  int64_t lastChange_ GUARDED_BY(loading_) = -1;
+  std::set<int64_t> indexed_ GUARDED_BY(loading_);
+  Mutex mutex_;
   std::condition_variable wake_;
-  bool stopping_ = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

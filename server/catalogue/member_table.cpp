@@ -20,7 +20,7 @@ PgConnection& MemberTable::Connection() {
 }
 
 void MemberTable::Renew(const MemberRow& self, std::chrono::milliseconds lease) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   Connection().Exec(
       "INSERT INTO cluster_members(address, shards, ready, renewals, lease_until)"
       " VALUES($1, $2, $3::int = 1, 1, now() + make_interval(secs => $4::float8 / 1000))"
@@ -34,12 +34,12 @@ void MemberTable::Renew(const MemberRow& self, std::chrono::milliseconds lease) 
 }
 
 void MemberTable::Leave(const std::string& address) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   Connection().Exec("DELETE FROM cluster_members WHERE address = $1", PgParams().Add(address));
 }
 
 std::vector<MemberRow> MemberTable::Members(bool withLapsed) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   const PgResult rows = Connection().Exec(
       withLapsed ? "SELECT address, shards, ready::int::bigint, renewals,"
                    " (extract(epoch FROM lease_until - now()) * 1000)::bigint"

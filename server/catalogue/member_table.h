@@ -10,9 +10,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace klyra::server {
 
@@ -47,12 +48,12 @@ class MemberTable {
   std::vector<MemberRow> Members(bool withLapsed = false);
 
  private:
-  // Opens or reopens the connection. Under mutex_.
-  PgConnection& Connection();
+  // Opens or reopens the connection.
+  PgConnection& Connection() REQUIRES(mutex_);
 
   const std::string uri_;
-  std::mutex mutex_;
-  std::unique_ptr<PgConnection> connection_;  // guarded by mutex_
+  Mutex mutex_;
+  std::unique_ptr<PgConnection> connection_ GUARDED_BY(mutex_);
 };
 
 }  // namespace klyra::server

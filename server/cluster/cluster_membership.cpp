@@ -46,18 +46,19 @@ void ClusterMembership::Start() {
   auto renewed = std::chrono::steady_clock::time_point();
   Step(wasReady, renewed);
   thread_ = std::thread([this, wasReady, renewed]() mutable {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!wake_.wait_for(lock, settings_.refresh, [this] { return stopping_; })) {
-      lock.unlock();
+    MutexLock lock(mutex_);
+    while (!wake_.wait_for(lock.Native(), settings_.refresh,
+                           [this]() REQUIRES(mutex_) { return stopping_; })) {
+      lock.Native().unlock();
       Step(wasReady, renewed);
-      lock.lock();
+      lock.Native().lock();
     }
   });
 }
 
 void ClusterMembership::Stop() {
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     if (stopping_) return;
     stopping_ = true;
   }

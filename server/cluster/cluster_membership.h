@@ -13,11 +13,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "server/catalogue/member_table.h"
 #include "server/cluster/cluster_peers.h"
 #include "server/cluster/shard_set.h"
@@ -66,9 +66,9 @@ class ClusterMembership {
   const MembershipSettings settings_;
   LogLine log_;
   bool failing_ = false;  // touched by Start's thread, then the thread's
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable wake_;
-  bool stopping_ = false;  // guarded by mutex_
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

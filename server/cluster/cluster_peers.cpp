@@ -90,7 +90,7 @@ void ClusterPeers::Update(const std::vector<MemberPeer>& members) {
   std::vector<Entry> entries;
   std::set<std::string> addresses;
   std::vector<std::string> lines;
-  const std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   std::map<std::string, std::set<std::string>> resolved;
   for (const MemberPeer& member : members) {
     if (member.peer.shard.count != count_) {
@@ -141,7 +141,7 @@ bool ClusterPeers::ReadyLocked(size_t i) const {
 }
 
 std::vector<PeerState> ClusterPeers::All() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<PeerState> peers;
   for (size_t i = 0; i < entries_.size(); ++i) {
     peers.push_back(PeerState{entries_[i].peer, ReadyLocked(i)});
@@ -150,7 +150,7 @@ std::vector<PeerState> ClusterPeers::All() const {
 }
 
 std::vector<PeerState> ClusterPeers::NodesOf(uint32_t shard) const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<PeerState> nodes;
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].peer.shard.index == shard) {
@@ -161,7 +161,7 @@ std::vector<PeerState> ClusterPeers::NodesOf(uint32_t shard) const {
 }
 
 void ClusterPeers::MarkFailed(const Peer& peer) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   const std::string address = AddressText(peer.address);
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (AddressText(entries_[i].peer.address) != address) continue;
@@ -174,7 +174,7 @@ void ClusterPeers::MarkFailed(const Peer& peer) {
 }
 
 bool ClusterPeers::Admits(const std::string& address) const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   boost::system::error_code error;
   boost::asio::ip::address parsed = boost::asio::ip::make_address(address, error);
   if (error) return false;

@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "server/cluster/node_health.h"
 #include "server/cluster/redirector.h"
 #include "server/cluster/shard_set.h"
@@ -82,18 +82,19 @@ class ClusterPeers {
     int64_t renewals = 0;
   };
   // Whether entry i may be asked. Under mutex_.
-  bool ReadyLocked(size_t i) const;
+  bool ReadyLocked(size_t i) const REQUIRES(mutex_);
 
   const uint32_t count_;
   LogLine log_;
   std::unique_ptr<NodeHealth> health_;  // a fixed list's checks; null for members
-  mutable std::mutex mutex_;
-  // Guarded by mutex_: the peers, every address their hosts resolve to,
-  // and the members skipped, by address, with their renewal count then.
-  std::vector<Entry> entries_;
-  std::set<std::string> addresses_;
-  std::map<std::string, int64_t> failed_;
-  std::map<std::string, std::set<std::string>> resolved_;  // host to addresses, for members
+  mutable Mutex mutex_;
+  // The peers, every address their hosts resolve to, and the members
+  // skipped, by address, with their renewal count then.
+  std::vector<Entry> entries_ GUARDED_BY(mutex_);
+  std::set<std::string> addresses_ GUARDED_BY(mutex_);
+  std::map<std::string, int64_t> failed_ GUARDED_BY(mutex_);
+  // Host to addresses, for members.
+  std::map<std::string, std::set<std::string>> resolved_ GUARDED_BY(mutex_);
 };
 
 }  // namespace klyra::server

@@ -99,7 +99,7 @@ RequestSignature::Verdict RequestSignature::Check(
   }
   const int64_t now = clock_();
   if (sent < now - kWindow.count() || sent > now + kWindow.count()) return Verdict::kExpired;
-  const std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   Forget(now);
   if (!seen_.insert(nonce).second) return Verdict::kReplayed;
   // Past sent + window the time check refuses the request anyway.

@@ -16,13 +16,13 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "base/mutex.h"
 #include "server/cluster/cluster_secret.h"
 
 namespace klyra::server {
@@ -75,17 +75,17 @@ class RequestSignature {
   std::string Mac(const std::string& method, const std::string& path, const std::string& body,
                   const std::string& time, const std::string& nonce) const;
   // Forgets the nonces whose requests are outside the window by now.
-  void Forget(int64_t now);
+  void Forget(int64_t now) REQUIRES(mutex_);
 
   const ClusterSecret& secret_;
   Clock clock_;
-  std::mutex mutex_;
+  Mutex mutex_;
   // The nonces taken, and when each may be forgotten in the order taken. A
   // nonce is remembered for twice the window at most; only signed requests
   // reach the set, so only the cluster's own nodes fill it (some 100 bytes a
   // request: 20 MB at 10,000 internal requests a second).
-  std::unordered_set<std::string> seen_;
-  std::deque<std::pair<int64_t, std::string>> expiries_;
+  std::unordered_set<std::string> seen_ GUARDED_BY(mutex_);
+  std::deque<std::pair<int64_t, std::string>> expiries_ GUARDED_BY(mutex_);
 };
 
 }  // namespace klyra::server

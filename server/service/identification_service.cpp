@@ -256,7 +256,7 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
     throw ServiceFailure(ServiceCode::kBadFingerprint, "the upload has no fingerprint frames");
   }
   gate_.Admit(request.clientId);
-  std::lock_guard<std::mutex> lock(uploading_);
+  MutexLock lock(uploading_);
   // The same recording again from the same client: the answer names the one
   // stored, so that repeated uploads cannot crowd the answers.
   // The probe searches the upload's first frames only, so that it costs no
