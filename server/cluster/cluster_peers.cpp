@@ -94,6 +94,9 @@ void ClusterPeers::Update(const std::vector<MemberPeer>& members) {
   std::map<std::string, std::set<std::string>> resolved;
   for (const MemberPeer& member : members) {
     if (member.peer.shard.count != count_) {
+      // Logged once: while a cluster grows, the other layout's nodes stay
+      // members for a while.
+      if (!strangers_.insert(PeerText(member.peer)).second) continue;
       lines.push_back("member " + PeerText(member.peer) + " is of a catalogue split in " +
                       std::to_string(member.peer.shard.count) + ", this node's in " +
                       std::to_string(count_) + ": not asked");

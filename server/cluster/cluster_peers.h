@@ -95,6 +95,8 @@ class ClusterPeers {
   std::map<std::string, int64_t> failed_ GUARDED_BY(mutex_);
   // Host to addresses, for members.
   std::map<std::string, std::set<std::string>> resolved_ GUARDED_BY(mutex_);
+  // Members of another shard count already logged.
+  std::set<std::string> strangers_ GUARDED_BY(mutex_);
 };
 
 }  // namespace klyra::server

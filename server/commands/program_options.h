@@ -21,6 +21,22 @@ constexpr const char* kDefaultDb = "klyra-catalogue.db";
 constexpr const char* kDefaultListen = "127.0.0.1:8090";
 constexpr uint16_t kDefaultPort = 8090;
 
+// A text option (such as --shard K/N) checked while parsing, so that a bad
+// text is a usage error; parse raises E with the message.
+template <typename E, typename Parse>
+CLI::Validator TextCheck(Parse parse) {
+  return CLI::Validator(
+      [parse](std::string& text) {
+        try {
+          parse(text);
+          return std::string();
+        } catch (const E& error) {
+          return std::string(error.what());
+        }
+      },
+      "");
+}
+
 // HOST[:PORT] options (the port 8090 when none is written), checked while
 // parsing so that a bad address is a usage error. zero: whether port 0 (any
 // free port) is allowed.

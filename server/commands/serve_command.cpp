@@ -45,21 +45,6 @@ std::vector<Peer> OtherPeers(const std::vector<std::string>& texts, const HostPo
   return peers;
 }
 
-// A --shard or --peer text checked while parsing; parse raises E.
-template <typename E, typename Parse>
-CLI::Validator TextCheck(Parse parse) {
-  return CLI::Validator(
-      [parse](std::string& text) {
-        try {
-          parse(text);
-          return std::string();
-        } catch (const E& error) {
-          return std::string(error.what());
-        }
-      },
-      "");
-}
-
 }  // namespace
 
 ServeCommand::ServeCommand(CLI::App& app) : flushRows_(MatcherSettings{}.freshRows) {

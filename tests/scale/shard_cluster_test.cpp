@@ -482,6 +482,40 @@ TEST_F(ShardClusterTest, InternalRequestsFromStrangersAreRefused) {
   EXPECT_EQ(nodes_["front"]->Log().find(kSecret), std::string::npos) << "the secret was logged";
 }
 
+TEST_F(ShardClusterTest, SplitFromTwoToFourShardsServesEverySongFromTheOldSegments) {
+  // Two shards build their segments beside the catalogue file, then die.
+  Plan({{"a", "0/2"}, {"b", "1/2"}});
+  Start("a");
+  Start("b");
+  WaitForPeers("a");
+  nodes_.clear();
+  ports_.clear();
+  shardOf_.clear();
+
+  const std::string tool = std::string(KLYRA_SERVER_BINARY) + " split-index --db " + Db();
+  for (const char* shard : {"0/2", "1/2"}) {
+    const std::string output = CommandOutput(tool + " --shard " + shard + " 2>&1");
+    EXPECT_NE(output.find("split "), std::string::npos) << output;
+  }
+  const std::string again = CommandOutput(tool + " --shard 0/2 2>&1");
+  EXPECT_NE(again.find("is not empty"), std::string::npos) << "split twice into one folder";
+
+  Plan({{"c0", "0/4"}, {"c1", "1/4"}, {"c2", "2/4"}, {"c3", "3/4"}});
+  for (const char* name : {"c0", "c1", "c2", "c3"}) Start(name);
+  for (const char* name : {"c0", "c1", "c2", "c3"}) {
+    // Everything from the split segments (three songs of two indexed
+    // phases each), nothing read from the catalogue.
+    EXPECT_NE(nodes_[name]->Log().find("6 fingerprint arrays (0 recordings indexed now"),
+              std::string::npos)
+        << nodes_[name]->Log();
+  }
+  WaitForPeers("c0");
+  for (uint32_t seed = 1; seed <= kSongs; ++seed) {
+    const std::string answer = Post(ports_["c0"], IdentifyDocument(ExcerptRows(seed, 7.0, 15)));
+    EXPECT_EQ(Element(answer, "TIT2"), Title(seed)) << answer;
+  }
+}
+
 // The same cluster on PostgreSQL, its nodes started without peer lists:
 // they find each other in the catalogue's member table.
 class ClusterMembershipTest : public ShardClusterTest {
