@@ -19,9 +19,10 @@ std::vector<MemberPeer> PeersOfMembers(const std::vector<MemberRow>& rows,
         peers.push_back(MemberPeer{Peer{ParseShardId(text), HostPort{address.host, address.port}},
                                    row.ready, row.renewals});
       }
-    } catch (const std::invalid_argument&) {
-      // A row this version cannot read (ShardTextError, AddressTextError)
-      // names no peer it could ask.
+    } catch (const ClusterError&) {
+      // A row this version cannot read names no peer it could ask.
+      continue;
+    } catch (const klyra::AddressTextError&) {
       continue;
     }
   }

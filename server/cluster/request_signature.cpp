@@ -72,7 +72,8 @@ std::vector<std::pair<std::string, std::string>> RequestSignature::Sign(
     const std::string& method, const std::string& path, const std::string& body) const {
   std::array<unsigned char, kNonceBytes> random{};
   if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) {
-    throw SignatureError("the system's random source failed: cannot sign a request");
+    throw ClusterError(ClusterErrorCode::kCannotSign,
+                       "the system's random source failed: cannot sign a request");
   }
   const std::string nonce = Hex(random.data(), random.size());
   const std::string time = std::to_string(clock_());

@@ -16,22 +16,16 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "base/mutex.h"
+#include "server/cluster/cluster_error.h"
 #include "server/cluster/cluster_secret.h"
 
 namespace klyra::server {
-
-// The system's random source failed, so no request can be signed.
-class SignatureError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class RequestSignature {
  public:

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "server/catalogue/catalogue_records.h"
+#include "server/cluster/cluster_error.h"
 
 namespace klyra::server {
 
-class ShardTextError : public std::invalid_argument {
+class ShardTextError : public ClusterError {
  public:
-  using std::invalid_argument::invalid_argument;
+  explicit ShardTextError(const std::string& message)
+      : ClusterError(ClusterErrorCode::kBadShardText, message) {}
 };
 
 struct ShardId {

@@ -73,7 +73,7 @@ ImportCommands::ImportCommands(CLI::App& app) {
       ->add_option("--shard", shards_,
                    "a shard K/N of the folder to split (repeatable, as the node was started; "
                    "none: the whole catalogue's folder)")
-      ->check(TextCheck<ShardTextError>([](const std::string& text) { ParseShardId(text); }))
+      ->check(TextCheck([](const std::string& text) { ParseShardId(text); }))
       ->type_name("K/N")
       ->allow_extra_args(false);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/address_text.h"
+#include "server/cluster/cluster_error.h"
 #include "server/cluster/redirector.h"
 #include "server/ops/request_log.h"
 
@@ -21,16 +22,16 @@ constexpr const char* kDefaultDb = "klyra-catalogue.db";
 constexpr const char* kDefaultListen = "127.0.0.1:8090";
 constexpr uint16_t kDefaultPort = 8090;
 
-// A text option (such as --shard K/N) checked while parsing, so that a bad
-// text is a usage error; parse raises E with the message.
-template <typename E, typename Parse>
+// A --shard or --peer text checked while parsing, so that a bad text is a
+// usage error: the parser's ClusterError is the message.
+template <typename Parse>
 CLI::Validator TextCheck(Parse parse) {
   return CLI::Validator(
       [parse](std::string& text) {
         try {
           parse(text);
           return std::string();
-        } catch (const E& error) {
+        } catch (const ClusterError& error) {
           return std::string(error.what());
         }
       },

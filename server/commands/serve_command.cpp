@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "server/catalogue/catalogue_store.h"
+#include "server/cluster/cluster_error.h"
 #include "server/cluster/cluster_secret.h"
 #include "server/match/fingerprint_frames.h"
 #include "server/node/node.h"
@@ -96,15 +97,14 @@ ServeCommand::ServeCommand(CLI::App& app) : flushRows_(MatcherSettings{}.freshRo
       ->add_option("--shard", shards_,
                    "serve only shard K of N, the songs whose id mod N is K (repeatable, one N; "
                    "default: the whole catalogue)")
-      ->check(TextCheck<ShardTextError>([](const std::string& text) { ParseShardId(text); }))
+      ->check(TextCheck([](const std::string& text) { ParseShardId(text); }))
       ->type_name("K/N")
       ->allow_extra_args(false);
   command_
       ->add_option("--peer", peers_,
                    "another node of the cluster: it serves shard K of N at HOST:PORT "
                    "(repeatable; this node's own entry is skipped)")
-      ->check(TextCheck<std::invalid_argument>(
-          [](const std::string& text) { ParsePeer(text, kDefaultPort); }))
+      ->check(TextCheck([](const std::string& text) { ParsePeer(text, kDefaultPort); }))
       ->type_name("K/N@HOST[:PORT]")
       ->allow_extra_args(false);
   command_

@@ -6,6 +6,7 @@
 
 #include "server/catalogue/catalogue_store.h"
 #include "server/import/catalogue_dump.h"
+#include "server/import/import_error.h"
 
 namespace klyra::server {
 namespace {
@@ -33,7 +34,7 @@ std::string Format(const char* format, Values... values) {
 
 int64_t RequireSongNumber(const std::string& text) {
   const std::optional<SongIdParts> parts = ParseSongIdText(text);
-  if (!parts) throw std::runtime_error("not a song id: " + text);
+  if (!parts) throw ImportError(ImportErrorCode::kBadArgument, "not a song id: " + text);
   return parts->songId;
 }
 
@@ -94,7 +95,8 @@ int StatsCommand(const std::string& db, bool asJson, std::ostream& out) {
 
 int AddClientCommand(const std::string& db, const std::string& clientId, bool mayUpload,
                      std::ostream& out) {
-  if (clientId.empty()) throw std::runtime_error("a client id is not empty");
+  if (clientId.empty())
+    throw ImportError(ImportErrorCode::kBadArgument, "a client id is not empty");
   OpenCatalogueStore(db, OpenMode::kCreate)->SetClient(ClientRecord{clientId, mayUpload});
   out << "client " << clientId << (mayUpload ? " may upload\n" : " may not upload\n");
   return 0;
@@ -132,7 +134,8 @@ int RetagSongCommand(const std::string& db, const std::string& songId,
                      const std::optional<std::string>& title,
                      const std::optional<std::string>& artist, std::ostream& out) {
   const int64_t song = RequireSongNumber(songId);
-  if (!title && !artist) throw std::runtime_error("retag needs --title or --artist");
+  if (!title && !artist)
+    throw ImportError(ImportErrorCode::kBadArgument, "retag needs --title or --artist");
   if (!OpenCatalogueStore(db, OpenMode::kExisting)->RetagSong(song, title, artist)) {
     out << "no song " << song << " in " << ShownLocation(db) << "\n";
     return 1;
@@ -144,10 +147,10 @@ int RetagSongCommand(const std::string& db, const std::string& songId,
 int ExportCommand(const std::string& db, const std::string& file, std::ostream& out) {
   const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kReadOnly);
   std::ofstream dump(file, std::ios::binary | std::ios::trunc);
-  if (!dump) throw std::runtime_error(file + ": cannot be written");
+  if (!dump) throw ImportError(ImportErrorCode::kFile, file + ": cannot be written");
   const DumpCounts counts = WriteCatalogueDump(*store, dump);
   dump.close();
-  if (!dump) throw std::runtime_error(file + ": writing failed");
+  if (!dump) throw ImportError(ImportErrorCode::kFile, file + ": writing failed");
   out << "exported " << counts.songs << " songs and " << counts.recordings << " recordings to "
       << file << "\n";
   return 0;
@@ -155,14 +158,14 @@ int ExportCommand(const std::string& db, const std::string& file, std::ostream& 
 
 int ImportDumpCommand(const std::string& db, const std::string& file, std::ostream& out) {
   std::ifstream dump(file, std::ios::binary);
-  if (!dump) throw std::runtime_error(file + ": cannot be read");
+  if (!dump) throw ImportError(ImportErrorCode::kFile, file + ": cannot be read");
   const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kCreate);
   try {
     const DumpCounts counts = ReadCatalogueDump(dump, *store);
     out << "imported " << counts.songs << " songs and " << counts.recordings << " recordings from "
         << file << "\n";
   } catch (const std::exception& error) {
-    throw std::runtime_error(file + ": " + error.what());
+    throw ImportError(ImportErrorCode::kBadDump, file + ": " + error.what());
   }
   return 0;
 }
