@@ -40,8 +40,9 @@ class CatalogueFollower {
   CatalogueFollower& operator=(const CatalogueFollower&) = delete;
 
   // Loads every recording stored since the last call (all of them not yet
-  // indexed at the first), reads the changes made since, and returns how
-  // many recordings it added. Raises StoreError.
+  // indexed at the first), and those the matcher lost with a damaged
+  // segment, reads the changes made since, and returns how many
+  // recordings it added. Raises StoreError.
   size_t CatchUp();
   // The same, written straight into new index segments: for a large backlog
   // (start-up, import, reindex). Raises StoreError and SegmentError.
@@ -67,6 +68,8 @@ class CatalogueFollower {
 
  private:
   void Poll(std::chrono::milliseconds interval, const Wake& wake);
+  // Adds again the recordings the matcher lost with damaged segments.
+  size_t Reindex() EXCLUDES(loading_);
   // Reads the changes made since the last call (from the store's last
   // change at the first).
   void ReadChanges() REQUIRES(loading_);

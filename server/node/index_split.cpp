@@ -40,8 +40,9 @@ IndexSplit SplitIndex(const std::string& db, const ShardSet& from) {
     settings.holds = halves[half].Text();
     Matcher into(settings, split.into[half]);
     if (into.Arrays() != 0) {
-      throw SegmentError("the index folder " + split.into[half] +
-                         " is not empty: remove it before splitting into it");
+      throw NodeError(NodeErrorCode::kIndexFolderNotEmpty,
+                      "the index folder " + split.into[half] +
+                          " is not empty: remove it before splitting into it");
     }
     const ShardSet& shards = halves[half];
     into.AddBulkFrom(old, [&shards](int64_t songId) { return shards.OwnsSong(songId); });

@@ -24,9 +24,9 @@ struct IndexSplit {
 
 // Raises NodeError when db is no catalogue file (a PostgreSQL catalogue's
 // nodes keep no folder unless told: a node of 2N builds its index from the
-// catalogue, reading its own songs only) or 2N passes ShardSet::kMaxShards,
-// SegmentError when a folder cannot be opened (the old one in use by a
-// running node, a new one not empty).
+// catalogue, reading its own songs only), 2N passes ShardSet::kMaxShards or
+// a new folder is not empty; SegmentError when a folder cannot be opened
+// (the old one in use by a running node).
 IndexSplit SplitIndex(const std::string& db, const ShardSet& from);
 
 }  // namespace klyra::server

@@ -13,6 +13,7 @@ enum class NodeErrorCode {
   kUnresolvableHost,     // a listen or peer host name that does not resolve
   kNoIndexDirectory,     // a command that writes segments has nowhere to put them
   kNoAdvertisedAddress,  // a member listening on every address, none to register
+  kIndexFolderNotEmpty,  // split-index into a folder that holds segments already
 };
 
 class NodeError : public std::runtime_error {
