@@ -53,7 +53,7 @@ struct MatcherSettings {
   double retryBelow = 0.5;
   // ... and from which it does even though the keys it left out do not
   // repeat: a near miss, where an excerpt of music never indexed has its
-  // best candidate below (95% of them under 0.25 at 10,010 recordings).
+  // best candidate below (95% of them, 0.05-0.28, at 10,010 recordings).
   // Below it only a steady passage votes on: at 100,010 recordings every
   // excerpt leaves most of its keys' lists out, and voting on from them cost
   // an unknown excerpt 40 ms.
