@@ -9,6 +9,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "server/client_key.h"
 #include "server/form_field.h"
 #include "server/service_answer.h"
 
@@ -188,7 +189,7 @@ class Session : public std::enable_shared_from_this<Session> {
       const std::string clientId = QueryValue(request.target(), "cid");
       record_.operation = Operation::kRedirect;
       record_.outcome = Outcome::kOk;
-      record_.clientId = clientId.substr(0, 64);
+      record_.clientId = ClientTag(clientId);
       return Answer(http::status::ok, "text/plain", state_->handlers.redirect(clientId),
                     request.version());
     }
