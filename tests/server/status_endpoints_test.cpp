@@ -1,7 +1,7 @@
 // The operators' endpoints over HTTP on a served catalogue: liveness and
 // readiness with their reasons, the Prometheus exposition after a mix of
 // requests, and the status page and its JSON with hostile catalogue texts.
-#include "server/status_endpoints.h"
+#include "server/ops/status_endpoints.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_follower.h"
-#include "server/client_key.h"
-#include "server/request_log.h"
+#include "server/catalogue/client_key.h"
+#include "server/ops/request_log.h"
 #include "server_fixture.h"
 #include "switchable_store.h"
 

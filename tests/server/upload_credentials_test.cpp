@@ -8,8 +8,8 @@
 
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_store.h"
-#include "server/catalogue_commands.h"
-#include "server/client_key.h"
+#include "server/import/catalogue_commands.h"
+#include "server/catalogue/client_key.h"
 #include "server_fixture.h"
 #include "support/child_process.h"
 
