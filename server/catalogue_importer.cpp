@@ -17,6 +17,7 @@
 
 #include "server/album_artist_tag.h"
 #include "server/audio_file_fingerprints.h"
+#include "server/catalogue/record_text_bounds.h"
 #include "server/progress_bar.h"
 
 namespace klyra::server {
@@ -32,13 +33,14 @@ struct Outcome {
   std::optional<NewRecording> recording;
   bool skipped = false;
   std::string error;
+  std::vector<OverlongText> cut;  // tags cut to their bound
 };
 
 // Reads and fingerprints one file for the import, unless its content is
 // stored already.
 Outcome Prepare(CatalogueStore& store, size_t index, const std::string& path,
                 const ImportOptions& options) {
-  Outcome outcome{index, path, std::nullopt, false, ""};
+  Outcome outcome{index, path, std::nullopt, false, "", {}};
   try {
     const std::string hash = FileContentHash(path);
     if (!options.force && store.HasContent(hash)) {
@@ -47,6 +49,7 @@ Outcome Prepare(CatalogueStore& store, size_t index, const std::string& path,
     }
     outcome.recording = FingerprintFile(path, options.tagsFromFileName);
     outcome.recording->contentHash = hash;
+    outcome.cut = CutOverlongTexts(*outcome.recording);
   } catch (const StoreError& error) {
     outcome.error = path + ": " + error.what();
   } catch (const std::exception& error) {
@@ -175,6 +178,12 @@ ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& 
         report.audioSeconds += outcome.recording->song.durationMs / 1000.0;
       } catch (const StoreError& error) {
         outcome.error = outcome.path + ": " + error.what();
+      }
+    }
+    if (outcome.recording && !outcome.skipped) {
+      for (const OverlongText& text : outcome.cut) {
+        log << "\r" << outcome.path << ": warning: " << text.field << " of " << text.bytes
+            << " bytes cut to " << kMaxRecordTextBytes << "\n";
       }
     }
     if (outcome.skipped) ++report.skipped;

@@ -45,6 +45,7 @@ enum class Outcome {
   kBadFingerprint,
   kFingerprintTooLong,
   kServerBusy,
+  kTextTooLong,
   kUploadNotPermitted,
   kUploadRateLimited,
   kRefused,

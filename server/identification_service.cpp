@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 
+#include "server/catalogue/record_text_bounds.h"
 #include "server/form_field.h"
 #include "server/service_answer.h"
 
@@ -193,14 +194,16 @@ std::string IdentificationService::Identify(const ServiceRequest& request, Excha
   std::string line = "identify " + std::to_string(query.Frames()) + " frames: ";
   line += answers.empty()
               ? std::string("no match")
-              : answers[0].song.title.value_or("(untitled)") + " (" + answers[0].songIdText +
-                    ", confidence " + std::to_string(answers[0].confidence) + ")";
+              : CutText(answers[0].song.title.value_or("(untitled)"), kMaxQuotedTextBytes) + " (" +
+                    answers[0].songIdText + ", confidence " +
+                    std::to_string(answers[0].confidence) + ")";
   line += " in " + std::to_string(ms).substr(0, 5) + " ms";
   Log(line);
   if (answers.empty()) {
     record.outcome = Outcome::kNoMatch;
   } else {
-    record.match = MatchNote{answers[0].song.title.value_or(""), answers[0].confidence};
+    record.match = MatchNote{CutText(answers[0].song.title.value_or(""), kMaxQuotedTextBytes),
+                             answers[0].confidence};
   }
   return SongListAnswer(answers);
 }
@@ -255,6 +258,23 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
   if (frameCount == 0) {
     throw ServiceFailure(ServiceCode::kBadFingerprint, "the upload has no fingerprint frames");
   }
+  NewRecording recording;
+  recording.song.uploader = request.clientId;
+  recording.song.title = request.tags.title;
+  recording.song.artist = request.tags.artist;
+  recording.song.genre = request.tags.genre;
+  recording.song.durationMs = request.durationMs.value_or(-1);
+  recording.album = request.tags.album;
+  recording.releaseDate = request.tags.releaseDate;
+  recording.trackNumber = request.tags.trackNumber.value_or(-1);
+  recording.mediaIndex = request.tags.mediaIndex.value_or(-1);
+  recording.source = "upload";
+  if (const std::optional<OverlongText> overlong = FirstOverlongText(recording)) {
+    throw ServiceFailure(ServiceCode::kTextTooLong,
+                         "the upload's " + overlong->field + " is " +
+                             std::to_string(overlong->bytes) + " bytes, beyond the " +
+                             std::to_string(kMaxRecordTextBytes) + " bytes the server stores");
+  }
   gate_.Admit(request.clientId);
   std::lock_guard<std::mutex> lock(uploading_);
   // The same recording again from the same client: the answer names the one
@@ -269,17 +289,6 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
     Log("upload by " + request.clientId.substr(0, 64) + " is a duplicate of " + answer.songIdText);
     return SongListAnswer({answer});
   }
-  NewRecording recording;
-  recording.song.uploader = request.clientId;
-  recording.song.title = request.tags.title;
-  recording.song.artist = request.tags.artist;
-  recording.song.genre = request.tags.genre;
-  recording.song.durationMs = request.durationMs.value_or(-1);
-  recording.album = request.tags.album;
-  recording.releaseDate = request.tags.releaseDate;
-  recording.trackNumber = request.tags.trackNumber.value_or(-1);
-  recording.mediaIndex = request.tags.mediaIndex.value_or(-1);
-  recording.source = "upload";
   // Moved, not copied (frames is not read from here on): the fingerprint is
   // held once here, once in what the store gives back, and then only by the
   // matcher.
@@ -294,8 +303,8 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
   SongAnswer answer;
   answer.song = store_.FindSong(stored.songId).value_or(recording.song);
   answer.songIdText = SongIdText(stored.songId, stored.ordinal);
-  Log("upload " + answer.song.title.value_or("(untitled)") + " as " + answer.songIdText + ", " +
-      std::to_string(frameCount) + " frames");
+  Log("upload " + CutText(answer.song.title.value_or("(untitled)"), kMaxQuotedTextBytes) + " as " +
+      answer.songIdText + ", " + std::to_string(frameCount) + " frames");
   return SongListAnswer({answer});
 }
 
