@@ -21,7 +21,7 @@
 #include "fingerprint/fingerprint_format.h"
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_store.h"
-#include "server/catalogue_importer.h"
+#include "server/import/catalogue_importer.h"
 #include "synthetic_catalogue.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "fingerprint/fingerprint_extractor.h"
 #include "fingerprint/fingerprint_format.h"
 #include "fingerprint/sample_scaling.h"
-#include "server/audio_file_fingerprints.h"
+#include "server/import/audio_file_fingerprints.h"
 #include "server/match/matcher.h"
 #include "synthetic_catalogue.h"
 

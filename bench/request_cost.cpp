@@ -23,8 +23,8 @@
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_follower.h"
 #include "server/catalogue/catalogue_store.h"
-#include "server/identification_service.h"
 #include "server/match/matcher.h"
+#include "server/service/identification_service.h"
 
 namespace {
 

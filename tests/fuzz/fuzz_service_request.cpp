@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "server/form_field.h"
 #include "server/match/fingerprint_frames.h"
-#include "server/service_codes.h"
-#include "server/service_request.h"
+#include "server/request/form_field.h"
+#include "server/request/service_codes.h"
+#include "server/request/service_request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace klyra::server;

@@ -11,10 +11,10 @@
 #include <map>
 #include <thread>
 
-#include "server/http_server.h"
-#include "server/node_health.h"
-#include "server/redirector.h"
-#include "server/service_answer.h"
+#include "server/cluster/node_health.h"
+#include "server/cluster/redirector.h"
+#include "server/http/http_server.h"
+#include "server/service/service_answer.h"
 
 namespace klyra::test {
 namespace {

@@ -1,7 +1,7 @@
 // The portable dump: a catalogue moved from SQLite to PostgreSQL through it
 // dumps the same text again, keeps its song ids and goes on numbering after
 // them; a dump is read only into an empty catalogue, and all or nothing.
-#include "server/catalogue_dump.h"
+#include "server/import/catalogue_dump.h"
 
 #include <gtest/gtest.h>
 

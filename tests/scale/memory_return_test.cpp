@@ -14,7 +14,7 @@
 #include "net/url_encode.h"
 #include "protocol/request_documents.h"
 #include "raw_http.h"
-#include "server/identification_service.h"
+#include "server/service/identification_service.h"
 #include "server_process.h"
 #include "support/temp_dir.h"
 

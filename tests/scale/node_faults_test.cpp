@@ -14,7 +14,7 @@
 #include "postgres_cluster.h"
 #include "raw_http.h"
 #include "server/catalogue/postgres_connection.h"
-#include "server/redirector.h"
+#include "server/cluster/redirector.h"
 #include "server_process.h"
 #include "support/temp_dir.h"
 

@@ -14,8 +14,8 @@
 #include "server/catalogue/catalogue_store.h"
 #include "server/catalogue/postgres_connection.h"
 #include "server/catalogue/postgres_schema.h"
-#include "server/identification_service.h"
 #include "server/match/matcher.h"
+#include "server/service/identification_service.h"
 #include "support/temp_dir.h"
 
 namespace klyra::test {

@@ -1,12 +1,12 @@
 // The requests between the nodes of a cluster: queries and candidate lists
 // read back as written, malformed ones refused, the shared secret compared,
 // and the shards' matches merged best first.
-#include "server/candidate_wire.h"
+#include "server/cluster/candidate_wire.h"
 
 #include <gtest/gtest.h>
 
-#include "server/cluster_secret.h"
-#include "server/sharded_search.h"
+#include "server/cluster/cluster_secret.h"
+#include "server/cluster/sharded_search.h"
 
 namespace klyra::server {
 namespace {

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "server/catalogue/catalogue_store.h"
-#include "server/catalogue_importer.h"
+#include "server/import/catalogue_importer.h"
 #include "support/temp_dir.h"
 #include "synthesized_music.h"
 

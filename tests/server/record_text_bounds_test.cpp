@@ -13,7 +13,7 @@
 
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_store.h"
-#include "server/catalogue_importer.h"
+#include "server/import/catalogue_importer.h"
 #include "server_fixture.h"
 
 namespace klyra::test {

@@ -1,6 +1,6 @@
 // The request log's lines: the fields of a request in text and in JSON,
 // client texts that try to break a line or a field, and the level filter.
-#include "server/request_log.h"
+#include "server/ops/request_log.h"
 
 #include <gtest/gtest.h>
 

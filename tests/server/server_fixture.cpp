@@ -7,7 +7,7 @@
 #include <boost/asio.hpp>
 
 #include "net/url_encode.h"
-#include "server/redirector.h"
+#include "server/cluster/redirector.h"
 
 namespace klyra::test {
 

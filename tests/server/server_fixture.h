@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "server/catalogue/catalogue_store.h"
-#include "server/http_server.h"
-#include "server/identification_service.h"
+#include "server/http/http_server.h"
 #include "server/match/matcher.h"
+#include "server/service/identification_service.h"
 #include "support/temp_dir.h"
 #include "synthesized_music.h"
 

@@ -1,9 +1,9 @@
 // Shard and peer texts, and which shard owns a song.
-#include "server/shard_set.h"
+#include "server/cluster/shard_set.h"
 
 #include <gtest/gtest.h>
 
-#include "server/cluster_peers.h"
+#include "server/cluster/cluster_peers.h"
 
 namespace klyra::server {
 namespace {

@@ -1,7 +1,7 @@
 // The operators' endpoints over HTTP on a served catalogue: liveness and
 // readiness with their reasons, the Prometheus exposition after a mix of
 // requests, and the status page and its JSON with hostile catalogue texts.
-#include "server/status_endpoints.h"
+#include "server/ops/status_endpoints.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@
 
 #include "protocol/request_documents.h"
 #include "server/catalogue/resident_catalogue.h"
-#include "server/status_endpoints.h"
+#include "server/ops/status_endpoints.h"
 #include "server_fixture.h"
 #include "support/child_process.h"
 

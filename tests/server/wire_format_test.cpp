@@ -5,11 +5,11 @@
 #include <chrono>
 
 #include "protocol/request_documents.h"
-#include "server/base64_decode.h"
-#include "server/form_field.h"
-#include "server/markup_bounds.h"
-#include "server/service_codes.h"
-#include "server/service_request.h"
+#include "server/request/base64_decode.h"
+#include "server/request/form_field.h"
+#include "server/request/markup_bounds.h"
+#include "server/request/service_codes.h"
+#include "server/request/service_request.h"
 
 namespace klyra::server {
 namespace {

@@ -1,0 +1,38 @@
+// The secret that the nodes of one cluster share, which every request
+// between them carries (in the header InternalRequest::kSecretHeader). In: a
+// file (its first line) or the environment variable KLYRA_CLUSTER_SECRET,
+// never the command line, where every user of the machine sees it; out: the
+// text to send and a comparison of a received text with it in time
+// independent of where they differ. Never logged.
+// Immutable after construction: any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace klyra::server {
+
+class ClusterSecret {
+ public:
+  // The variable read when no file is named.
+  static constexpr const char* kEnvironmentVariable = "KLYRA_CLUSTER_SECRET";
+  // Shorter secrets are refused: they could be guessed.
+  static constexpr size_t kMinLength = 16;
+
+  // From path when it is not empty, else from the environment; nothing when
+  // neither holds one. Raises std::runtime_error for an unreadable file or a
+  // secret shorter than kMinLength.
+  static std::optional<ClusterSecret> Load(const std::string& path);
+
+  explicit ClusterSecret(std::string text);
+
+  const std::string& Text() const { return text_; }
+  // Compares every byte whatever the first difference; the length is not
+  // hidden, only the content.
+  bool Matches(const std::string& offered) const;
+
+ private:
+  std::string text_;
+};
+
+}  // namespace klyra::server

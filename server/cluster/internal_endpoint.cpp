@@ -1,0 +1,76 @@
+#include "server/cluster/internal_endpoint.h"
+
+#include "server/cluster/candidate_wire.h"
+#include "server/cluster/shard_fan_out.h"
+
+namespace klyra::server {
+namespace {
+
+HttpPage Plain(int status, const std::string& text) {
+  return HttpPage{status, "text/plain; charset=utf-8", text + "\n"};
+}
+
+// The refusal's page, noted in the record.
+HttpPage Refused(ExchangeRecord& record, int status, Outcome outcome, const std::string& text) {
+  record.outcome = outcome;
+  record.detail = text;
+  return Plain(status, text);
+}
+
+}  // namespace
+
+InternalEndpoint::InternalEndpoint(const Matcher& matcher, const ClusterPeers* peers,
+                                   const ClusterSecret* secret, std::function<bool()> ready,
+                                   LoadThrough load)
+    : matcher_(matcher),
+      peers_(peers),
+      secret_(secret),
+      ready_(std::move(ready)),
+      load_(std::move(load)) {}
+
+HttpPage InternalEndpoint::Answer(const InternalRequest& request, ExchangeRecord& record) const {
+  // The same answer for each refusal: a caller learns nothing of which
+  // check it failed.
+  const bool admitted = secret_ != nullptr && peers_ != nullptr &&
+                        peers_->Admits(request.peerAddress) && secret_->Matches(request.secret);
+  if (!admitted) {
+    return Refused(record, 403, Outcome::kRefused, "not a node of this cluster");
+  }
+  if (ready_ && !ready_()) {
+    return Refused(record, 503, Outcome::kServerBusy, "loading the index");
+  }
+  try {
+    if (request.path == ShardFanOut::kCandidatesPath) {
+      record.outcome = Outcome::kOk;
+      return Candidates(request.body);
+    }
+    if (request.path == ShardFanOut::kRecordingsPath) {
+      const int64_t recordingId = std::stoll(request.body);
+      if (!load_ || !load_(recordingId)) {
+        return Refused(record, 503, Outcome::kInternalError, "the catalogue could not be read");
+      }
+      record.outcome = Outcome::kOk;
+      return Plain(200, "loaded");
+    }
+  } catch (const CandidateWireError& error) {
+    return Refused(record, 400, Outcome::kBadRequest, error.what());
+  } catch (const std::logic_error&) {
+    return Refused(record, 400, Outcome::kBadRequest, "the recording id is not a number");
+  }
+  return Refused(record, 404, Outcome::kRefused, "no internal path " + request.path.substr(0, 64));
+}
+
+HttpPage InternalEndpoint::Candidates(const std::string& body) const {
+  const CandidateQuery query = ReadQueryBody(body);
+  const FrameView frames(query.frames);
+  std::vector<MatchResult> matches;
+  if (query.kind == CandidateQuery::Kind::kIdentify) {
+    matches = matcher_.Identify(frames, query.maxResults);
+  } else if (const std::optional<MatchResult> match =
+                 matcher_.Verify(frames, query.songId, query.ordinal)) {
+    matches.push_back(*match);
+  }
+  return HttpPage{200, "text/plain", CandidatesBody(matches)};
+}
+
+}  // namespace klyra::server

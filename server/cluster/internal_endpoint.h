@@ -1,0 +1,43 @@
+// The answers a node gives the other nodes of its cluster. In: POST
+// /internal/candidates (a query of candidate_wire.h, answered from this
+// node's own matcher) and POST /internal/recordings (a recording id: load
+// the catalogue's recordings up to it, then answer); out: the page. Only a
+// listed peer that sends the cluster's secret is answered; any other
+// request gets 403 (also on a node that has no secret: it is in no
+// cluster). Thread-safe; the matcher, peers and secret must outlive it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "server/cluster/cluster_peers.h"
+#include "server/cluster/cluster_secret.h"
+#include "server/http/http_server.h"
+#include "server/match/matcher.h"
+
+namespace klyra::server {
+
+class InternalEndpoint {
+ public:
+  // Loads the catalogue's recordings up to recordingId into the matcher;
+  // false when the catalogue could not be read.
+  using LoadThrough = std::function<bool(int64_t recordingId)>;
+
+  // peers and secret null: every request is refused.
+  InternalEndpoint(const Matcher& matcher, const ClusterPeers* peers, const ClusterSecret* secret,
+                   std::function<bool()> ready, LoadThrough load);
+
+  HttpPage Answer(const InternalRequest& request, ExchangeRecord& record) const;
+
+ private:
+  HttpPage Candidates(const std::string& body) const;
+
+  const Matcher& matcher_;
+  const ClusterPeers* peers_;
+  const ClusterSecret* secret_;
+  std::function<bool()> ready_;
+  LoadThrough load_;
+};
+
+}  // namespace klyra::server

@@ -1,0 +1,170 @@
+#include "server/import/catalogue_commands.h"
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "server/catalogue/catalogue_store.h"
+#include "server/import/catalogue_dump.h"
+
+namespace klyra::server {
+namespace {
+
+using nlohmann::json;
+
+// Listings show imported songs' uploader as this.
+constexpr const char* kImported = "import";
+
+std::string Shown(const std::optional<std::string>& text) { return text.value_or("-"); }
+
+json Value(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+
+// JSON for people and scripts: bytes that are not UTF-8 shown as U+FFFD.
+void PrintJson(const json& value, std::ostream& out) {
+  out << value.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+}
+
+template <typename... Values>
+std::string Format(const char* format, Values... values) {
+  char line[512];
+  std::snprintf(line, sizeof line, format, values...);
+  return line;
+}
+
+int64_t RequireSongNumber(const std::string& text) {
+  const std::optional<SongIdParts> parts = ParseSongIdText(text);
+  if (!parts) throw std::runtime_error("not a song id: " + text);
+  return parts->songId;
+}
+
+}  // namespace
+
+int ListSongsCommand(const std::string& db, bool asJson, std::ostream& out) {
+  const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kReadOnly);
+  const std::vector<SongListing> songs = store->ListSongs();
+  if (asJson) {
+    json rows = json::array();
+    for (const SongListing& row : songs) {
+      rows.push_back({{"song", row.song.id},
+                      {"title", Value(row.song.title)},
+                      {"artist", Value(row.song.artist)},
+                      {"genre", Value(row.song.genre)},
+                      {"album", Value(row.album)},
+                      {"duration_ms", row.song.durationMs},
+                      {"recordings", row.recordings},
+                      {"uploader", Value(row.song.uploader)}});
+    }
+    PrintJson(rows, out);
+    return 0;
+  }
+  out << Format("%-8s %-32s %-24s %-24s %8s %-10s %s\n", "SONG", "TITLE", "ARTIST", "ALBUM",
+                "LENGTH", "RECORDINGS", "UPLOADER");
+  for (const SongListing& row : songs) {
+    const int32_t seconds = row.song.durationMs < 0 ? 0 : row.song.durationMs / 1000;
+    out << Format("%-8lld %-32.32s %-24.24s %-24.24s %5d:%02d %-10d %.32s\n",
+                  static_cast<long long>(row.song.id), Shown(row.song.title).c_str(),
+                  Shown(row.song.artist).c_str(), Shown(row.album).c_str(), seconds / 60,
+                  seconds % 60, row.recordings, row.song.uploader.value_or(kImported).c_str());
+  }
+  return 0;
+}
+
+int StatsCommand(const std::string& db, bool asJson, std::ostream& out) {
+  const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kReadOnly);
+  const CatalogueStats stats = store->Stats();
+  const double hours = stats.frames * 0.03 / 3600.0;
+  if (asJson) {
+    PrintJson({{"songs", stats.songs},
+               {"recordings", stats.recordings},
+               {"albums", stats.albums},
+               {"frames", stats.frames},
+               {"audio_hours", hours},
+               {"fingerprint_bytes", stats.fingerprintBytes}},
+              out);
+    return 0;
+  }
+  out << Format(
+      "songs:        %lld\nrecordings:   %lld\nalbums:       %lld\n"
+      "audio:        %.1f hours (%lld frames of 30 ms)\nfingerprints: %.1f MiB\n",
+      static_cast<long long>(stats.songs), static_cast<long long>(stats.recordings),
+      static_cast<long long>(stats.albums), hours, static_cast<long long>(stats.frames),
+      stats.fingerprintBytes / 1048576.0);
+  return 0;
+}
+
+int AddClientCommand(const std::string& db, const std::string& clientId, bool mayUpload,
+                     std::ostream& out) {
+  if (clientId.empty()) throw std::runtime_error("a client id is not empty");
+  OpenCatalogueStore(db, OpenMode::kCreate)->SetClient(ClientRecord{clientId, mayUpload});
+  out << "client " << clientId << (mayUpload ? " may upload\n" : " may not upload\n");
+  return 0;
+}
+
+int ListClientsCommand(const std::string& db, std::ostream& out) {
+  const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kReadOnly);
+  out << Format("%-40s %s\n", "CLIENT", "UPLOAD");
+  for (const ClientRecord& client : store->ListClients()) {
+    out << Format("%-40s %s\n", client.id.c_str(), client.mayUpload ? "yes" : "no");
+  }
+  return 0;
+}
+
+int RemoveClientCommand(const std::string& db, const std::string& clientId, std::ostream& out) {
+  if (!OpenCatalogueStore(db, OpenMode::kExisting)->RemoveClient(clientId)) {
+    out << "no client " << clientId << " in " << ShownLocation(db) << "\n";
+    return 1;
+  }
+  out << "client " << clientId << " removed\n";
+  return 0;
+}
+
+int RemoveSongCommand(const std::string& db, const std::string& songId, std::ostream& out) {
+  const int64_t song = RequireSongNumber(songId);
+  if (!OpenCatalogueStore(db, OpenMode::kExisting)->RemoveSong(song)) {
+    out << "no song " << song << " in " << ShownLocation(db) << "\n";
+    return 1;
+  }
+  out << "song " << song << " removed\n";
+  return 0;
+}
+
+int RetagSongCommand(const std::string& db, const std::string& songId,
+                     const std::optional<std::string>& title,
+                     const std::optional<std::string>& artist, std::ostream& out) {
+  const int64_t song = RequireSongNumber(songId);
+  if (!title && !artist) throw std::runtime_error("retag needs --title or --artist");
+  if (!OpenCatalogueStore(db, OpenMode::kExisting)->RetagSong(song, title, artist)) {
+    out << "no song " << song << " in " << ShownLocation(db) << "\n";
+    return 1;
+  }
+  out << "song " << song << " retagged\n";
+  return 0;
+}
+
+int ExportCommand(const std::string& db, const std::string& file, std::ostream& out) {
+  const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kReadOnly);
+  std::ofstream dump(file, std::ios::binary | std::ios::trunc);
+  if (!dump) throw std::runtime_error(file + ": cannot be written");
+  const DumpCounts counts = WriteCatalogueDump(*store, dump);
+  dump.close();
+  if (!dump) throw std::runtime_error(file + ": writing failed");
+  out << "exported " << counts.songs << " songs and " << counts.recordings << " recordings to "
+      << file << "\n";
+  return 0;
+}
+
+int ImportDumpCommand(const std::string& db, const std::string& file, std::ostream& out) {
+  std::ifstream dump(file, std::ios::binary);
+  if (!dump) throw std::runtime_error(file + ": cannot be read");
+  const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kCreate);
+  try {
+    const DumpCounts counts = ReadCatalogueDump(dump, *store);
+    out << "imported " << counts.songs << " songs and " << counts.recordings << " recordings from "
+        << file << "\n";
+  } catch (const std::exception& error) {
+    throw std::runtime_error(file + ": " + error.what());
+  }
+  return 0;
+}
+
+}  // namespace klyra::server

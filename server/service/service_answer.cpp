@@ -1,0 +1,97 @@
+#include "server/service/service_answer.h"
+
+#include "protocol/xml_escape.h"
+
+namespace klyra::server {
+namespace {
+
+constexpr const char* kOpen = "<QELVOSDK>\r\n<RESULT>\r\n<RESULTCODE><CODE>";
+constexpr const char* kClose = "</RESULT>\r\n</QELVOSDK>\r\n";
+
+void AppendText(std::string& out, const char* name, const std::optional<std::string>& value) {
+  if (!value) return;
+  out += '<';
+  out += name;
+  out += '>';
+  AppendXmlEscaped(out, value->c_str());
+  out += "</";
+  out += name;
+  out += ">\r\n";
+}
+
+void AppendNumber(std::string& out, const char* name, int64_t value) {
+  if (value < 0) return;
+  out += '<';
+  out += name;
+  out += '>';
+  out += std::to_string(value);
+  out += "</";
+  out += name;
+  out += ">\r\n";
+}
+
+std::string Envelope(ServiceCode code, const std::string& text, const std::string& payload) {
+  std::string out = kOpen;
+  out += std::to_string(static_cast<int>(code));
+  out += "</CODE><TEXT>";
+  AppendXmlEscaped(out, text.c_str());
+  out += "</TEXT></RESULTCODE>\r\n";
+  out += payload;
+  out += kClose;
+  return out;
+}
+
+}  // namespace
+
+std::string ErrorAnswer(ServiceCode code, const std::string& text) {
+  return Envelope(code, text, "");
+}
+
+std::string SuccessAnswer() { return Envelope(ServiceCode::kOk, "OK", ""); }
+
+std::string SongListAnswer(const std::vector<SongAnswer>& songs) {
+  std::string list = "<RESULTLIST>\r\n";
+  for (const SongAnswer& answer : songs) {
+    list += "<SONG>\r\n";
+    AppendNumber(list, "CONFIDENCE", answer.confidence);
+    AppendText(list, "TIT2", answer.song.title);
+    AppendText(list, "TPE1", answer.song.artist);
+    AppendText(list, "TCON", answer.song.genre);
+    AppendText(list, "ISRC", answer.song.isrc);
+    AppendText(list, "SONGIDWCS", answer.songIdText);
+    AppendNumber(list, "TLEN", answer.song.durationMs);
+    AppendNumber(list, "POSITION", answer.positionMs);
+    AppendNumber(list, "TRCK", answer.trackNumber);
+    AppendNumber(list, "MEDIAINDEX", answer.mediaIndex);
+    list += "</SONG>\r\n";
+  }
+  list += "</RESULTLIST>\r\n";
+  return Envelope(ServiceCode::kOk, "OK", list);
+}
+
+std::string AlbumListAnswer(const std::vector<AlbumRecord>& albums) {
+  std::string list = "<RESULTLIST>\r\n";
+  for (const AlbumRecord& album : albums) {
+    list += "<ALBUM>\r\n";
+    AppendText(list, "ALBUMIDWCS", std::to_string(album.id));
+    AppendText(list, "ALBUMTITLE", album.title);
+    AppendText(list, "ALBUMARTIST", album.artist);
+    AppendText(list, "EAN", album.ean);
+    AppendText(list, "STREETDATE", album.streetDate);
+    AppendText(list, "COUNTRY", album.country);
+    AppendText(list, "ALBUMTYPE", album.albumType);
+    AppendNumber(list, "MEDIAINDEX", album.mediaIndex);
+    AppendNumber(list, "TRACKNR", album.trackNumber);
+    list += "</ALBUM>\r\n";
+  }
+  list += "</RESULTLIST>\r\n";
+  return Envelope(ServiceCode::kOk, "OK", list);
+}
+
+std::string MatchPositionAnswer(int32_t positionMs) {
+  const std::string payload =
+      "<MATCHPOSITION>" + std::to_string(positionMs < 0 ? -1 : positionMs) + "</MATCHPOSITION>\r\n";
+  return Envelope(ServiceCode::kOk, "OK", payload);
+}
+
+}  // namespace klyra::server
