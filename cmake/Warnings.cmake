@@ -7,6 +7,8 @@ add_library(klyra_warnings INTERFACE)
 target_compile_options(klyra_warnings INTERFACE
   -Wall -Wextra
   $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual -Wcast-qual -Wvla>
+  # Clang checks the lock annotations of base/thread_annotations.h.
+  $<$<CXX_COMPILER_ID:Clang>:-Wthread-safety>
   $<$<BOOL:${KLYRA_WERROR}>:-Werror>
   # GCC's AddressSanitizer instrumentation makes -Wmaybe-uninitialized warn
   # on initialised values (in <regex> among others), as GCC's manual warns.
