@@ -59,6 +59,13 @@ std::string Identify(const std::vector<uint8_t>& rows) {
 
 // An upload by a client id of its own each time: one client's second upload
 // of the same rows would be answered as a duplicate, without indexing.
+// Uploads open to any client id (a server's are closed unless opened).
+server::UploadRules OpenUploads() {
+  server::UploadRules rules;
+  rules.openUploads = true;
+  return rules;
+}
+
 std::string Upload(const std::vector<uint8_t>& rows) {
   static int uploads = 0;
   const std::string client = "bench-" + std::to_string(++uploads);
@@ -117,7 +124,8 @@ int main(int argc, char** argv) {
   });
   server::IdentificationService service(
       *store, matcher, nullptr,
-      [&](const server::RecordingFingerprints& recording) { follower.Index(recording); });
+      [&](const server::RecordingFingerprints& recording) { follower.Index(recording); },
+      OpenUploads());
 
   const server::ServiceLimits limits;
   const size_t bound = limits.queryFrames;

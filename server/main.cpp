@@ -153,8 +153,10 @@ struct ServeOptions {
   unsigned healthMs = 500;
   LogOptions log;
   bool create = false;
-  // Unset: open on a loopback listen address only.
-  std::optional<bool> openUploads;
+  // Client ids the catalogue does not list may upload: only when asked for,
+  // whatever the listen address (a loopback one is where a server sits behind
+  // a local reverse proxy).
+  bool openUploads = false;
   unsigned uploadsPerMinute = 60;
   double maxQuerySeconds = 120.0;
   double maxUploadSeconds = 7200.0;
@@ -164,14 +166,6 @@ struct ServeOptions {
   std::string clusterSecretFile;
   unsigned shardDeadlineMs = 800;
 };
-
-// Whether the numeric host names this machine only: uploads are then open
-// by default.
-bool IsLoopback(const std::string& host) {
-  boost::system::error_code error;
-  const boost::asio::ip::address address = boost::asio::ip::make_address(host, error);
-  return !error && address.is_loopback();
-}
 
 // Health pings (every redirector's, twice a second) and the operators' own
 // pages are logged at debug level, other requests at the log's choice.
@@ -312,7 +306,7 @@ int Serve(const ServeOptions& options) {
       OpenCatalogueStore(options.db, options.create ? OpenMode::kCreate : OpenMode::kExisting);
   ResidentCatalogue catalogue(*store);
   UploadRules rules;
-  rules.openUploads = options.openUploads.value_or(IsLoopback(address.host));
+  rules.openUploads = options.openUploads;
   rules.uploadsPerMinute = options.uploadsPerMinute;
 
   // The shards served here and the other nodes of the cluster.
@@ -699,11 +693,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1u, 65536u))
       ->capture_default_str();
   serveCommand->add_flag("--create", serve.create, "create the catalogue file when it is missing");
-  bool openUploads = false;
-  CLI::Option* openUploadsOption = serveCommand->add_flag(
-      "--open-uploads,!--no-open-uploads", openUploads,
-      "accept uploads from client ids the catalogue does not list (default: only when "
-      "listening on a loopback address)");
+  serveCommand->add_flag("--open-uploads,!--no-open-uploads", serve.openUploads,
+                         "accept uploads from client ids the catalogue does not list (default: "
+                         "refused, whatever the listen address)");
   serveCommand
       ->add_option("--uploads-per-minute", serve.uploadsPerMinute,
                    "uploads one client id may make per minute (0: no bound)")
@@ -776,7 +768,8 @@ int main(int argc, char** argv) {
   CLI::App* clientsAdd =
       clientsCommand->add_subcommand("add", "list a client id, allowed to upload or not");
   addDb(clientsAdd);
-  clientsAdd->add_option("ID", clientId, "client id")->required();
+  clientsAdd->add_option("ID", clientId,
+                         "client id (none with --upload: a new random one, shown only once)");
   clientsAdd->add_flag("--upload", mayUpload, "the client id may upload");
   CLI::App* clientsList = clientsCommand->add_subcommand("list", "show the listed client ids");
   addDb(clientsList);
@@ -822,7 +815,6 @@ int main(int argc, char** argv) {
               << std::endl;
     return kUsageExit;
   }
-  if (openUploadsOption->count() > 0) serve.openUploads = openUploads;
   try {
     if (*serveCommand) return Serve(serve);
     if (*redirectCommand) return Redirect(redirect);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "server/request/form_field.h"
+#include "server/service/client_key.h"
 #include "server/service/service_answer.h"
 
 namespace klyra::server {
@@ -188,7 +189,7 @@ class Session : public std::enable_shared_from_this<Session> {
       const std::string clientId = QueryValue(request.target(), "cid");
       record_.operation = Operation::kRedirect;
       record_.outcome = Outcome::kOk;
-      record_.clientId = clientId.substr(0, 64);
+      record_.clientId = ClientTag(clientId);
       return Answer(http::status::ok, "text/plain", state_->handlers.redirect(clientId),
                     request.version());
     }

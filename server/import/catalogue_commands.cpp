@@ -6,6 +6,7 @@
 
 #include "server/catalogue/catalogue_store.h"
 #include "server/import/catalogue_dump.h"
+#include "server/service/client_key.h"
 
 namespace klyra::server {
 namespace {
@@ -92,11 +93,18 @@ int StatsCommand(const std::string& db, bool asJson, std::ostream& out) {
   return 0;
 }
 
-int AddClientCommand(const std::string& db, const std::string& clientId, bool mayUpload,
+int AddClientCommand(const std::string& db, const std::string& given, bool mayUpload,
                      std::ostream& out) {
-  if (clientId.empty()) throw std::runtime_error("a client id is not empty");
-  OpenCatalogueStore(db, OpenMode::kCreate)->SetClient(ClientRecord{clientId, mayUpload});
-  out << "client " << clientId << (mayUpload ? " may upload\n" : " may not upload\n");
+  if (given.empty() && !mayUpload) {
+    throw std::runtime_error("clients add: give a client id, or --upload for a new one");
+  }
+  const std::string clientId = given.empty() ? GenerateClientKey() : given;
+  OpenCatalogueStore(db, OpenMode::kCreate)
+      ->SetClient(ClientRecord{ClientKeyHash(clientId), mayUpload});
+  if (given.empty()) {
+    out << "new client id (shown only now; the catalogue keeps its hash): " << clientId << "\n";
+  }
+  out << "client " << ClientTag(clientId) << (mayUpload ? " may upload\n" : " may not upload\n");
   return 0;
 }
 
@@ -110,11 +118,14 @@ int ListClientsCommand(const std::string& db, std::ostream& out) {
 }
 
 int RemoveClientCommand(const std::string& db, const std::string& clientId, std::ostream& out) {
-  if (!OpenCatalogueStore(db, OpenMode::kExisting)->RemoveClient(clientId)) {
-    out << "no client " << clientId << " in " << ShownLocation(db) << "\n";
+  const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kExisting);
+  // Listed by its hash, or as itself by an older version.
+  const bool hashed = store->RemoveClient(ClientKeyHash(clientId));
+  if (!store->RemoveClient(clientId) && !hashed) {
+    out << "no client " << ClientTag(clientId) << " in " << ShownLocation(db) << "\n";
     return 1;
   }
-  out << "client " << clientId << " removed\n";
+  out << "client " << ClientTag(clientId) << " removed\n";
   return 0;
 }
 

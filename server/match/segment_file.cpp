@@ -47,6 +47,19 @@ uint64_t Align8(uint64_t value) { return (value + 7) & ~uint64_t{7}; }
 
 std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// size bytes of fd from its start into out; a file shorter than its size
+// said a moment ago is truncated.
+void ReadAt(int fd, void* out, size_t size, const std::string& name) {
+  auto* bytes = static_cast<uint8_t*>(out);
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = pread(fd, bytes + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw SegmentError(ErrnoText("reading " + name));
+    if (n == 0) throw SegmentError(name + " is truncated");
+    done += static_cast<size_t>(n);
+  }
+}
+
 void WriteAt(int fd, const void* data, size_t size, uint64_t offset) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {
@@ -203,16 +216,29 @@ void SegmentWriter::Finish() {
   if (fsync(fd_) != 0) throw SegmentError(ErrnoText("syncing a segment"));
 }
 
-std::shared_ptr<MappedSegment> MappedSegment::Open(int fd, const std::string& name, int keySteps) {
+std::shared_ptr<MappedSegment> MappedSegment::Open(int fd, const std::string& name, int keySteps,
+                                                   size_t copyUpToBytes) {
   struct stat status {};
   if (fstat(fd, &status) != 0) throw SegmentError(ErrnoText("reading " + name));
+  if (!S_ISREG(status.st_mode)) throw SegmentError(name + " is not a regular file");
   const auto size = static_cast<size_t>(status.st_size);
   if (size < kHeaderBytes) throw SegmentError(name + " is truncated");
-  void* address = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-  if (address == MAP_FAILED) throw SegmentError(ErrnoText("mapping " + name));
   std::shared_ptr<MappedSegment> segment(new MappedSegment());
-  segment->base_ = static_cast<const uint8_t*>(address);
-  segment->size_ = size;
+  if (size <= copyUpToBytes) {
+    // A copy of its own: nothing done to the file afterwards reaches it.
+    void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) throw SegmentError(ErrnoText("reading " + name));
+    segment->base_ = static_cast<const uint8_t*>(address);
+    segment->size_ = size;
+    ReadAt(fd, address, size, name);
+    mprotect(address, size, PROT_READ);
+  } else {
+    void* address = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (address == MAP_FAILED) throw SegmentError(ErrnoText("mapping " + name));
+    segment->base_ = static_cast<const uint8_t*>(address);
+    segment->size_ = size;
+    segment->guard_ = std::make_unique<TruncationGuard>(address, size);
+  }
 
   Header header{};
   std::memcpy(&header, segment->base_, sizeof header);
@@ -221,6 +247,13 @@ std::shared_ptr<MappedSegment> MappedSegment::Open(int fd, const std::string& na
     throw SegmentError(name + " has a damaged header");
   }
   const uint64_t slots = uint64_t{1} << std::min<uint32_t>(header.directoryBits, 40);
+  // Counts bounded first, so that no product below can wrap.
+  if (header.rows > kMaxSegmentRows || header.recordings > size / sizeof(SegmentRecording) ||
+      header.entries > size / sizeof(uint32_t) || header.rowsOffset > size ||
+      header.recordingsOffset > size || header.directoryOffset > size ||
+      header.entriesOffset > size) {
+    throw SegmentError(name + " is truncated or its header is inconsistent");
+  }
   if (header.fileSize != size || header.rowBits < 1 || header.rowBits > 32 ||
       header.directoryBits < 1 || header.directoryBits > 40 ||
       header.rowsOffset + header.rows * kStoredBands > header.recordingsOffset ||
@@ -244,7 +277,37 @@ std::shared_ptr<MappedSegment> MappedSegment::Open(int fd, const std::string& na
   segment->totalRows_ = header.rows;
   segment->directoryBits_ = static_cast<int>(header.directoryBits);
   segment->rowBits_ = static_cast<int>(header.rowBits);
+  segment->CheckTables(name);
   return segment;
+}
+
+// Every value that a lookup follows stays inside the segment: a file that
+// was written otherwise (by hand, or with a checksum made to fit) is refused
+// here instead of read out of bounds later.
+void MappedSegment::CheckTables(const std::string& name) const {
+  uint64_t nextRow = 0;
+  for (size_t i = 0; i < recordingCount_; ++i) {
+    const SegmentRecording& recording = recordings_[i];
+    if (recording.firstRow != nextRow || recording.frames > totalRows_ - nextRow) {
+      throw SegmentError(name + ": recording " + std::to_string(i) + " lies outside its rows");
+    }
+    nextRow += recording.frames;
+  }
+  if (nextRow != totalRows_) throw SegmentError(name + ": its recordings do not cover its rows");
+  const uint64_t slots = uint64_t{1} << directoryBits_;
+  if (directory_[0] != 0 || directory_[slots] != entryCount_) {
+    throw SegmentError(name + ": its directory does not span its postings");
+  }
+  for (uint64_t slot = 0; slot < slots; ++slot) {
+    if (directory_[slot] > directory_[slot + 1]) {
+      throw SegmentError(name + ": directory slot " + std::to_string(slot) + " runs backwards");
+    }
+  }
+  for (size_t e = 0; e < entryCount_; ++e) {
+    if (PostingRow(entries_[e], rowBits_) >= totalRows_) {
+      throw SegmentError(name + ": posting " + std::to_string(e) + " names a row beyond its rows");
+    }
+  }
 }
 
 MappedSegment::~MappedSegment() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/match/index_segment.h"
+#include "server/match/truncation_guard.h"
 
 namespace klyra::server {
 
@@ -65,10 +66,19 @@ class SegmentWriter {
 
 class MappedSegment : public IndexSegment {
  public:
-  // Maps the segment in fd (which may be closed afterwards) and checks its
-  // header and body checksums and its key steps. Raises SegmentError, naming
-  // `name`, for any damage.
-  static std::shared_ptr<MappedSegment> Open(int fd, const std::string& name, int keySteps);
+  // Reads the segment in fd (which may be closed afterwards) and checks its
+  // header and body checksums, its key steps and that every offset, row and
+  // posting in it stays inside it. Raises SegmentError, naming `name`, for
+  // any damage and for a file that is not a regular one. A segment of at
+  // most copyUpToBytes is copied into memory of its own; a larger one is
+  // mapped, and a cut to its file underneath makes it read as empty
+  // (TruncationGuard) instead of faulting.
+  static std::shared_ptr<MappedSegment> Open(int fd, const std::string& name, int keySteps,
+                                             size_t copyUpToBytes = kCopiedSegmentBytes);
+  // 256 MiB: the segments of fresh uploads and of the first merges, which
+  // are most of a folder's files, cost a read at start and no more memory
+  // than their mapped pages would once searched.
+  static constexpr size_t kCopiedSegmentBytes = size_t{256} << 20;
   ~MappedSegment() override;
   MappedSegment(const MappedSegment&) = delete;
   MappedSegment& operator=(const MappedSegment&) = delete;
@@ -80,9 +90,12 @@ class MappedSegment : public IndexSegment {
   size_t Entries() const override { return entryCount_; }
   uint64_t TotalRows() const override { return totalRows_; }
   size_t Bytes() const override { return size_; }
+  // The mapped file was cut short while in use: the segment reads as empty.
+  bool Truncated() const { return guard_ && guard_->Damaged(); }
 
  private:
   MappedSegment() = default;
+  void CheckTables(const std::string& name) const;
 
   const uint8_t* base_ = nullptr;
   size_t size_ = 0;
@@ -95,6 +108,7 @@ class MappedSegment : public IndexSegment {
   uint64_t totalRows_ = 0;
   int directoryBits_ = 0;
   int rowBits_ = 0;
+  std::unique_ptr<TruncationGuard> guard_;  // mapped segments only
 };
 
 }  // namespace klyra::server

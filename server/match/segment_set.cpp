@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -56,6 +57,10 @@ struct Manifest {
 // Nothing when the manifest is missing; SegmentError when it is damaged.
 std::optional<Manifest> ReadManifest(const std::string& path, int keySteps,
                                      const std::string& recipe) {
+  // stat, unlike open, does not wait on a FIFO.
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    throw SegmentError(path + " is not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::stringstream buffer;
@@ -140,7 +145,9 @@ void SegmentSet::Open() {
   if (manifest) {
     for (const std::string& name : manifest->segments) {
       const std::string path = directory_ + "/" + name;
-      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      // O_NONBLOCK: a FIFO put in a segment's place must not block the
+      // start; Open then refuses it as no regular file.
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
       try {
         if (fd < 0) throw SegmentError(ErrnoText("opening " + path));
         segments_.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keySteps), path});

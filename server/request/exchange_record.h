@@ -74,7 +74,9 @@ struct ExchangeRecord {
   // Filled by the handler.
   Operation operation = Operation::kOther;
   Outcome outcome = Outcome::kRefused;
-  std::string clientId;            // Q7CID or the redirector's cid, at most 64 bytes
+  // ClientTag of Q7CID or of the redirector's cid: never the id itself, which
+  // is an uploader's credential.
+  std::string clientId;
   std::optional<MatchNote> match;  // identifications that matched
   std::string detail;              // a failure's text, at most 200 bytes
 };

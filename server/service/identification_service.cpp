@@ -7,6 +7,7 @@
 
 #include "server/catalogue/record_text_bounds.h"
 #include "server/request/form_field.h"
+#include "server/service/client_key.h"
 #include "server/service/service_answer.h"
 
 namespace klyra::server {
@@ -162,7 +163,7 @@ std::string IdentificationService::Answer(std::string document) {
 
 std::string IdentificationService::Dispatch(ServiceRequest& request, ExchangeRecord& record) {
   record.operation = OperationOf(request.method);
-  record.clientId = request.clientId.substr(0, 64);
+  record.clientId = ClientTag(request.clientId);
   record.outcome = Outcome::kOk;
   switch (request.method) {
     case Method::kKlyra:
@@ -259,7 +260,9 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
     throw ServiceFailure(ServiceCode::kBadFingerprint, "the upload has no fingerprint frames");
   }
   NewRecording recording;
-  recording.song.uploader = request.clientId;
+  // The owner is the id's tag: the catalogue holds no usable credential.
+  const std::string owner = ClientTag(request.clientId);
+  recording.song.uploader = owner;
   recording.song.title = request.tags.title;
   recording.song.artist = request.tags.artist;
   recording.song.genre = request.tags.genre;
@@ -282,11 +285,11 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
   // The probe searches the upload's first frames only, so that it costs no
   // more than the longest query: a duplicate matches from its start.
   const FrameView probe = frames.Slice(0, std::min(frameCount, limits_.queryFrames));
-  if (const std::optional<MatchResult> duplicate = OwnDuplicate(probe, request.clientId)) {
+  if (const std::optional<MatchResult> duplicate = OwnDuplicate(probe, owner)) {
     SongAnswer answer;
     answer.song = store_.FindSong(duplicate->songId).value_or(CatalogueSong{});
     answer.songIdText = SongIdText(duplicate->songId, duplicate->ordinal);
-    Log("upload by " + request.clientId.substr(0, 64) + " is a duplicate of " + answer.songIdText);
+    Log("upload by " + owner + " is a duplicate of " + answer.songIdText);
     return SongListAnswer({answer});
   }
   // Moved, not copied (frames is not read from here on): the fingerprint is

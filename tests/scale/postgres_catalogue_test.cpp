@@ -40,6 +40,13 @@ FingerprintBytes Bytes(const std::vector<uint8_t>& fingerprint) {
   return FingerprintBytes{fingerprint.data(), static_cast<int32_t>(fingerprint.size())};
 }
 
+// Uploads open to any client id (a server's are closed unless opened).
+server::UploadRules OpenUploads() {
+  server::UploadRules rules;
+  rules.openUploads = true;
+  return rules;
+}
+
 std::string UploadDocument(uint32_t seed, const char* album, int32_t trackNumber) {
   const std::vector<uint8_t> fingerprint = Fingerprint(Melody(seed, kSongSeconds));
   const std::string title = MelodyTitle(seed);
@@ -70,9 +77,10 @@ struct Node {
   explicit Node(std::unique_ptr<CatalogueStore> opened)
       : store(std::move(opened)),
         follower(*store, matcher),
-        service(*store, matcher, nullptr, [this](const server::RecordingFingerprints& recording) {
-          follower.Index(recording);
-        }) {
+        service(
+            *store, matcher, nullptr,
+            [this](const server::RecordingFingerprints& recording) { follower.Index(recording); },
+            OpenUploads()) {
     follower.CatchUp();
   }
 

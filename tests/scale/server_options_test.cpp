@@ -11,6 +11,7 @@
 #include "postgres_cluster.h"
 #include "raw_http.h"
 #include "server/catalogue/postgres_connection.h"
+#include "server/service/client_key.h"
 #include "server_process.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -65,7 +66,7 @@ TEST(ServerOptionsTest, ServeTakesItsOptionsFromTheConfigFileAndTheCommandLineWi
   });
   ASSERT_NE(request, lines.end()) << "debug level logs every request:\n" << server.Log();
   EXPECT_EQ((*request)["method"], "redirect");
-  EXPECT_EQ((*request)["client"], "someone");
+  EXPECT_EQ((*request)["client"], server::ClientTag("someone")) << "the tag, never the id";
 }
 
 TEST(ServerOptionsTest, ABadConfigFileOrLogLevelIsRefusedAtStart) {

@@ -50,9 +50,7 @@ std::string Upload(ServedCatalogue& served, const UploadTags& tags, uint32_t see
 }
 
 TEST(RecordTextBounds, AnUploadBeyondTheBoundIsRefusedAndStoresNothing) {
-  server::UploadRules rules;
-  rules.openUploads = true;
-  ServedCatalogue served(rules);
+  ServedCatalogue served;
   const std::string longest(server::kMaxRecordTextBytes, 't');
   const std::string huge(3800000, 't');  // the 3.8 MB title of the attack
   const std::string over(server::kMaxRecordTextBytes + 1, 'a');

@@ -65,6 +65,12 @@ server::HttpLimits TestHttpLimits() {
   return limits;
 }
 
+server::UploadRules OpenUploadRules() {
+  server::UploadRules rules;
+  rules.openUploads = true;
+  return rules;
+}
+
 ServedCatalogue::ServedCatalogue(const server::UploadRules& rules, const server::HttpLimits& limits)
     : store_(server::OpenSqliteStore(dir_.File("catalogue.db"))),
       service_(std::make_unique<server::IdentificationService>(*store_, matcher_, nullptr, nullptr,
@@ -84,8 +90,8 @@ ServedCatalogue::~ServedCatalogue() { http_->Stop(); }
 
 ServerProcess::ServerProcess(const std::string& db, const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {
-      KLYRA_SERVER_PROGRAM, "serve",       "--db",      db, "--create",
-      "--listen",           "127.0.0.1:0", "--threads", "2"};
+      KLYRA_SERVER_PROGRAM, "serve",       "--db",      db,  "--create",
+      "--listen",           "127.0.0.1:0", "--threads", "2", "--open-uploads"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

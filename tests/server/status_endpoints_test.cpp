@@ -12,6 +12,8 @@
 
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_follower.h"
+#include "server/service/client_key.h"
+#include "server/request_log.h"
 #include "server_fixture.h"
 #include "switchable_store.h"
 
@@ -82,7 +84,7 @@ class StatusEndpointsTest : public ::testing::Test {
   SwitchableStore store_{*sqlite_};
   server::ResidentCatalogue catalogue_{store_};
   server::Matcher matcher_;
-  server::IdentificationService service_{catalogue_, matcher_};
+  server::IdentificationService service_{catalogue_, matcher_, nullptr, nullptr, OpenUploadRules()};
   std::atomic<bool> loaded_{true};
   server::ServerMetrics metrics_;
   server::RecentIdentifications recent_;
@@ -176,7 +178,7 @@ TEST_F(StatusEndpointsTest, StatusPageEscapesCatalogueTextsAndItsJsonListsTheIde
   EXPECT_NE(page.body.find("&lt;b&gt;&quot;Tom &amp; Jerry&#39;s&quot;&lt;/b&gt; caf\xef\xbf\xbd"),
             std::string::npos)
       << page.body;
-  EXPECT_NE(page.body.find("&lt;client&gt;"), std::string::npos);
+  EXPECT_NE(page.body.find(server::ClientTag("<client>")), std::string::npos);
   EXPECT_EQ(page.body.find("<b>"), std::string::npos);
   EXPECT_EQ(page.body.find("<client>"), std::string::npos);
   EXPECT_NE(page.body.find("<span id=\"songs\">1</span>"), std::string::npos);
@@ -188,10 +190,35 @@ TEST_F(StatusEndpointsTest, StatusPageEscapesCatalogueTextsAndItsJsonListsTheIde
   EXPECT_EQ(status["catalogue"]["songs"], 1);
   EXPECT_EQ(status["ready"], true);
   ASSERT_EQ(status["recent"].size(), 1u);
-  EXPECT_EQ(status["recent"][0]["client"], "<client>");
+  EXPECT_EQ(status["recent"][0]["client"], server::ClientTag("<client>"));
   EXPECT_EQ(status["recent"][0]["match"]["title"], "<b>\"Tom & Jerry's\"</b> caf\xef\xbf\xbd");
   EXPECT_GT(status["recent"][0]["match"]["confidence"].get<int>(), 50);
   EXPECT_GT(status["recent"][0]["latency_ms"].get<double>(), 0.0);
+}
+
+// Client ids are uploaders' credentials: the pages anyone may read, the
+// metrics and the log lines name a client by its tag only.
+TEST_F(StatusEndpointsTest, NoPageMetricOrLogLineShowsAClientId) {
+  const std::string secret = "a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6e7f8a9b0c1d2e3f4";
+  ASSERT_EQ(ElementText(Upload(4, "Listed"), "CODE"), "0");
+  server::ExchangeRecord record;
+  const std::vector<uint8_t> rows =
+      FingerprintOf(Excerpt(SynthMusic(kRate, 30.0, 4), 5 * kRate, 8 * kRate, 20.0, 3), kRate);
+  service_.Answer(BuildKlyraRequest("user", secret.c_str(), 1, 0, 0,
+                                    {rows.data(), static_cast<int32_t>(rows.size())}),
+                  record);
+  recent_.Add(record);
+  ASSERT_EQ(ElementText(Identify(4, secret.c_str()), "TIT2"), "Listed");
+  EXPECT_EQ(record.clientId, server::ClientTag(secret));
+  std::ostringstream lines;
+  server::RequestLog(server::LogLevel::kInfo, server::LogFormat::kText, lines).Request(record);
+  server::RequestLog(server::LogLevel::kInfo, server::LogFormat::kJson, lines).Request(record);
+  EXPECT_NE(lines.str().find(server::ClientTag(secret)), std::string::npos) << lines.str();
+  for (const std::string& shown :
+       {Get("/").body, Get("/status.json").body, Get("/metrics").body, lines.str()}) {
+    EXPECT_EQ(shown.find(secret.substr(0, 16)), std::string::npos) << shown.substr(0, 2000);
+  }
+  EXPECT_EQ(catalogue_.FindSong(1)->uploader, server::ClientTag("uploader"));
 }
 
 TEST(RecentIdentificationsTest, KeepsTheNewestIdentificationsOnly) {

@@ -138,7 +138,7 @@ class BrowsedNode {
       server::OpenSqliteStore(dir_.File("catalogue.db"));
   server::ResidentCatalogue catalogue_{*store_};
   server::Matcher matcher_;
-  server::IdentificationService service_{catalogue_, matcher_};
+  server::IdentificationService service_{catalogue_, matcher_, nullptr, nullptr, OpenUploadRules()};
   server::ServerMetrics metrics_;
   server::RecentIdentifications recent_;
   std::unique_ptr<server::StatusEndpoints> status_;

@@ -10,6 +10,7 @@
 #include "client/client_object.h"
 #include "net/service_settings.h"
 #include "protocol/request_documents.h"
+#include "server/service/client_key.h"
 #include "server/service/rate_limiter.h"
 #include "server_fixture.h"
 
@@ -34,7 +35,7 @@ struct Tags {
 // A served catalogue and the uploads and identifications of the tests.
 class UploadBench {
  public:
-  explicit UploadBench(const server::UploadRules& rules = {}) : served_(rules) {}
+  explicit UploadBench(const server::UploadRules& rules = OpenUploadRules()) : served_(rules) {}
 
   ServedCatalogue& Served() { return served_; }
 
@@ -97,8 +98,8 @@ TEST(Poisoning, AnUploadChangesNoSongAlbumOrAnswerOfAnotherUploader) {
          const int64_t other = SongNumber(t.Upload("mallory", 2, {"Harbour"}));
          EXPECT_NE(other, own);
          EXPECT_EQ(t.Served().Store().RecordingCount(own), 1);
-         EXPECT_EQ(t.Served().Store().FindSong(own)->uploader, "alice");
-         EXPECT_EQ(t.Served().Store().FindSong(other)->uploader, "mallory");
+         EXPECT_EQ(t.Served().Store().FindSong(own)->uploader, server::ClientTag("alice"));
+         EXPECT_EQ(t.Served().Store().FindSong(other)->uploader, server::ClientTag("mallory"));
          // The same uploader's next recording still joins its own song.
          EXPECT_EQ(SongNumber(t.Upload("alice", 3, {"Harbour"})), own);
        }},
@@ -227,7 +228,7 @@ TEST(UploadRate, EachClientIdHasItsOwnBucket) {
 }
 
 TEST(UploadRate, TheServiceRefusesUploadsBeyondTheRate) {
-  server::UploadRules rules;
+  server::UploadRules rules = OpenUploadRules();
   rules.uploadsPerMinute = 2;
   ServedCatalogue served(rules);
   const UploadTags tags{"T", nullptr, nullptr, nullptr, nullptr, -1, -1};
