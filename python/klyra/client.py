@@ -15,6 +15,7 @@ from enum import IntEnum
 from typing import Any, Callable, List, Optional, Sequence, Tuple, Union
 
 from . import _library, log
+from .audio_file import decoded_excerpt
 from .errors import error_for
 from .records import Album, Match, Verification
 from .samples import Samples, frames_of
@@ -134,11 +135,13 @@ class Client:
         action: int = 1,
         progress: Optional[Progress] = None,
     ) -> List[Match]:
-        """The songs that match audio: a WAV file's path (an excerpt of at
-        most ten seconds of its left channel), or 16-bit samples at ``rate``
-        Hz, used whole (see :mod:`klyra.samples`). ``offset_ms`` and
-        ``duration_ms`` tell the service where samples lie in their song.
-        Raises a :class:`klyra.KlyraError` subclass when the SDK fails."""
+        """The songs that match audio: an audio file's path (WAV, FLAC, Ogg,
+        MP3 ... : an excerpt of at most ten seconds of its first channel, see
+        :mod:`klyra.audio_file`), or 16-bit samples at ``rate`` Hz, used whole
+        (see :mod:`klyra.samples`). ``offset_ms`` and ``duration_ms`` tell
+        the service where samples lie in their song. Raises
+        FileNotFoundError (or another OSError) for a file that cannot be
+        opened, a :class:`klyra.KlyraError` subclass when the SDK fails."""
         call = _ProgressCall(progress or self._progress)
         with self._lock:
             handle = self._live()
@@ -146,8 +149,16 @@ class Client:
             try:
                 if isinstance(audio, (str, os.PathLike)):
                     if rate is not None:
-                        raise TypeError("rate is given by the WAV file, not by the caller")
-                    code = self._sdk.klyra_client_identify_file(handle, os.fsencode(audio), action)
+                        raise TypeError("rate is given by the audio file, not by the caller")
+                    excerpt = decoded_excerpt(audio)
+                    if excerpt is None:
+                        code = self._sdk.klyra_client_identify_file(
+                            handle, os.fsencode(audio), action)
+                    else:
+                        frames = frames_of(excerpt.samples)
+                        code = self._sdk.klyra_client_identify_samples(
+                            handle, frames.pointer, frames.frames, 1, excerpt.rate,
+                            excerpt.offset_ms, excerpt.duration_ms, action)
                 else:
                     if rate is None:
                         raise TypeError("samples need their rate")

@@ -9,9 +9,10 @@ from dataclasses import fields
 
 import numpy as np
 import pytest
+import soundfile
 
 import klyra
-from audio import RATE, melody
+from audio import RATE, melody, write_wav
 from conftest import CLIENT_ID, EXCERPT, AnsweringServer, unused_port
 
 
@@ -81,10 +82,49 @@ def test_sdk_errors_carry_code_and_message(client, service):
         "usage error in klyra_client_identify_samples:channels must be 1 or 2")
     with pytest.raises(klyra.UsageError, match="unsupported sample rate"):
         client.identify(service.song[:100], rate=3)
-    with pytest.raises(klyra.KlyraError) as missing:
-        client.identify(service.folder / "missing.wav")
-    assert missing.value.code == 1
-    assert isinstance(missing.value, klyra.KlyraError)
+    # A file that no reader takes gets the SDK's own code and message.
+    junk = service.folder / "junk.wav"
+    junk.write_bytes(b"not audio at all" * 64)
+    with pytest.raises(klyra.KlyraError) as unreadable:
+        client.identify(junk)
+    assert unreadable.value.code == 1
+    assert unreadable.value.message
+
+
+@pytest.mark.parametrize("name", ["missing.wav", "missing.ogg", "missing"])
+def test_a_missing_file_raises_the_file_error(client, service, name):
+    with pytest.raises(FileNotFoundError) as missing:
+        client.identify(service.folder / name)
+    assert missing.value.filename == str(service.folder / name)
+
+
+# Each format libsndfile writes, identified as the CLI does: decoded, then
+# the SDK's excerpt of the samples. Lossless ones give exactly what the SDK's
+# own reading of the WAV file gives.
+@pytest.mark.parametrize(
+    "extension, container, subtype, lossless",
+    [
+        ("ogg", "OGG", "VORBIS", False),
+        ("flac", "FLAC", "PCM_16", True),
+        ("mp3", "MP3", "MPEG_LAYER_III", False),
+        ("float.wav", "WAV", "FLOAT", True),
+        ("aiff", "AIFF", "PCM_16", True),
+    ],
+)
+def test_identify_every_format(client, service, extension, container, subtype, lossless):
+    song_wav = service.folder / "song.wav"
+    if not song_wav.exists():
+        write_wav(song_wav, service.song)
+    expected = client.identify(song_wav)[0]
+    path = service.folder / f"song.{extension}"
+    soundfile.write(str(path), service.song, RATE, format=container, subtype=subtype)
+    found = client.identify(path)
+    assert found, "no match"
+    assert (found[0].title, found[0].song_number) == (expected.title, expected.song_number)
+    if lossless:
+        assert found[0] == expected
+    else:
+        assert abs(found[0].position_ms - expected.position_ms) < 500
 
 
 def test_ping_and_a_service_that_is_not_there(client, service):

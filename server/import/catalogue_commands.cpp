@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "server/catalogue/catalogue_store.h"
-#include "server/catalogue/client_key.h"
 #include "server/import/catalogue_dump.h"
+#include "server/service/client_key.h"
 
 namespace klyra::server {
 namespace {

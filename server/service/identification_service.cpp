@@ -5,9 +5,9 @@
 #include <map>
 #include <new>
 
-#include "server/catalogue/client_key.h"
 #include "server/catalogue/record_text_bounds.h"
 #include "server/request/form_field.h"
+#include "server/service/client_key.h"
 #include "server/service/service_answer.h"
 
 namespace klyra::server {

@@ -212,14 +212,18 @@ TEST_F(KlyraCommandTest, FlacSendsTheSameRequestAsTheWav) {
 
 TEST_F(KlyraCommandTest, VerifyAgainstTheChosenMatch) {
   const std::string verified = Ok(Envelope("0", "<MATCHPOSITION>1500</MATCHPOSITION>"));
-  Serve({Script().Send(Matches(kSong + kOtherSong)), Script().Send(verified)}, 2);
-  const ChildResult run = Klyra({"verify", Wav("song.wav", 12), "--song", "7", "--json"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const Json report = Json::parse(run.out);
-  EXPECT_EQ(report["song"]["title"], "Help!");
-  EXPECT_EQ(report["matched"], true);
-  EXPECT_EQ(report["position"], 1500);
-  EXPECT_TRUE(Contains(Request(1), "OTHERSONGIDWCS%3E7-2"));
+  // The song number as identify prints it, or the id as upload prints it.
+  for (const char* songId : {"7", "7-2"}) {
+    SCOPED_TRACE(songId);
+    Serve({Script().Send(Matches(kSong + kOtherSong)), Script().Send(verified)}, 2);
+    const ChildResult run = Klyra({"verify", Wav("song.wav", 12), "--song", songId, "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json report = Json::parse(run.out);
+    EXPECT_EQ(report["song"]["title"], "Help!");
+    EXPECT_EQ(report["matched"], true);
+    EXPECT_EQ(report["position"], 1500);
+    EXPECT_TRUE(Contains(Request(1), "OTHERSONGIDWCS%3E7-2"));
+  }
 
   Serve({Script().Send(Matches(kSong))});
   const ChildResult none = Klyra({"verify", Wav("song.wav", 12), "--song", "9"});

@@ -1,7 +1,10 @@
 #include "audio_options.h"
 
 #include <CLI/CLI.hpp>
+#include <limits>
 #include <string>
+
+#include "option_values.h"
 
 namespace klyra::cli {
 
@@ -14,14 +17,15 @@ AudioOptions::AudioOptions(CLI::App& command, bool withSpan) {
   if (!withSpan) return;
   command
       .add_option("--offset", offset_,
-                  "start of the excerpt, in whole seconds from the file's start (default: the "
-                  "SDK's rule, 65 s into songs of 86 s or more, else 0)")
-      ->check(CLI::NonNegativeNumber)
+                  "start of the excerpt from the file's start, in seconds (130) or m:ss (2:10) "
+                  "(default: the SDK's rule, 65 s into songs of 86 s or more, else 0)")
+      ->transform(SecondsValue(0, std::numeric_limits<uint32_t>::max()))
       ->type_name("SECONDS");
   command
-      .add_option("--length", length_,
-                  "length of the excerpt, in whole seconds (default 10; from 0 s without --offset)")
-      ->check(CLI::Range(4u, 3600u))
+      .add_option(
+          "--length", length_,
+          "length of the excerpt, in seconds or m:ss (default 10; from 0 s without --offset)")
+      ->transform(SecondsValue(4, 3600))
       ->type_name("SECONDS");
 }
 

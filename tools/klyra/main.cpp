@@ -1,7 +1,8 @@
 // klyra: the command-line host of the SDK. Subcommands: fingerprint (the
 // SDK's extractor on an audio file) and the service commands identify,
 // verify, ping and upload. The global options may come before or after the
-// subcommand. Exit status: the subcommand's, or 2 for a usage error.
+// subcommand; `klyra help [SUBCOMMAND]` prints the help. Exit status: the subcommand's, or 2 for a
+// usage error.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include "global_options.h"
 #include "host_commands.h"
 #include "outcome.h"
+#include "usage_text.h"
 
 namespace {
 using klyra::cli::kUsageExit;
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
   klyra::cli::AddGlobalOptions(app, globals);
   klyra::cli::FingerprintCommand fingerprint(app, globals);
   klyra::cli::HostCommands hosts(app, globals);
+  const klyra::cli::HelpCommand help(app);
   app.footer(
       "Global options may also follow the subcommand. Exit status: 0 on success; 2 for a usage "
       "error; else the SDK's result code of the (first) failing file or call: 1 failure, 5 answer "
@@ -39,11 +42,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr,
-                 "klyra: %s\nUsage: klyra [OPTIONS] SUBCOMMAND [ARGS]; run 'klyra --help'\n",
-                 e.what());
+    std::fputs(klyra::cli::UsageErrorText(app, e).c_str(), stderr);
     return kUsageExit;
   }
+  if (help.Chosen()) return help.Run();
   if (fingerprint.Chosen()) return fingerprint.Run();
   if (const auto status = hosts.RunChosen()) return *status;
   std::fputs(app.help().c_str(), stderr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fingerprint/fingerprint_extractor.h"
+#include "option_values.h"
 
 namespace klyra::cli {
 namespace {
@@ -62,8 +63,9 @@ UploadCommand::UploadCommand(CLI::App& parent, const GlobalOptions& globals)
   command.add_option("--date", date_, "first release date (TDOR; default: the file's date tag)");
   command
       .add_option("--track", track_, "track number (TRCK; default: the file's track number tag)")
-      ->check(CLI::NonNegativeNumber);
-  command.add_option("--media", media_, "media index")->check(CLI::NonNegativeNumber);
+      ->transform(WholeNumberValue(0, std::numeric_limits<int32_t>::max()));
+  command.add_option("--media", media_, "media index")
+      ->transform(WholeNumberValue(0, std::numeric_limits<int32_t>::max()));
   command.footer(std::string(kAudioFormatsHelp) +
                  " A title and an artist are required, from the options or the file's tags.");
 }
