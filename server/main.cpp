@@ -12,8 +12,10 @@
 #include <atomic>
 #include <boost/asio/ip/address.hpp>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -205,6 +207,29 @@ void WaitForStop(const sigset_t& signals, RequestLog& log) {
   int received = 0;
   sigwait(&signals, &received);
   log.Log(LogLevel::kInfo, "stopping on signal " + std::to_string(received));
+}
+
+// Threads a command may be given: 8 per core. Beyond, more threads only
+// cost memory and start-up time (100,000 took minutes and hung the process).
+unsigned MaxThreads() { return 8 * std::max(1u, std::thread::hardware_concurrency()); }
+
+// A finite number within [least, most]. CLI::Range alone lets "nan" through:
+// every comparison with it is false.
+CLI::Validator FiniteRange(double least, double most) {
+  char text[64];
+  std::snprintf(text, sizeof text, "[%g - %g]", least, most);
+  const std::string range = text;
+  return CLI::Validator(
+      [least, most, range](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !std::isfinite(value) || value < least ||
+            value > most) {
+          return "Value " + text + " not a finite number in range " + range;
+        }
+        return "";
+      },
+      "FLOAT in " + range);
 }
 
 unsigned WorkerThreads(unsigned requested) {
@@ -623,7 +648,9 @@ int main(int argc, char** argv) {
       ->check(serverAddress)
       ->type_name("HOST[:PORT]")
       ->allow_extra_args(false);
-  serveCommand->add_option("--threads", serve.threads, "worker threads (default: cores, 2 to 8)");
+  const CLI::Range threadRange(0u, MaxThreads());
+  serveCommand->add_option("--threads", serve.threads, "worker threads (default: cores, 2 to 8)")
+      ->check(threadRange);
   serveCommand
       ->add_option("--sync-ms", serve.syncMs,
                    "poll the catalogue for other nodes' recordings every this many ms (0: "
@@ -680,12 +707,12 @@ int main(int argc, char** argv) {
   serveCommand
       ->add_option("--max-query-seconds", serve.maxQuerySeconds,
                    "longest identify or verify fingerprint searched, in seconds of audio")
-      ->check(CLI::Range(1.0, 3600.0))
+      ->check(FiniteRange(1.0, 3600.0))
       ->capture_default_str();
   serveCommand
       ->add_option("--max-upload-seconds", serve.maxUploadSeconds,
                    "longest upload fingerprint taken, in seconds of audio (sets the body bound)")
-      ->check(CLI::Range(1.0, 86400.0))
+      ->check(FiniteRange(1.0, 86400.0))
       ->capture_default_str();
   serveCommand
       ->add_option("--max-inflight-mib", serve.maxInFlightMiB,
@@ -719,6 +746,7 @@ int main(int argc, char** argv) {
                    "health-check every server this often, in ms (0: never)")
       ->capture_default_str();
   redirectCommand->add_option("--threads", redirect.threads, "worker threads")
+      ->check(CLI::Range(1u, MaxThreads()))
       ->capture_default_str();
   redirect.log.AddTo(*redirectCommand);
 
@@ -738,7 +766,8 @@ int main(int argc, char** argv) {
   importCommand->add_option("paths", paths, "audio files or folders")->required();
   importCommand->add_flag("--tags-from-file-name", import.tagsFromFileName,
                           "take artist and title from \"Artist - Title.ext\"");
-  importCommand->add_option("--threads", import.threads, "decoding threads (default: cores)");
+  importCommand->add_option("--threads", import.threads, "decoding threads (default: cores)")
+      ->check(threadRange);
   importCommand->add_flag("--force", import.force,
                           "add files whose content the catalogue holds already");
   addIndexDir(importCommand);
