@@ -13,7 +13,7 @@
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_follower.h"
 #include "server/service/client_key.h"
-#include "server/request_log.h"
+#include "server/ops/request_log.h"
 #include "server_fixture.h"
 #include "switchable_store.h"
 

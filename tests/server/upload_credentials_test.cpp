@@ -8,7 +8,7 @@
 
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_store.h"
-#include "server/catalogue_commands.h"
+#include "server/import/catalogue_commands.h"
 #include "server/service/client_key.h"
 #include "server_fixture.h"
 #include "support/child_process.h"
