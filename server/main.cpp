@@ -53,6 +53,8 @@ constexpr const char* kDefaultListen = "127.0.0.1:8090";
 
 constexpr uint16_t kDefaultPort = 8090;
 constexpr int kUsageExit = 2;
+// The answer of the service while the index loads.
+const std::string kLoadingReason = std::string(kLoadingIndex) + "; ask again shortly";
 
 // HOST[:PORT] options (the port 8090 when none is written), checked while
 // parsing so that a bad address is a usage error.
@@ -167,17 +169,6 @@ struct ServeOptions {
   unsigned shardDeadlineMs = 800;
 };
 
-// Health pings (every redirector's, twice a second) and the operators' own
-// pages are logged at debug level, other requests at the log's choice.
-void LogRequest(RequestLog& log, const ExchangeRecord& record) {
-  const bool routine =
-      ((record.operation == Operation::kPing || record.operation == Operation::kInternal) &&
-       record.outcome == Outcome::kOk) ||
-      record.operation == Operation::kStatus;
-  if (routine && !log.Enabled(LogLevel::kDebug)) return;
-  log.Request(record);
-}
-
 // The PostgreSQL password from a file (its first line) for libpq, which
 // reads PGPASSWORD, so that it is neither on the command line nor in a log.
 void UsePasswordFile(const std::string& path) {
@@ -248,7 +239,7 @@ std::function<void(const ExchangeRecord&)> Observer(ServerMetrics& metrics,
   return [&metrics, &recent, &log](const ExchangeRecord& record) {
     metrics.Count(record);
     recent.Add(record);
-    LogRequest(log, record);
+    log.Request(record);
   };
 }
 
@@ -422,11 +413,7 @@ int Serve(const ServeOptions& options) {
       });
   HttpHandlers handlers;
   handlers.identify = [&](std::string body, ExchangeRecord& record) {
-    if (!loaded.load()) {
-      record.outcome = Outcome::kInternalError;
-      record.detail = "the index is loading";
-      return ErrorAnswer(ServiceCode::kInternalError, "the index is loading: try again shortly");
-    }
+    if (!loaded.load()) return service.NotReadyAnswer(std::move(body), record, kLoadingReason);
     return service.AnswerForm(std::move(body), record);
   };
   handlers.redirect = [&](const std::string& clientId) {
