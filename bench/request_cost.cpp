@@ -6,7 +6,6 @@
 // second identification. With --uploads N it then uploads N three-minute
 // fingerprints (distinct client ids) and prints the resident memory each
 // added.
-#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,10 +20,7 @@
 
 #include "net/url_encode.h"
 #include "protocol/request_documents.h"
-#include "server/catalogue/catalogue_follower.h"
-#include "server/catalogue/catalogue_store.h"
-#include "server/match/matcher.h"
-#include "server/service/identification_service.h"
+#include "server/node/node.h"
 
 namespace {
 
@@ -59,13 +55,6 @@ std::string Identify(const std::vector<uint8_t>& rows) {
 
 // An upload by a client id of its own each time: one client's second upload
 // of the same rows would be answered as a duplicate, without indexing.
-// Uploads open to any client id (a server's are closed unless opened).
-server::UploadRules OpenUploads() {
-  server::UploadRules rules;
-  rules.openUploads = true;
-  return rules;
-}
-
 std::string Upload(const std::vector<uint8_t>& rows) {
   static int uploads = 0;
   const std::string client = "bench-" + std::to_string(++uploads);
@@ -114,18 +103,22 @@ int main(int argc, char** argv) {
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("klyra_request_cost_" + std::to_string(getpid()));
   std::filesystem::copy_file(db, scratch, std::filesystem::copy_options::overwrite_existing);
-  std::unique_ptr<server::CatalogueStore> store = server::OpenCatalogueStore(scratch.string());
-  server::Matcher matcher;
-  server::CatalogueFollower follower(*store, matcher);
-  follower.CatchUp();
+  // The node klyra-server serve opens, its index in memory; its front
+  // listens on a free loopback port but the requests go to its service.
+  server::NodeOptions options;
+  options.db = scratch.string();
+  options.indexDir = "none";
+  options.listen = {"127.0.0.1", 0};
+  options.syncMs = 0;
+  options.openUploads = true;
+  options.uploadsPerMinute = 0;
+  server::RequestLog log(server::LogLevel::kError, server::LogFormat::kText, std::cerr);
+  std::unique_ptr<server::Node> node = server::Node::Open(options, log);
+  server::IdentificationService& service = node->Service();
   std::vector<uint8_t> material;
-  store->ForEachRecordingAfter(0, 1, [&](const server::RecordingFingerprints& recording) {
+  node->Store().ForEachRecordingAfter(0, 1, [&](const server::RecordingFingerprints& recording) {
     if (material.empty()) material = recording.phases.at(0);
   });
-  server::IdentificationService service(
-      *store, matcher, nullptr,
-      [&](const server::RecordingFingerprints& recording) { follower.Index(recording); },
-      OpenUploads());
 
   const server::ServiceLimits limits;
   const size_t bound = limits.queryFrames;
@@ -170,8 +163,6 @@ int main(int argc, char** argv) {
                 median / normal);
   }
   if (uploads > 0) {
-    // As klyra-server serve sets it: large buffers get mappings of their own.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     constexpr size_t kUploadFrames = 6000;
     const size_t before = ResidentBytes();
     for (size_t i = 0; i < uploads; ++i)
@@ -182,7 +173,7 @@ int main(int argc, char** argv) {
         "%zu uploads of %zu frames (%.1f KiB of fingerprint each): %.0f KiB resident each\n",
         uploads, kUploadFrames, kUploadFrames * server::kFingerprintBands / 1024.0, added / 1024.0);
   }
-  store.reset();
+  node.reset();
   std::filesystem::remove(scratch);
   return 0;
 }

@@ -25,35 +25,37 @@ size_t CatalogueFollower::CatchUp() {
   size_t added = 0;
   for (;;) {
     // Locked per batch: an upload's Index waits for one batch at most.
-    std::lock_guard<std::mutex> lock(loading_);
+    MutexLock lock(loading_);
     const int64_t before = last_;
-    store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
-      if (Takes(recording)) {
-        matcher_.Add(recording);
-        held_.fetch_add(1, std::memory_order_relaxed);
-        ++added;
-      }
-      last_ = recording.recordingId;
-    });
+    store_.ForEachRecordingAfter(last_, kBatch,
+                                 [&](const RecordingFingerprints& recording) REQUIRES(loading_) {
+                                   if (Takes(recording)) {
+                                     matcher_.Add(recording);
+                                     held_.fetch_add(1, std::memory_order_relaxed);
+                                     ++added;
+                                   }
+                                   last_ = recording.recordingId;
+                                 });
     matcher_.SetThrough(last_);
     if (last_ == before) return added;
   }
 }
 
 size_t CatalogueFollower::CatchUpInBulk() {
-  std::lock_guard<std::mutex> lock(loading_);
+  MutexLock lock(loading_);
   size_t added = 0;
-  matcher_.AddBulk([&](const auto& add) {
+  matcher_.AddBulk([&](const auto& add) REQUIRES(loading_) {
     for (int64_t before = -1; before != last_;) {
       before = last_;
-      store_.ForEachRecordingAfter(last_, kBatch, [&](const RecordingFingerprints& recording) {
-        if (Takes(recording)) {
-          add(recording);
-          held_.fetch_add(1, std::memory_order_relaxed);
-          ++added;
-        }
-        last_ = recording.recordingId;
-      });
+      store_.ForEachRecordingAfter(last_, kBatch,
+                                   [&](const RecordingFingerprints& recording) REQUIRES(loading_) {
+                                     if (Takes(recording)) {
+                                       add(recording);
+                                       held_.fetch_add(1, std::memory_order_relaxed);
+                                       ++added;
+                                     }
+                                     last_ = recording.recordingId;
+                                   });
     }
     return last_;
   });
@@ -66,12 +68,12 @@ bool CatalogueFollower::Takes(const RecordingFingerprints& recording) {
 
 bool CatalogueFollower::CatchUpThrough(int64_t recordingId) {
   CatchUp();
-  std::lock_guard<std::mutex> lock(loading_);
+  MutexLock lock(loading_);
   return last_ >= recordingId;
 }
 
 void CatalogueFollower::Index(const RecordingFingerprints& recording) {
-  std::lock_guard<std::mutex> lock(loading_);
+  MutexLock lock(loading_);
   if (recording.recordingId <= last_) return;
   indexed_.insert(recording.recordingId);
   matcher_.Add(recording);
@@ -84,7 +86,7 @@ void CatalogueFollower::Start(std::chrono::milliseconds interval) {
 
 void CatalogueFollower::Stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
@@ -93,9 +95,10 @@ void CatalogueFollower::Stop() {
 
 void CatalogueFollower::Poll(std::chrono::milliseconds interval) {
   bool failing = false;
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!wake_.wait_for(lock, interval, [this] { return stopping_; })) {
-    lock.unlock();
+  MutexLock lock(mutex_);
+  while (
+      !wake_.wait_for(lock.Native(), interval, [this]() REQUIRES(mutex_) { return stopping_; })) {
+    lock.Native().unlock();
     try {
       const size_t added = CatchUp();
       if (failing && log_) log_("catalogue reachable again");
@@ -105,7 +108,7 @@ void CatalogueFollower::Poll(std::chrono::milliseconds interval) {
       if (!failing && log_) log_(std::string("catalogue poll failed: ") + error.what());
       failing = true;
     }
-    lock.lock();
+    lock.Native().lock();
   }
 }
 

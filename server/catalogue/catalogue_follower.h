@@ -13,11 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "base/mutex.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/match/matcher.h"
 
@@ -64,21 +64,21 @@ class CatalogueFollower {
   // Whether a recording met by a poll goes to the matcher: one this node
   // holds, not added by Index already (which it then forgets). Under
   // loading_.
-  bool Takes(const RecordingFingerprints& recording);
+  bool Takes(const RecordingFingerprints& recording) REQUIRES(loading_);
 
   CatalogueStore& store_;
   Matcher& matcher_;
   LogLine log_;
   Holds holds_;
   std::atomic<size_t> held_{0};
-  // Guarded by loading_: the last recording id a poll has met, and the ids
-  // above it that Index added already.
-  std::mutex loading_;
-  int64_t last_ = 0;
-  std::set<int64_t> indexed_;
-  std::mutex mutex_;
+  // The last recording id a poll has met, and the ids above it that Index
+  // added already.
+  Mutex loading_;
+  int64_t last_ GUARDED_BY(loading_) = 0;
+  std::set<int64_t> indexed_ GUARDED_BY(loading_);
+  Mutex mutex_;
   std::condition_variable wake_;
-  bool stopping_ = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

@@ -9,8 +9,8 @@ PgPool::PgPool(std::string uri, size_t connections) : uri_(std::move(uri)), capa
 }
 
 PgPool::Lease::Lease(PgPool& pool) : pool_(pool) {
-  std::unique_lock<std::mutex> lock(pool_.mutex_);
-  pool_.returned_.wait(lock, [&] {
+  MutexLock lock(pool_.mutex_);
+  pool_.returned_.wait(lock.Native(), [&]() REQUIRES(pool_.mutex_) {
     return !pool_.idle_.empty() || pool_.lent_ + pool_.idle_.size() < pool_.capacity_;
   });
   if (!pool_.idle_.empty()) {
@@ -22,7 +22,7 @@ PgPool::Lease::Lease(PgPool& pool) : pool_(pool) {
 
 PgPool::Lease::~Lease() {
   {
-    std::lock_guard<std::mutex> lock(pool_.mutex_);
+    MutexLock lock(pool_.mutex_);
     --pool_.lent_;
     if (connection_) pool_.idle_.push_back(std::move(connection_));
   }

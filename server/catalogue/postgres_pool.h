@@ -7,10 +7,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/catalogue/postgres_connection.h"
 
@@ -88,10 +88,10 @@ class PgPool {
 
   const std::string uri_;
   const size_t capacity_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable returned_;
-  std::vector<std::unique_ptr<PgConnection>> idle_;
-  size_t lent_ = 0;
+  std::vector<std::unique_ptr<PgConnection>> idle_ GUARDED_BY(mutex_);
+  size_t lent_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace klyra::server

@@ -26,13 +26,13 @@ auto ResidentCatalogue::Ask(Call call) -> decltype(call()) {
   try {
     auto result = call();
     lastCallMs_.store(SteadyMs(), std::memory_order_relaxed);
-    std::lock_guard<std::mutex> lock(stateMutex_);
+    MutexLock lock(stateMutex_);
     reachability_ = StoreReachability{};
     return result;
   } catch (const StoreError& error) {
     storeErrors_.fetch_add(1, std::memory_order_relaxed);
     lastCallMs_.store(SteadyMs(), std::memory_order_relaxed);
-    std::lock_guard<std::mutex> lock(stateMutex_);
+    MutexLock lock(stateMutex_);
     reachability_ = StoreReachability{false, error.what()};
     throw;
   }
@@ -42,7 +42,7 @@ void ResidentCatalogue::Refresh(int64_t songId) {
   const std::optional<CatalogueSong> song = Ask([&] { return store_.FindSong(songId); });
   if (!song) return;
   const std::vector<AlbumRecord> albums = Ask([&] { return store_.AlbumsOfSong(songId); });
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  WriterLock lock(mutex_);
   songs_[songId] = *song;
   std::map<int64_t, Placement>& placements = albumsOfSong_[songId];
   for (const auto& [albumId, placement] : placements) songsOfAlbum_[albumId].erase(songId);
@@ -60,14 +60,14 @@ void ResidentCatalogue::Refresh(int64_t songId) {
 
 void ResidentCatalogue::RefreshAll(std::set<int64_t> songIds) {
   {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    ReaderLock lock(mutex_);
     songIds.insert(pending_.begin(), pending_.end());
   }
   for (const int64_t songId : songIds) {
     try {
       Refresh(songId);
     } catch (const StoreError&) {
-      std::unique_lock<std::shared_mutex> lock(mutex_);
+      WriterLock lock(mutex_);
       pending_.insert(songId);
     }
   }
@@ -76,7 +76,7 @@ void ResidentCatalogue::RefreshAll(std::set<int64_t> songIds) {
 RecordingFingerprints ResidentCatalogue::AddRecording(const NewRecording& recording) {
   RecordingFingerprints stored = Ask([&] { return store_.AddRecording(recording); });
   {
-    std::unique_lock<std::shared_mutex> lock(mutex_);
+    WriterLock lock(mutex_);
     recordings_.insert(stored.recordingId);
   }
   // Stored and acknowledged whatever happens next: a failed read of the
@@ -90,7 +90,7 @@ bool ResidentCatalogue::HasContent(const std::string& contentHash) {
 }
 
 void ResidentCatalogue::Forget(int64_t songId) {
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  WriterLock lock(mutex_);
   songs_.erase(songId);
   pending_.erase(songId);
   const auto placements = albumsOfSong_.find(songId);
@@ -140,12 +140,12 @@ std::vector<ClientRecord> ResidentCatalogue::ListClients() {
 
 std::optional<CatalogueSong> ResidentCatalogue::FindSong(int64_t songId) {
   {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    ReaderLock lock(mutex_);
     const auto found = songs_.find(songId);
     if (found != songs_.end()) return found->second;
   }
   Refresh(songId);
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  ReaderLock lock(mutex_);
   const auto found = songs_.find(songId);
   if (found == songs_.end()) return std::nullopt;
   return found->second;
@@ -157,7 +157,7 @@ int32_t ResidentCatalogue::RecordingCount(int64_t songId) {
 
 std::vector<AlbumRecord> ResidentCatalogue::AlbumsOfSong(int64_t songId) {
   if (!FindSong(songId)) return {};
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  ReaderLock lock(mutex_);
   std::vector<AlbumRecord> albums;
   const auto placements = albumsOfSong_.find(songId);
   if (placements == albumsOfSong_.end()) return albums;
@@ -173,7 +173,7 @@ std::vector<AlbumRecord> ResidentCatalogue::AlbumsOfSong(int64_t songId) {
 
 std::optional<AlbumRecord> ResidentCatalogue::FindAlbum(int64_t albumId) {
   {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    ReaderLock lock(mutex_);
     const auto found = albums_.find(albumId);
     if (found != albums_.end()) return found->second;
   }
@@ -182,7 +182,7 @@ std::optional<AlbumRecord> ResidentCatalogue::FindAlbum(int64_t albumId) {
 
 std::vector<AlbumTrack> ResidentCatalogue::TracksOfAlbum(int64_t albumId) {
   {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    ReaderLock lock(mutex_);
     const auto songs = songsOfAlbum_.find(albumId);
     if (songs != songsOfAlbum_.end()) {
       std::vector<AlbumTrack> tracks;
@@ -210,7 +210,7 @@ int64_t ResidentCatalogue::ForEachRecordingAfter(
     return store_.ForEachRecordingAfter(after, limit, [&](const RecordingFingerprints& recording) {
       songIds.insert(recording.songId);
       {
-        std::unique_lock<std::shared_mutex> lock(mutex_);
+        WriterLock lock(mutex_);
         recordings_.insert(recording.recordingId);
       }
       visit(recording);
@@ -245,12 +245,12 @@ void ResidentCatalogue::Restore(const std::function<void(CatalogueRestore&)>& fi
 }
 
 size_t ResidentCatalogue::Songs() const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  ReaderLock lock(mutex_);
   return songs_.size();
 }
 
 size_t ResidentCatalogue::Recordings() const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  ReaderLock lock(mutex_);
   return recordings_.size();
 }
 
@@ -269,7 +269,7 @@ StoreReachability ResidentCatalogue::Reachability() {
       }
     }
   }
-  std::lock_guard<std::mutex> lock(stateMutex_);
+  MutexLock lock(stateMutex_);
   return reachability_;
 }
 

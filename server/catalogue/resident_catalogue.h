@@ -12,11 +12,11 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/mutex.h"
 #include "server/catalogue/catalogue_store.h"
 
 namespace klyra::server {
@@ -84,27 +84,26 @@ class ResidentCatalogue final : public CatalogueStore {
   auto Ask(Call call) -> decltype(call());
   // Reads the song's record and album placements from the store and keeps
   // them. Raises StoreError.
-  void Refresh(int64_t songId);
+  void Refresh(int64_t songId) EXCLUDES(mutex_);
   // Refresh for each song in songIds; songs that fail stay pending.
-  void RefreshAll(std::set<int64_t> songIds);
+  void RefreshAll(std::set<int64_t> songIds) EXCLUDES(mutex_);
   // Drops the song's record and album places, and albums left empty.
-  void Forget(int64_t songId);
+  void Forget(int64_t songId) EXCLUDES(mutex_);
 
   CatalogueStore& store_;
-  mutable std::shared_mutex mutex_;
-  // Guarded by mutex_.
-  std::unordered_map<int64_t, CatalogueSong> songs_;
-  std::unordered_map<int64_t, AlbumRecord> albums_;  // placement fields -1
-  std::unordered_map<int64_t, std::map<int64_t, Placement>> albumsOfSong_;
-  std::unordered_map<int64_t, std::map<int64_t, Placement>> songsOfAlbum_;
-  std::unordered_set<int64_t> recordings_;
-  std::set<int64_t> pending_;
+  mutable SharedMutex mutex_;
+  std::unordered_map<int64_t, CatalogueSong> songs_ GUARDED_BY(mutex_);
+  std::unordered_map<int64_t, AlbumRecord> albums_ GUARDED_BY(mutex_);  // placement fields -1
+  std::unordered_map<int64_t, std::map<int64_t, Placement>> albumsOfSong_ GUARDED_BY(mutex_);
+  std::unordered_map<int64_t, std::map<int64_t, Placement>> songsOfAlbum_ GUARDED_BY(mutex_);
+  std::unordered_set<int64_t> recordings_ GUARDED_BY(mutex_);
+  std::set<int64_t> pending_ GUARDED_BY(mutex_);
 
   std::atomic<uint64_t> storeErrors_{0};
   std::atomic<int64_t> lastCallMs_{0};  // steady clock
-  std::mutex probing_;                  // one Reachability probe at a time
-  mutable std::mutex stateMutex_;       // guards reachability_
-  StoreReachability reachability_;
+  std::mutex probing_;                  // one Reachability probe at a time; guards no data
+  mutable Mutex stateMutex_;
+  StoreReachability reachability_ GUARDED_BY(stateMutex_);
 };
 
 }  // namespace klyra::server

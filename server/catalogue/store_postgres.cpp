@@ -1,9 +1,7 @@
 // The PostgreSQL backend of CatalogueStore, for several nodes sharing one
 // catalogue: a pool of connections, every write one transaction, the schema
-// migrated at open. Song records are cached, so identifications need no
-// round trip to the database.
-#include <mutex>
-#include <unordered_map>
+// migrated at open. Every read is a query: a node's resident records
+// (ResidentCatalogue) spare identifications the round trip.
 
 #include "server/catalogue/catalogue_rows.h"
 #include "server/catalogue/catalogue_store.h"
@@ -34,33 +32,6 @@ std::vector<Record> ReadRows(const PgResult& rows, Record (*read)(const Catalogu
   for (int row = 0; row < rows.Rows(); ++row) records.push_back(read(PgRow(rows, row)));
   return records;
 }
-
-// Songs change only through remove and retag, commands run beside the
-// serving nodes, so a song read once is served from memory; a node sees such
-// a change after its restart. Bounded: emptied when full.
-class SongCache {
- public:
-  std::optional<CatalogueSong> Find(int64_t songId) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = songs_.find(songId);
-    if (found == songs_.end()) return std::nullopt;
-    return found->second;
-  }
-  void Keep(const CatalogueSong& song) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (songs_.size() >= kMaxSongs) songs_.clear();
-    songs_.emplace(song.id, song);
-  }
-  void Forget(int64_t songId) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    songs_.erase(songId);
-  }
-
- private:
-  static constexpr size_t kMaxSongs = size_t{1} << 18;
-  std::mutex mutex_;
-  std::unordered_map<int64_t, CatalogueSong> songs_;
-};
 
 // The writes of a restore, on the connection of its one transaction.
 class PgRestore final : public CatalogueRestore {
@@ -198,7 +169,6 @@ class PostgresStore : public CatalogueStore {
   }
 
   bool RemoveSong(int64_t songId) override {
-    songs_.Forget(songId);
     return pool_.Write([&](PgConnection& connection) {
       const char* const steps[] = {
           ("DELETE FROM fingerprints WHERE recording_id IN"
@@ -220,7 +190,6 @@ class PostgresStore : public CatalogueStore {
 
   bool RetagSong(int64_t songId, const std::optional<std::string>& title,
                  const std::optional<std::string>& artist) override {
-    songs_.Forget(songId);
     return pool_.Write([&](PgConnection& connection) {
       return connection
                  .Exec(
@@ -263,12 +232,9 @@ class PostgresStore : public CatalogueStore {
   }
 
   std::optional<CatalogueSong> FindSong(int64_t songId) override {
-    if (std::optional<CatalogueSong> cached = songs_.Find(songId)) return cached;
     const PgResult rows = Query(SongQuery(kPostgresMarks), songId);
     if (rows.Rows() == 0) return std::nullopt;
-    CatalogueSong song = ReadSong(PgRow(rows, 0));
-    songs_.Keep(song);
-    return song;
+    return ReadSong(PgRow(rows, 0));
   }
 
   int32_t RecordingCount(int64_t songId) override {
@@ -392,7 +358,6 @@ class PostgresStore : public CatalogueStore {
   }
 
   PgPool pool_;
-  SongCache songs_;
 };
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <mutex>
 
+#include "base/mutex.h"
 #include "server/catalogue/catalogue_rows.h"
 #include "server/catalogue/catalogue_store.h"
 
@@ -243,7 +243,7 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   ~SqliteStore() override { sqlite3_close(db_); }
 
   RecordingFingerprints AddRecording(const NewRecording& recording) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Transaction transaction(db_);
     const int64_t songId = SongFor(recording.song);
     Statement count(db_, "SELECT COUNT(*) FROM recordings WHERE song_id = ?");
@@ -260,13 +260,13 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   }
 
   bool HasContent(const std::string& contentHash) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Statement query(db_, "SELECT 1 FROM recordings WHERE content_hash = ? LIMIT 1");
     return query.Bind(1, contentHash).Step();
   }
 
   bool RemoveSong(int64_t songId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Transaction transaction(db_);
     const char* const steps[] = {
         ("DELETE FROM fingerprints WHERE recording_id IN"
@@ -287,7 +287,7 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
 
   bool RetagSong(int64_t songId, const std::optional<std::string>& title,
                  const std::optional<std::string>& artist) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Statement update(db_,
                      "UPDATE songs SET title = COALESCE(?, title), artist = COALESCE(?, artist)"
                      " WHERE id = ?");
@@ -296,18 +296,18 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   }
 
   void SetClient(const ClientRecord& client) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     AddClient(client);
   }
 
   bool RemoveClient(const std::string& clientId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Statement(db_, "DELETE FROM clients WHERE id = ?").Bind(1, clientId).Run();
     return sqlite3_changes(db_) > 0;
   }
 
   std::optional<ClientRecord> FindClient(const std::string& clientId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Statement query(db_, "SELECT id, may_upload FROM clients WHERE id = ?");
     if (!query.Bind(1, clientId).Step()) return std::nullopt;
     return ReadClient(query);
@@ -318,14 +318,14 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   }
 
   std::optional<CatalogueSong> FindSong(int64_t songId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Statement query(db_, SongQuery(kSqliteMarks));
     if (!query.Bind(1, songId).Step()) return std::nullopt;
     return ReadSong(query);
   }
 
   int32_t RecordingCount(int64_t songId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Statement query(db_, "SELECT COUNT(*) FROM recordings WHERE song_id = ?");
     query.Bind(1, songId).Step();
     return static_cast<int32_t>(query.Int(0));
@@ -336,7 +336,7 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   }
 
   std::optional<AlbumRecord> FindAlbum(int64_t albumId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Statement query(db_, AlbumQuery(kSqliteMarks));
     if (!query.Bind(1, albumId).Step()) return std::nullopt;
     return ReadAlbum(query);
@@ -349,7 +349,7 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const StoredRecording&)>& visit) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     // Writes are serialised (BEGIN IMMEDIATE) and ids come from a counter,
     // so ids grow in commit order.
     Statement query(db_, RecordingsAfterQuery(kSqliteMarks));
@@ -360,7 +360,7 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   }
 
   CatalogueStats Stats() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Statement query(db_,
                     "SELECT (SELECT COUNT(*) FROM songs), (SELECT COUNT(*) FROM recordings),"
                     " (SELECT COUNT(*) FROM albums),"
@@ -380,7 +380,7 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   }
 
   void Restore(const std::function<void(CatalogueRestore&)>& fill) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Transaction transaction(db_);
     if (SingleInt(db_,
                   "SELECT (SELECT COUNT(*) FROM songs) + (SELECT COUNT(*) FROM recordings)"
@@ -403,7 +403,7 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   template <typename Record>
   std::vector<Record> ReadAll(const std::string& sql, Record (*read)(const CatalogueRow&),
                               std::optional<int64_t> id = std::nullopt) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Statement query(db_, sql);
     if (id) query.Bind(1, *id);
     std::vector<Record> records;
@@ -412,7 +412,7 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   }
 
   // The next id of a table's counter, inside the caller's transaction.
-  int64_t NextId(const char* table) {
+  int64_t NextId(const char* table) REQUIRES(mutex_) {
     Statement next(db_,
                    "UPDATE id_counters SET last_id = last_id + 1 WHERE name = ? RETURNING last_id");
     next.Bind(1, std::optional<std::string>(table)).Step();
@@ -420,14 +420,14 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   }
 
   // CatalogueRestore, called inside Restore's transaction.
-  void AddClient(const ClientRecord& client) override {
+  void AddClient(const ClientRecord& client) override REQUIRES(mutex_) {
     Statement(db_, "INSERT OR REPLACE INTO clients(id, may_upload) VALUES(?, ?)")
         .Bind(1, client.id)
         .Bind(2, int64_t{client.mayUpload})
         .Run();
   }
-  void AddSong(const CatalogueSong& song) override { InsertSong(song.id, song); }
-  void AddAlbum(const AlbumRecord& album) override {
+  void AddSong(const CatalogueSong& song) override REQUIRES(mutex_) { InsertSong(song.id, song); }
+  void AddAlbum(const AlbumRecord& album) override REQUIRES(mutex_) {
     Statement insert(db_,
                      "INSERT INTO albums(id, title, artist, ean, street_date, country, album_type,"
                      " uploader) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
@@ -435,14 +435,14 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
     insert.Bind(5, album.streetDate).Bind(6, album.country).Bind(7, album.albumType);
     insert.Bind(8, album.uploader).Run();
   }
-  void AddTrack(int64_t albumId, const AlbumTrack& track) override {
+  void AddTrack(int64_t albumId, const AlbumTrack& track) override REQUIRES(mutex_) {
     PlaceTrack(albumId, track.song.id, track.mediaIndex, track.trackNumber);
   }
-  void AddRecording(const StoredRecording& recording) override {
+  void AddRecording(const StoredRecording& recording) override REQUIRES(mutex_) {
     InsertRecording(recording, recording.fingerprints.phases);
   }
 
-  void InsertSong(int64_t songId, const CatalogueSong& song) {
+  void InsertSong(int64_t songId, const CatalogueSong& song) REQUIRES(mutex_) {
     Statement insert(db_,
                      "INSERT INTO songs(id, title, artist, genre, isrc, duration_ms, uploader)"
                      " VALUES(?, ?, ?, ?, ?, ?, ?)");
@@ -451,7 +451,7 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   }
 
   void InsertRecording(const StoredRecording& recording,
-                       const std::vector<std::vector<uint8_t>>& phases) {
+                       const std::vector<std::vector<uint8_t>>& phases) REQUIRES(mutex_) {
     const RecordingFingerprints& ids = recording.fingerprints;
     Statement insert(db_,
                      "INSERT INTO recordings(id, song_id, ordinal, source, uploader, content_hash)"
@@ -469,7 +469,7 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
 
   // The song the recording joins: same uploader, title and artist, or a new
   // one.
-  int64_t SongFor(const CatalogueSong& song) {
+  int64_t SongFor(const CatalogueSong& song) REQUIRES(mutex_) {
     if (song.title) {
       Statement find(db_,
                      "SELECT id FROM songs WHERE title = ? AND artist IS ? AND uploader IS ?"
@@ -483,7 +483,7 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
     return songId;
   }
 
-  void PlaceOnAlbum(int64_t songId, const NewRecording& recording) {
+  void PlaceOnAlbum(int64_t songId, const NewRecording& recording) REQUIRES(mutex_) {
     const std::optional<std::string>& artist =
         recording.albumArtist ? recording.albumArtist : recording.song.artist;
     int64_t albumId = 0;
@@ -504,7 +504,8 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   }
 
   // The album and song are the same uploader's: a new place replaces the old.
-  void PlaceTrack(int64_t albumId, int64_t songId, int32_t mediaIndex, int32_t trackNumber) {
+  void PlaceTrack(int64_t albumId, int64_t songId, int32_t mediaIndex, int32_t trackNumber)
+      REQUIRES(mutex_) {
     Statement place(
         db_,
         "INSERT OR REPLACE INTO album_tracks(album_id, song_id, media_index, track_number)"
@@ -512,8 +513,8 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
     place.Bind(1, albumId).Bind(2, songId).Bind(3, mediaIndex).Bind(4, trackNumber).Run();
   }
 
-  std::mutex mutex_;
-  sqlite3* db_ = nullptr;
+  Mutex mutex_;
+  sqlite3* db_ GUARDED_BY(mutex_) = nullptr;
 };
 
 }  // namespace

@@ -41,7 +41,7 @@ NodeHealth::NodeHealth(std::vector<HostPort> servers, HealthSettings settings, L
 
 NodeHealth::~NodeHealth() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
@@ -57,16 +57,17 @@ void NodeHealth::MarkFailed(size_t server) {
 
 void NodeHealth::Check(size_t server) {
   const HostPort& address = servers_[server];
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   do {
-    lock.unlock();
+    lock.Native().unlock();
     const bool healthy = settings_.check(address, settings_.timeout);
     if (healthy_[server].exchange(healthy) != healthy && log_) {
       log_(address.host + ":" + std::to_string(address.port) +
            (healthy ? " passes its health check" : " fails its health check"));
     }
-    lock.lock();
-  } while (!wake_.wait_for(lock, settings_.interval, [this] { return stopping_; }));
+    lock.Native().lock();
+  } while (!wake_.wait_for(lock.Native(), settings_.interval,
+                           [this]() REQUIRES(mutex_) { return stopping_; }));
 }
 
 }  // namespace klyra::server

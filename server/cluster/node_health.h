@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "server/cluster/redirector.h"
 
 namespace klyra::server {
@@ -55,9 +55,9 @@ class NodeHealth {
   const HealthSettings settings_;
   LogLine log_;
   std::unique_ptr<std::atomic<bool>[]> healthy_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable wake_;
-  bool stopping_ = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::vector<std::thread> threads_;
 };
 

@@ -14,13 +14,13 @@ void RecentIdentifications::Add(const ExchangeRecord& record) {
   entry.match = record.match;
   entry.outcome = record.outcome;
   entry.latencyMs = record.latencyMs;
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (entries_.size() == capacity_) entries_.pop_front();
   entries_.push_back(std::move(entry));
 }
 
 std::vector<RecentIdentification> RecentIdentifications::Newest() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   return {entries_.begin(), entries_.end()};
 }
 

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "server/request/exchange_record.h"
 
 namespace klyra::server {
@@ -33,8 +33,8 @@ class RecentIdentifications {
 
  private:
   const size_t capacity_;
-  mutable std::mutex mutex_;
-  std::deque<RecentIdentification> entries_;  // guarded by mutex_
+  mutable Mutex mutex_;
+  std::deque<RecentIdentification> entries_ GUARDED_BY(mutex_);
 };
 
 }  // namespace klyra::server

@@ -166,7 +166,7 @@ void RequestLog::Write(LogLevel level, const std::string& message, const Exchang
   const std::string time = UtcNow();
   const std::string line = format_ == LogFormat::kJson ? JsonLine(time, level, message, record)
                                                        : TextLine(time, level, message, record);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   out_ << line << '\n' << std::flush;
 }
 

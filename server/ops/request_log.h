@@ -6,11 +6,11 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "base/mutex.h"
 #include "server/request/exchange_record.h"
 
 namespace klyra::server {
@@ -44,8 +44,8 @@ class RequestLog {
 
   const LogLevel level_;
   const LogFormat format_;
-  std::ostream& out_;
-  std::mutex mutex_;
+  Mutex mutex_;
+  std::ostream& out_ GUARDED_BY(mutex_);
 };
 
 }  // namespace klyra::server

@@ -297,7 +297,7 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
                              std::to_string(kMaxRecordTextBytes) + " bytes the server stores");
   }
   gate_.Admit(request.clientId);
-  std::lock_guard<std::mutex> lock(uploading_);
+  MutexLock lock(uploading_);
   // The same recording again from the same client: the answer names the one
   // stored, so that repeated uploads cannot crowd the answers.
   // The probe searches the upload's first frames only, so that it costs no

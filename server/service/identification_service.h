@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/match/matcher.h"
 #include "server/request/exchange_record.h"
@@ -78,7 +78,7 @@ class IdentificationService {
   std::string Dispatch(ServiceRequest& request, ExchangeRecord& record);
   std::string Identify(const ServiceRequest& request, ExchangeRecord& record);
   std::string Verify(const ServiceRequest& request);
-  std::string Upload(ServiceRequest& request);
+  std::string Upload(ServiceRequest& request) EXCLUDES(uploading_);
   std::string Albums(const ServiceRequest& request);
   std::string SongsOfAlbum(const ServiceRequest& request);
   // The matches with their songs, at most limit, at most placesPerUploader
@@ -97,7 +97,7 @@ class IdentificationService {
   UploadGate gate_;
   // Held from the duplicate check to the indexing of an upload, so that two
   // uploads of one fingerprint cannot both pass the check.
-  std::mutex uploading_;
+  Mutex uploading_;
   ServiceLimits limits_;
 };
 

@@ -6,7 +6,7 @@ namespace klyra::server {
 
 bool RateLimiter::Take(const std::string& key, Clock::time_point now) {
   if (perMinute_ == 0) return true;
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   auto found = buckets_.find(key);
   if (found == buckets_.end()) {
     if (buckets_.size() >= kMaxKeys) MakeRoom(now);

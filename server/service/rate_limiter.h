@@ -6,9 +6,10 @@
 
 #include <chrono>
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include "base/mutex.h"
 
 namespace klyra::server {
 
@@ -21,7 +22,7 @@ class RateLimiter {
   explicit RateLimiter(unsigned perMinute) : perMinute_(perMinute) {}
 
   // Takes one token of key's bucket; false (nothing taken) when it is empty.
-  bool Take(const std::string& key, Clock::time_point now = Clock::now());
+  bool Take(const std::string& key, Clock::time_point now = Clock::now()) EXCLUDES(mutex_);
 
  private:
   struct Bucket {
@@ -29,13 +30,13 @@ class RateLimiter {
     Clock::time_point updated;
   };
   // Adds the tokens earned since the bucket was last updated.
-  void Refill(Bucket& bucket, Clock::time_point now) const;
+  void Refill(Bucket& bucket, Clock::time_point now) const REQUIRES(mutex_);
   // Makes room for one more key: full buckets are the same as none.
-  void MakeRoom(Clock::time_point now);
+  void MakeRoom(Clock::time_point now) REQUIRES(mutex_);
 
   const unsigned perMinute_;
-  std::mutex mutex_;
-  std::unordered_map<std::string, Bucket> buckets_;
+  Mutex mutex_;
+  std::unordered_map<std::string, Bucket> buckets_ GUARDED_BY(mutex_);
 };
 
 }  // namespace klyra::server

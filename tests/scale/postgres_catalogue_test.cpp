@@ -4,17 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "fingerprint/fingerprint_extractor.h"
 #include "melody.h"
 #include "postgres_cluster.h"
 #include "protocol/request_documents.h"
-#include "server/catalogue/catalogue_follower.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/catalogue/postgres_connection.h"
 #include "server/catalogue/postgres_schema.h"
 #include "server/match/matcher.h"
+#include "server/node/node.h"
 #include "server/service/identification_service.h"
 #include "support/temp_dir.h"
 
@@ -38,13 +39,6 @@ std::vector<uint8_t> Fingerprint(const std::vector<int16_t>& samples) {
 
 FingerprintBytes Bytes(const std::vector<uint8_t>& fingerprint) {
   return FingerprintBytes{fingerprint.data(), static_cast<int32_t>(fingerprint.size())};
-}
-
-// Uploads open to any client id (a server's are closed unless opened).
-server::UploadRules OpenUploads() {
-  server::UploadRules rules;
-  rules.openUploads = true;
-  return rules;
 }
 
 std::string UploadDocument(uint32_t seed, const char* album, int32_t trackNumber) {
@@ -71,24 +65,17 @@ bool Succeeded(const std::string& answer) {
   return answer.find("<CODE>0</CODE>") != std::string::npos;
 }
 
-// One node in the test's process: a store, its matcher, the follower and
-// the service wired as klyra-server wires them.
-struct Node {
-  explicit Node(std::unique_ptr<CatalogueStore> opened)
-      : store(std::move(opened)),
-        follower(*store, matcher),
-        service(
-            *store, matcher, nullptr,
-            [this](const server::RecordingFingerprints& recording) { follower.Index(recording); },
-            OpenUploads()) {
-    follower.CatchUp();
-  }
-
-  std::unique_ptr<CatalogueStore> store;
-  server::Matcher matcher;
-  server::CatalogueFollower follower;
-  server::IdentificationService service;
-};
+// One node in the test's process, opened as klyra-server serve opens it:
+// its index in memory, polling the catalogue every 50 ms.
+std::unique_ptr<server::Node> OpenNode(const std::string& uri, server::RequestLog& log) {
+  server::NodeOptions options;
+  options.db = uri;
+  options.listen = {"127.0.0.1", 0};
+  options.threads = 2;
+  options.syncMs = 50;
+  options.healthMs = 0;
+  return server::Node::Open(options, log);
+}
 
 class PostgresCatalogueTest : public ::testing::Test {
  protected:
@@ -153,26 +140,27 @@ TEST_F(PostgresCatalogueTest, StoreReportsAnOutageAndResumesAfterTheRestart) {
 }
 
 TEST_F(PostgresCatalogueTest, NodeIdentifiesAnotherNodesUploadWithinAPollAndIndexesOwnOnce) {
-  Node a(Open());
-  Node b(Open());
-  b.follower.Start(50ms);
+  std::ostringstream logText;
+  server::RequestLog log(server::LogLevel::kError, server::LogFormat::kText, logText);
+  const std::unique_ptr<server::Node> a = OpenNode(cluster_.Uri("catalogue"), log);
+  const std::unique_ptr<server::Node> b = OpenNode(cluster_.Uri("catalogue"), log);
 
-  ASSERT_TRUE(Succeeded(a.service.Answer(UploadDocument(1, nullptr, -1))));
-  const size_t entries = a.matcher.IndexEntries();
+  ASSERT_TRUE(Succeeded(a->Service().Answer(UploadDocument(1, nullptr, -1))));
+  const size_t entries = a->Index().IndexEntries();
   EXPECT_GT(entries, 0u);
-  EXPECT_EQ(a.follower.CatchUp(), 0u) << "a node's own upload is indexed once";
-  EXPECT_EQ(a.matcher.IndexEntries(), entries);
+  EXPECT_EQ(a->Follower().CatchUp(), 0u) << "a node's own upload is indexed once";
+  EXPECT_EQ(a->Index().IndexEntries(), entries);
 
   const std::string query = IdentifyDocument(1);
   const std::string found = "<TIT2>" + MelodyTitle(1) + "</TIT2>";
   const auto uploaded = std::chrono::steady_clock::now();
-  while (b.service.Answer(query).find(found) == std::string::npos) {
+  while (b->Service().Answer(query).find(found) == std::string::npos) {
     ASSERT_LT(std::chrono::steady_clock::now() - uploaded, 3s) << "node b never learnt song 1";
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - uploaded, 1s);
-  EXPECT_EQ(b.matcher.IndexEntries(), entries);
-  EXPECT_NE(a.service.Answer(query).find(found), std::string::npos);
+  EXPECT_EQ(b->Index().IndexEntries(), entries);
+  EXPECT_NE(a->Service().Answer(query).find(found), std::string::npos);
 }
 
 TEST_F(PostgresCatalogueTest, ServiceAnswersAreTheSameAsOverSqlite) {

@@ -7,7 +7,6 @@
 #include <boost/asio.hpp>
 
 #include "net/url_encode.h"
-#include "server/cluster/redirector.h"
 
 namespace klyra::test {
 
@@ -72,21 +71,20 @@ server::UploadRules OpenUploadRules() {
 }
 
 ServedCatalogue::ServedCatalogue(const server::UploadRules& rules, const server::HttpLimits& limits)
-    : store_(server::OpenSqliteStore(dir_.File("catalogue.db"))),
-      service_(std::make_unique<server::IdentificationService>(*store_, matcher_, nullptr, nullptr,
-                                                               rules)) {
-  server::HttpHandlers handlers;
-  handlers.identify = [this](std::string body, server::ExchangeRecord& record) {
-    return service_->AnswerForm(std::move(body), record);
-  };
-  handlers.redirect = [this](const std::string& clientId) {
-    return server::Redirector({{"127.0.0.1", Port()}}).AnswerBody(clientId);
-  };
-  http_ = std::make_unique<server::HttpServer>("127.0.0.1", 0, handlers, limits);
-  http_->Start(2);
+    : log_(server::LogLevel::kError, server::LogFormat::kText, logText_) {
+  server::NodeOptions options;
+  options.db = DbPath();
+  options.create = true;
+  options.indexDir = "none";
+  options.listen = {"127.0.0.1", 0};
+  options.threads = 2;
+  options.syncMs = 0;
+  options.openUploads = rules.openUploads;
+  options.uploadsPerMinute = rules.uploadsPerMinute;
+  options.placesPerUploader = rules.placesPerUploader;
+  options.http = limits;
+  node_ = server::Node::Open(options, log_);
 }
-
-ServedCatalogue::~ServedCatalogue() { http_->Stop(); }
 
 ServerProcess::ServerProcess(const std::string& db, const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {

@@ -1,17 +1,15 @@
-// Shared pieces of the server tests. In: request bytes; out: a service with an SQLite catalogue in
-// a temporary folder behind an HTTP server on a free loopback port, and raw loopback exchanges.
+// Shared pieces of the server tests. In: request bytes; out: the node that ships (Node::Open) over
+// an SQLite catalogue in a temporary folder on a free loopback port, and raw loopback exchanges.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "server/catalogue/catalogue_store.h"
-#include "server/http/http_server.h"
-#include "server/match/matcher.h"
-#include "server/service/identification_service.h"
+#include "server/node/node.h"
 #include "support/temp_dir.h"
 #include "synthesized_music.h"
 
@@ -41,26 +39,25 @@ server::UploadRules OpenUploadRules();
 // The HTTP limits of a served catalogue: 4 MiB bodies, 5 s to send one.
 server::HttpLimits TestHttpLimits();
 
-// A service over an SQLite catalogue in a fresh folder, served on a free
-// loopback port, redirecting to itself.
+// A node over an SQLite catalogue in a fresh folder, its index in memory,
+// served on a free loopback port, redirecting to itself, without polling.
+// Its log (errors only) is kept in memory.
 class ServedCatalogue {
  public:
   explicit ServedCatalogue(const server::UploadRules& rules = OpenUploadRules(),
                            const server::HttpLimits& limits = TestHttpLimits());
-  ~ServedCatalogue();
 
-  uint16_t Port() const { return http_->Port(); }
-  server::CatalogueStore& Store() { return *store_; }
-  server::IdentificationService& Service() { return *service_; }
-  server::Matcher& Index() { return matcher_; }
+  uint16_t Port() const { return node_->Port(); }
+  server::CatalogueStore& Store() { return node_->Store(); }
+  server::IdentificationService& Service() { return node_->Service(); }
+  server::Matcher& Index() { return node_->Index(); }
   std::string DbPath() const { return dir_.File("catalogue.db"); }
 
  private:
   TempDir dir_;
-  std::unique_ptr<server::CatalogueStore> store_;
-  server::Matcher matcher_;
-  std::unique_ptr<server::IdentificationService> service_;
-  std::unique_ptr<server::HttpServer> http_;
+  std::ostringstream logText_;
+  server::RequestLog log_;
+  std::unique_ptr<server::Node> node_;
 };
 
 // klyra-server serve --db db on a free loopback port (and any further

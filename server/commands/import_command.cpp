@@ -1,0 +1,96 @@
+#include "server/commands/import_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "server/catalogue/catalogue_follower.h"
+#include "server/import/audio_file.h"
+#include "server/match/matcher.h"
+#include "server/node/index_directory.h"
+#include "server/node/node_error.h"
+
+namespace klyra::server {
+
+namespace {
+
+// Writes every catalogue recording not yet in the index directory into new
+// segments (all of them after clear). A running server holds the directory
+// and indexes new recordings itself: then nothing is done here.
+void IndexCatalogue(CatalogueStore& store, const std::string& indexDir, bool clear) {
+  if (indexDir.empty()) return;
+  const auto started = std::chrono::steady_clock::now();
+  std::unique_ptr<Matcher> matcher;
+  try {
+    matcher = std::make_unique<Matcher>(MatcherSettings{}, indexDir, [](const std::string& line) {
+      std::cerr << "klyra-server: " << line << std::endl;
+    });
+  } catch (const SegmentError& error) {
+    if (clear) throw;
+    std::printf("%s: a running server indexes the new recordings\n", error.what());
+    return;
+  }
+  if (clear) matcher->Clear();
+  CatalogueFollower follower(store, *matcher);
+  const size_t added = follower.CatchUpInBulk();
+  std::printf(
+      "indexed %zu recordings into %s in %.1f s (%zu fingerprint arrays in all, %zu segments)\n",
+      added, indexDir.c_str(),
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+      matcher->Arrays(), matcher->Segments());
+}
+
+}  // namespace
+
+ImportCommands::ImportCommands(CLI::App& app) {
+  const auto addDb = [this](CLI::App* command) {
+    command->add_option("--db", db_, "catalogue file or postgresql:// URI")->capture_default_str();
+  };
+  const auto addIndexDir = [this](CLI::App* command) {
+    command->add_option("--index-dir", indexDir_,
+                        "index segments folder (default: beside a catalogue file)");
+  };
+  import_ = app.add_subcommand("import", "add audio files to the catalogue");
+  addDb(import_);
+  import_->add_option("paths", paths_, "audio files or folders")->required();
+  import_->add_flag("--tags-from-file-name", options_.tagsFromFileName,
+                    "take artist and title from \"Artist - Title.ext\"");
+  import_->add_option("--threads", options_.threads, "decoding threads (default: cores)");
+  import_->add_flag("--force", options_.force,
+                    "add files whose content the catalogue holds already");
+  addIndexDir(import_);
+  reindex_ = app.add_subcommand("reindex", "rebuild every index segment from the catalogue");
+  addDb(reindex_);
+  addIndexDir(reindex_);
+}
+
+std::optional<int> ImportCommands::RunChosen() {
+  if (import_->parsed()) return Import();
+  if (reindex_->parsed()) return Reindex();
+  return std::nullopt;
+}
+
+int ImportCommands::Import() {
+  const std::vector<std::string> files = AudioFilesIn(paths_);
+  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db_, OpenMode::kCreate);
+  const ImportReport report = ImportFiles(*store, files, options_, std::cerr);
+  std::printf(
+      "imported %zu tracks (%.0f s of audio) in %.1f s, %zu already in the catalogue, %zu "
+      "failed\n",
+      report.imported, report.audioSeconds, report.seconds, report.skipped, report.failed);
+  IndexCatalogue(*store, IndexDirectory(db_, indexDir_), false);
+  return report.failed == 0 ? 0 : 1;
+}
+
+int ImportCommands::Reindex() {
+  const std::string directory = IndexDirectory(db_, indexDir_);
+  if (directory.empty()) {
+    throw NodeError(NodeErrorCode::kNoIndexDirectory, "no index directory: give --index-dir");
+  }
+  std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db_, OpenMode::kExisting);
+  IndexCatalogue(*store, directory, true);
+  return 0;
+}
+
+}  // namespace klyra::server

@@ -1,0 +1,2 @@
+// Fixture of the include-layer check: a file of import.
+#pragma once
