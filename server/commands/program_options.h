@@ -21,6 +21,14 @@ constexpr const char* kDefaultDb = "klyra-catalogue.db";
 constexpr const char* kDefaultListen = "127.0.0.1:8090";
 constexpr uint16_t kDefaultPort = 8090;
 
+// A finite number within [least, most]. CLI::Range alone lets "nan"
+// through: every comparison with it is false.
+CLI::Validator FiniteRange(double least, double most);
+
+// A thread count from least to 8 per core: more threads only cost memory and
+// start-up time (100,000 took minutes and left the process hung).
+CLI::Validator ThreadCount(unsigned least);
+
 // HOST[:PORT] options (the port 8090 when none is written), checked while
 // parsing so that a bad address is a usage error. zero: whether port 0 (any
 // free port) is allowed.

@@ -68,14 +68,6 @@ namespace {
 // The service's answer while the index loads.
 const std::string kLoadingReason = std::string(kLoadingIndex) + "; ask again shortly";
 
-// Whether the numeric host names this machine only: uploads are then open
-// by default.
-bool IsLoopback(const std::string& host) {
-  boost::system::error_code error;
-  const boost::asio::ip::address address = boost::asio::ip::make_address(host, error);
-  return !error && address.is_loopback();
-}
-
 ClusterView ClusterViewOf(const ShardSet& shards, const ClusterPeers& peers,
                           const ShardFanOut& fanOut, size_t held) {
   ClusterView view;
@@ -174,7 +166,7 @@ void Node::Parts::IndexUpload(const RecordingFingerprints& recording) {
 }
 
 void Node::Parts::OpenService() {
-  rules.openUploads = options.openUploads.value_or(IsLoopback(options.listen.host));
+  rules.openUploads = options.openUploads;
   rules.uploadsPerMinute = options.uploadsPerMinute;
   rules.placesPerUploader = options.placesPerUploader;
   search = std::make_unique<ShardedSearch>(*matcher, shards, fanOut.get());

@@ -74,6 +74,7 @@ std::unique_ptr<server::Node> OpenNode(const std::string& uri, server::RequestLo
   options.threads = 2;
   options.syncMs = 50;
   options.healthMs = 0;
+  options.openUploads = true;
   return server::Node::Open(options, log);
 }
 

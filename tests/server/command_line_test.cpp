@@ -35,6 +35,15 @@ TEST(ServerCommandLine, UsageErrorsAndVersion) {
       {{"serve", "--redirect-to", "b c:1"}, 2, "", "invalid character in the host name"},
       {{"redirect"}, 2, "", "--node is required"},
       {{"redirect", "--node", "[::1"}, 2, "", "no ']'"},
+      // nan passed every range check and turned the query bound off.
+      {{"serve", "--max-query-seconds", "nan"}, 2, "", "Value nan not a finite number"},
+      {{"serve", "--max-query-seconds", "inf"}, 2, "", "Value inf not a finite number"},
+      {{"serve", "--max-upload-seconds", "-nan"}, 2, "", "not a finite number"},
+      {{"serve", "--max-query-seconds", "0.5"}, 2, "", "not a finite number in range [1 - 3600]"},
+      // 100,000 threads started 32,187 and hung.
+      {{"serve", "--threads", "100000"}, 2, "", "--threads: Value 100000 not in range"},
+      {{"redirect", "--node", "a:1", "--threads", "0"}, 2, "", "--threads"},
+      {{"import", "--threads", "100000", "x.wav"}, 2, "", "--threads"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> command = {KLYRA_SERVER_PROGRAM};

@@ -100,6 +100,7 @@ TEST_F(GlobalOptionsTest, UsageErrors) {
   const std::vector<std::vector<std::string>> refused = {
       {"--redirector", "host:0"}, {"--server", "host:99999"}, {"--redirector"},
       {"--max-wait", "-1"},       {"--max-wait", "soon"},     {"--server", "::1"},
+      {"--max-wait", "nan"},      {"--max-wait", "inf"},      {"--max-wait", "1e300"},
   };
   for (const auto& arguments : refused) {
     SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));

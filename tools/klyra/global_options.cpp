@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 
 namespace klyra::cli {
 namespace {
@@ -22,12 +23,14 @@ CLI::Validator ServiceAddressCheck() {
       "");
 }
 
-// Seconds: a number from 0 on.
+// Seconds: a finite number from 0 to a million days (nan and inf would
+// make the wait's milliseconds undefined).
 CLI::Validator SecondsCheck() {
   return CLI::Validator(
       [](std::string& text) {
         double seconds = -1;
-        if (!CLI::detail::lexical_cast(text, seconds) || !(seconds >= 0)) {
+        if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) || seconds < 0 ||
+            seconds > 86400e6) {
           return "'" + text + "' is not a number of seconds from 0 on";
         }
         return std::string();
