@@ -5,7 +5,7 @@
 namespace klyra::server {
 
 PgPool::PgPool(std::string uri, size_t connections) : uri_(std::move(uri)), capacity_(connections) {
-  if (capacity_ == 0) throw std::invalid_argument("a connection pool needs room for one");
+  if (capacity_ == 0) throw StoreError("a connection pool needs room for one");
 }
 
 PgPool::Lease::Lease(PgPool& pool) : pool_(pool) {

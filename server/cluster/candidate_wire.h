@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "server/cluster/cluster_error.h"
 #include "server/match/matcher.h"
 
 namespace klyra::server {
 
-class CandidateWireError : public std::invalid_argument {
+class CandidateWireError : public ClusterError {
  public:
-  using std::invalid_argument::invalid_argument;
+  explicit CandidateWireError(const std::string& message)
+      : ClusterError(ClusterErrorCode::kBadCandidateWire, message) {}
 };
 
 struct CandidateQuery {

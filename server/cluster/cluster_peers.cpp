@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "net/address_text.h"
+#include "server/cluster/cluster_error.h"
 
 namespace klyra::server {
 namespace {
@@ -18,7 +19,8 @@ std::set<std::string> AddressesOf(const std::string& host) {
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
   if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) {
-    throw std::invalid_argument("the peer host " + host + " does not resolve");
+    throw ClusterError(ClusterErrorCode::kUnresolvablePeer,
+                       "the peer host " + host + " does not resolve");
   }
   for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
     char text[NI_MAXHOST];
@@ -39,13 +41,19 @@ std::set<std::string> AddressesOf(const std::string& host) {
 Peer ParsePeer(const std::string& text, uint16_t defaultPort) {
   const size_t at = text.find('@');
   if (at == std::string::npos) {
-    throw std::invalid_argument("'" + text.substr(0, 64) +
-                                "' is not a peer: write K/N@HOST:PORT, such as 1/4@10.0.0.2:8090");
+    throw ClusterError(ClusterErrorCode::kBadPeer,
+                       "'" + text.substr(0, 64) +
+                           "' is not a peer: write K/N@HOST:PORT, such as 1/4@10.0.0.2:8090");
   }
   Peer peer;
   peer.shard = ParseShardId(text.substr(0, at));
-  const klyra::HostAndPort address = klyra::ParseHostPort(text.substr(at + 1), defaultPort);
-  peer.address = HostPort{address.host, address.port};
+  try {
+    const klyra::HostAndPort address = klyra::ParseHostPort(text.substr(at + 1), defaultPort);
+    peer.address = HostPort{address.host, address.port};
+  } catch (const klyra::AddressTextError& error) {
+    throw ClusterError(ClusterErrorCode::kBadPeer,
+                       "peer " + text.substr(0, 64) + ": " + error.what());
+  }
   return peer;
 }
 
@@ -61,9 +69,10 @@ ClusterPeers::ClusterPeers(std::vector<Peer> peers, uint32_t count,
   std::vector<HostPort> addresses;
   for (const Peer& peer : peers_) {
     if (peer.shard.count != count) {
-      throw std::invalid_argument("peer " + PeerText(peer) + " is of a catalogue split in " +
-                                  std::to_string(peer.shard.count) + ", this node's in " +
-                                  std::to_string(count));
+      throw ClusterError(ClusterErrorCode::kBadPeer,
+                         "peer " + PeerText(peer) + " is of a catalogue split in " +
+                             std::to_string(peer.shard.count) + ", this node's in " +
+                             std::to_string(count));
     }
     const std::set<std::string> resolved = AddressesOf(peer.address.host);
     addresses_.insert(resolved.begin(), resolved.end());

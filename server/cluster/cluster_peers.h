@@ -25,8 +25,8 @@ struct Peer {
   HostPort address;
 };
 
-// "K/N@HOST[:PORT]" (port 8090 when none is written); raises
-// std::invalid_argument naming the text.
+// "K/N@HOST[:PORT]" (port 8090 when none is written); raises ClusterError
+// naming the text.
 Peer ParsePeer(const std::string& text, uint16_t defaultPort);
 std::string PeerText(const Peer& peer);
 
@@ -34,7 +34,7 @@ class ClusterPeers {
  public:
   using LogLine = std::function<void(const std::string&)>;
 
-  // Raises std::invalid_argument when a peer's shard count differs from
+  // Raises ClusterError when a peer's shard count differs from
   // count, or a peer's host does not resolve.
   ClusterPeers(std::vector<Peer> peers, uint32_t count, std::chrono::milliseconds interval,
                LogLine log = nullptr);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "server/cluster/cluster_error.h"
+
 namespace klyra::server {
 
 std::optional<ClusterSecret> ClusterSecret::Load(const std::string& path) {
@@ -11,7 +13,8 @@ std::optional<ClusterSecret> ClusterSecret::Load(const std::string& path) {
   if (!path.empty()) {
     std::ifstream file(path);
     if (!file || !std::getline(file, text)) {
-      throw std::runtime_error("cannot read the cluster secret file " + path);
+      throw ClusterError(ClusterErrorCode::kBadSecret,
+                         "cannot read the cluster secret file " + path);
     }
     if (!text.empty() && text.back() == '\r') text.pop_back();
   } else if (const char* value = std::getenv(kEnvironmentVariable)) {
@@ -20,10 +23,11 @@ std::optional<ClusterSecret> ClusterSecret::Load(const std::string& path) {
     return std::nullopt;
   }
   if (text.size() < kMinLength) {
-    throw std::runtime_error(
+    throw ClusterError(
+        ClusterErrorCode::kBadSecret,
         "the cluster secret " +
-        (path.empty() ? std::string("in ") + kEnvironmentVariable : "of " + path) +
-        " is shorter than " + std::to_string(kMinLength) + " bytes");
+            (path.empty() ? std::string("in ") + kEnvironmentVariable : "of " + path) +
+            " is shorter than " + std::to_string(kMinLength) + " bytes");
   }
   return ClusterSecret(std::move(text));
 }

@@ -20,7 +20,7 @@ class ClusterSecret {
   static constexpr size_t kMinLength = 16;
 
   // From path when it is not empty, else from the environment; nothing when
-  // neither holds one. Raises std::runtime_error for an unreadable file or a
+  // neither holds one. Raises ClusterError for an unreadable file or a
   // secret shorter than kMinLength.
   static std::optional<ClusterSecret> Load(const std::string& path);
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "server/cluster/cluster_error.h"
+
 namespace klyra::server {
 namespace {
 
@@ -25,7 +27,8 @@ uint64_t Rank(std::string_view clientId, const std::string& serverKey) {
 
 Redirector::Redirector(std::vector<HostPort> servers, Usable usable)
     : servers_(std::move(servers)), usable_(std::move(usable)) {
-  if (servers_.empty()) throw std::invalid_argument("the redirector needs at least one server");
+  if (servers_.empty())
+    throw ClusterError(ClusterErrorCode::kNoServers, "the redirector needs at least one server");
   for (const HostPort& server : servers_) {
     keys_.push_back(server.host + ":" + std::to_string(server.port));
   }

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "server/cluster/cluster_error.h"
+
 namespace klyra::server {
 
-class ShardTextError : public std::invalid_argument {
+class ShardTextError : public ClusterError {
  public:
-  using std::invalid_argument::invalid_argument;
+  explicit ShardTextError(const std::string& message)
+      : ClusterError(ClusterErrorCode::kBadShardText, message) {}
 };
 
 struct ShardId {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "server/cluster/candidate_wire.h"
+#include "server/cluster/cluster_error.h"
 
 namespace klyra::server {
 namespace {
@@ -62,8 +63,9 @@ std::optional<MatchResult> ShardedSearch::Verify(const FrameView& query, int64_t
   wire.ordinal = ordinal;
   const std::vector<ShardAnswer> answers = fanOut_->Ask({owner}, QueryBody(wire), nullptr);
   if (!answers[0].matches) {
-    throw std::runtime_error("no node of shard " + ShardText({owner, shards_.Count()}) +
-                             ", which holds song " + std::to_string(songId) + ", answered");
+    throw ClusterError(ClusterErrorCode::kShardUnanswered,
+                       "no node of shard " + ShardText({owner, shards_.Count()}) +
+                           ", which holds song " + std::to_string(songId) + ", answered");
   }
   if (answers[0].matches->empty()) return std::nullopt;
   return answers[0].matches->front();

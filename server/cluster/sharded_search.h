@@ -26,7 +26,7 @@ class ShardedSearch final : public CatalogueSearch {
   ShardedSearch(const Matcher& matcher, const ShardSet& shards, ShardFanOut* fanOut);
 
   std::vector<MatchResult> Identify(const FrameView& query, size_t maxResults) const override;
-  // Raises std::runtime_error when no node of the song's shard answers: a
+  // Raises ClusterError when no node of the song's shard answers: a
   // verification cannot be answered from the other shards.
   std::optional<MatchResult> Verify(const FrameView& query, int64_t songId,
                                     std::optional<int32_t> ordinal) const override;

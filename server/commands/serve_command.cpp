@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "server/catalogue/catalogue_store.h"
+#include "server/cluster/cluster_error.h"
 #include "server/cluster/cluster_secret.h"
 #include "server/match/fingerprint_frames.h"
 #include "server/node/node.h"
@@ -45,15 +46,16 @@ std::vector<Peer> OtherPeers(const std::vector<std::string>& texts, const HostPo
   return peers;
 }
 
-// A --shard or --peer text checked while parsing; parse raises E.
-template <typename E, typename Parse>
+// A --shard or --peer text checked while parsing: the parser's ClusterError
+// is the message.
+template <typename Parse>
 CLI::Validator TextCheck(Parse parse) {
   return CLI::Validator(
       [parse](std::string& text) {
         try {
           parse(text);
           return std::string();
-        } catch (const E& error) {
+        } catch (const ClusterError& error) {
           return std::string(error.what());
         }
       },
@@ -112,15 +114,14 @@ ServeCommand::ServeCommand(CLI::App& app) : flushRows_(MatcherSettings{}.freshRo
       ->add_option("--shard", shards_,
                    "serve only shard K of N, the songs whose id mod N is K (repeatable, one N; "
                    "default: the whole catalogue)")
-      ->check(TextCheck<ShardTextError>([](const std::string& text) { ParseShardId(text); }))
+      ->check(TextCheck([](const std::string& text) { ParseShardId(text); }))
       ->type_name("K/N")
       ->allow_extra_args(false);
   command_
       ->add_option("--peer", peers_,
                    "another node of the cluster: it serves shard K of N at HOST:PORT "
                    "(repeatable; this node's own entry is skipped)")
-      ->check(TextCheck<std::invalid_argument>(
-          [](const std::string& text) { ParsePeer(text, kDefaultPort); }))
+      ->check(TextCheck([](const std::string& text) { ParsePeer(text, kDefaultPort); }))
       ->type_name("K/N@HOST[:PORT]")
       ->allow_extra_args(false);
   command_

@@ -347,20 +347,23 @@ HttpServer::HttpServer(const std::string& host, uint16_t port, HttpHandlers hand
                        HttpLimits limits)
     : state_(std::make_unique<State>(limits)) {
   if (limits.inFlightBytes < limits.bodyBytes) {
-    throw std::invalid_argument("the in-flight budget must hold at least one largest body");
+    throw HttpError(HttpErrorCode::kBadLimits,
+                    "the in-flight budget must hold at least one largest body");
   }
   state_->handlers = std::move(handlers);
   beast::error_code error;
   const asio::ip::address address = asio::ip::make_address(host, error);
-  if (error) throw std::runtime_error("cannot listen on " + host + ": not an IP address");
+  if (error) {
+    throw HttpError(HttpErrorCode::kBadAddress, "cannot listen on " + host + ": not an IP address");
+  }
   const tcp::endpoint endpoint(address, port);
   state_->acceptor.open(endpoint.protocol(), error);
   if (!error) state_->acceptor.set_option(asio::socket_base::reuse_address(true), error);
   if (!error) state_->acceptor.bind(endpoint, error);
   if (!error) state_->acceptor.listen(asio::socket_base::max_listen_connections, error);
   if (error) {
-    throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " +
-                             error.message());
+    throw HttpError(HttpErrorCode::kListen, "cannot listen on " + host + ":" +
+                                                std::to_string(port) + ": " + error.message());
   }
   Accept(state_.get());
 }

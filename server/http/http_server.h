@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,23 @@
 #include "server/request/exchange_record.h"
 
 namespace klyra::server {
+
+enum class HttpErrorCode {
+  kBadLimits,   // an in-flight budget below one largest body
+  kBadAddress,  // a listen host that is not an IP address
+  kListen,      // the address taken, or not this machine's
+};
+
+// The HTTP front's error: a front that cannot be set up as asked.
+class HttpError : public std::runtime_error {
+ public:
+  HttpError(HttpErrorCode code, const std::string& message)
+      : std::runtime_error(message), code_(code) {}
+  HttpErrorCode Code() const { return code_; }
+
+ private:
+  HttpErrorCode code_;
+};
 
 struct HttpPage {
   int status = 200;
@@ -90,7 +108,7 @@ struct HttpLimits {
 class HttpServer {
  public:
   // Binds host:port (port 0: any free port) and starts listening; raises
-  // std::runtime_error when the address cannot be bound.
+  // HttpError when the limits do not fit or the address cannot be bound.
   HttpServer(const std::string& host, uint16_t port, HttpHandlers handlers, HttpLimits limits = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;

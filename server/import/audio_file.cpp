@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "server/import/import_error.h"
+
 namespace klyra::server {
 namespace {
 
@@ -56,9 +58,9 @@ AudioFileInfo DecodeAudioFile(const std::string& path,
                               const std::function<void(const float*, size_t)>& onFrames) {
   SF_INFO format{};
   std::unique_ptr<SNDFILE, FileCloser> file(sf_open(path.c_str(), SFM_READ, &format));
-  if (!file) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+  if (!file) throw ImportError(ImportErrorCode::kBadAudio, path + ": " + sf_strerror(nullptr));
   if (format.channels < 1 || format.samplerate < 1) {
-    throw std::runtime_error(path + ": no audio channels");
+    throw ImportError(ImportErrorCode::kBadAudio, path + ": no audio channels");
   }
   AudioFileInfo info;
   info.rate = static_cast<uint32_t>(format.samplerate);
@@ -80,7 +82,7 @@ AudioFileInfo DecodeAudioFile(const std::string& path,
     onFrames(interleaved.data(), static_cast<size_t>(read));
   }
   if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-    throw std::runtime_error(path + ": " + sf_strerror(file.get()));
+    throw ImportError(ImportErrorCode::kBadAudio, path + ": " + sf_strerror(file.get()));
   }
   return info;
 }
@@ -98,7 +100,7 @@ std::vector<std::string> AudioFilesIn(const std::vector<std::string>& paths) {
     } else if (fs::exists(path)) {
       files.push_back(path);
     } else {
-      throw std::runtime_error(path + ": no such file or folder");
+      throw ImportError(ImportErrorCode::kFile, path + ": no such file or folder");
     }
   }
   return files;

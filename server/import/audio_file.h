@@ -3,7 +3,7 @@
 // rate, the channel count, the string tags the file carries, and its audio as
 // interleaved floats (full scale +-1.0) delivered block by block to a
 // callback; and the audio files among paths and folders. Failures raise
-// std::runtime_error naming the file.
+// ImportError naming the file.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +39,7 @@ AudioFileInfo DecodeAudioFile(const std::string& path,
                               const std::function<void(const float*, size_t)>& onFrames);
 
 // The audio files among paths, folders walked recursively, sorted per folder.
-// Paths that do not exist raise std::runtime_error.
+// Paths that do not exist raise ImportError.
 std::vector<std::string> AudioFilesIn(const std::vector<std::string>& paths);
 
 }  // namespace klyra::server

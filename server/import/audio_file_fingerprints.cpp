@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "fingerprint/fingerprint_extractor.h"
+#include "server/import/import_error.h"
 #include "server/match/phased_fingerprinter.h"
 
 namespace klyra::server {
@@ -21,8 +22,9 @@ AudioFileFingerprints FingerprintAudioFile(const std::string& path) {
       path,
       [&](const AudioFileInfo& opened) {
         if (!FingerprintExtractor::SupportsRate(opened.rate)) {
-          throw std::runtime_error(path + ": sample rate " + std::to_string(opened.rate) +
-                                   " Hz is not served by the fingerprint");
+          throw ImportError(ImportErrorCode::kBadAudio, path + ": sample rate " +
+                                                            std::to_string(opened.rate) +
+                                                            " Hz is not served by the fingerprint");
         }
         channels = opened.channels;
         mix.emplace(opened.rate);

@@ -1,7 +1,7 @@
 // Fingerprinting an audio file for the catalogue and the matcher. In: a
 // path; out: the file's info and tags and its fingerprint views at kPhases
 // frame phases each: the mono mix, then for a file of several channels its
-// first channel. Failures raise std::runtime_error naming the file. Any
+// first channel. Failures raise ImportError naming the file. Any
 // thread; nothing is shared between calls.
 #pragma once
 
@@ -19,7 +19,7 @@ struct AudioFileFingerprints {
 };
 
 // Decodes and fingerprints one file; files whose rate the extractor does not
-// serve raise std::runtime_error too.
+// serve raise ImportError too.
 AudioFileFingerprints FingerprintAudioFile(const std::string& path);
 
 }  // namespace klyra::server

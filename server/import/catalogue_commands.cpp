@@ -6,6 +6,7 @@
 
 #include "server/catalogue/catalogue_store.h"
 #include "server/import/catalogue_dump.h"
+#include "server/import/import_error.h"
 #include "server/service/client_key.h"
 
 namespace klyra::server {
@@ -34,7 +35,7 @@ std::string Format(const char* format, Values... values) {
 
 int64_t RequireSongNumber(const std::string& text) {
   const std::optional<SongIdParts> parts = ParseSongIdText(text);
-  if (!parts) throw std::runtime_error("not a song id: " + text);
+  if (!parts) throw ImportError(ImportErrorCode::kBadArgument, "not a song id: " + text);
   return parts->songId;
 }
 
@@ -96,7 +97,8 @@ int StatsCommand(const std::string& db, bool asJson, std::ostream& out) {
 int AddClientCommand(const std::string& db, const std::string& given, bool mayUpload,
                      std::ostream& out) {
   if (given.empty() && !mayUpload) {
-    throw std::runtime_error("clients add: give a client id, or --upload for a new one");
+    throw ImportError(ImportErrorCode::kBadArgument,
+                      "clients add: give a client id, or --upload for a new one");
   }
   const std::string clientId = given.empty() ? GenerateClientKey() : given;
   OpenCatalogueStore(db, OpenMode::kCreate)
@@ -143,7 +145,8 @@ int RetagSongCommand(const std::string& db, const std::string& songId,
                      const std::optional<std::string>& title,
                      const std::optional<std::string>& artist, std::ostream& out) {
   const int64_t song = RequireSongNumber(songId);
-  if (!title && !artist) throw std::runtime_error("retag needs --title or --artist");
+  if (!title && !artist)
+    throw ImportError(ImportErrorCode::kBadArgument, "retag needs --title or --artist");
   if (!OpenCatalogueStore(db, OpenMode::kExisting)->RetagSong(song, title, artist)) {
     out << "no song " << song << " in " << ShownLocation(db) << "\n";
     return 1;
@@ -155,10 +158,10 @@ int RetagSongCommand(const std::string& db, const std::string& songId,
 int ExportCommand(const std::string& db, const std::string& file, std::ostream& out) {
   const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kReadOnly);
   std::ofstream dump(file, std::ios::binary | std::ios::trunc);
-  if (!dump) throw std::runtime_error(file + ": cannot be written");
+  if (!dump) throw ImportError(ImportErrorCode::kFile, file + ": cannot be written");
   const DumpCounts counts = WriteCatalogueDump(*store, dump);
   dump.close();
-  if (!dump) throw std::runtime_error(file + ": writing failed");
+  if (!dump) throw ImportError(ImportErrorCode::kFile, file + ": writing failed");
   out << "exported " << counts.songs << " songs and " << counts.recordings << " recordings to "
       << file << "\n";
   return 0;
@@ -166,14 +169,14 @@ int ExportCommand(const std::string& db, const std::string& file, std::ostream& 
 
 int ImportDumpCommand(const std::string& db, const std::string& file, std::ostream& out) {
   std::ifstream dump(file, std::ios::binary);
-  if (!dump) throw std::runtime_error(file + ": cannot be read");
+  if (!dump) throw ImportError(ImportErrorCode::kFile, file + ": cannot be read");
   const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kCreate);
   try {
     const DumpCounts counts = ReadCatalogueDump(dump, *store);
     out << "imported " << counts.songs << " songs and " << counts.recordings << " recordings from "
         << file << "\n";
   } catch (const std::exception& error) {
-    throw std::runtime_error(file + ": " + error.what());
+    throw ImportError(ImportErrorCode::kBadDump, file + ": " + error.what());
   }
   return 0;
 }

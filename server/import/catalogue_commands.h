@@ -4,7 +4,7 @@
 // values; out: lines on the given stream and the exit status (0 done, 1 a
 // song or client id not found). Each opens the catalogue in the mode it
 // needs: read-only commands never create or write a file. Failures raise
-// std::runtime_error (StoreError for the catalogue), naming the catalogue.
+// ImportError (StoreError for the catalogue), naming the catalogue.
 #pragma once
 
 #include <cstdint>

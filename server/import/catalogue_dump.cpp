@@ -5,6 +5,7 @@
 #include <string>
 
 #include "protocol/base64.h"
+#include "server/import/import_error.h"
 #include "server/request/base64_decode.h"
 
 namespace klyra::server {
@@ -23,7 +24,7 @@ std::string Base64(const std::string& bytes) {
 
 std::string Unbase64(const json& text) {
   const std::optional<std::vector<uint8_t>> bytes = Base64Decode(text.get<std::string>());
-  if (!bytes) throw std::runtime_error("dump: a base64 value does not decode");
+  if (!bytes) throw ImportError(ImportErrorCode::kBadDump, "dump: a base64 value does not decode");
   return std::string(bytes->begin(), bytes->end());
 }
 
@@ -32,7 +33,7 @@ std::string Unbase64(const json& text) {
 int32_t Int32(const json& entry, const char* key) {
   const int64_t value = entry.at(key).get<int64_t>();
   if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-    throw std::runtime_error(std::string("dump: ") + key + " beyond 32 bits");
+    throw ImportError(ImportErrorCode::kBadDump, std::string("dump: ") + key + " beyond 32 bits");
   }
   return static_cast<int32_t>(value);
 }
@@ -95,7 +96,7 @@ json RecordingEntry(const StoredRecording& recording) {
 
 void Put(std::ostream& out, const json& entry) {
   out << entry.dump() << '\n';
-  if (!out) throw std::runtime_error("dump: writing failed");
+  if (!out) throw ImportError(ImportErrorCode::kFile, "dump: writing failed");
 }
 
 // One line of a dump into the restore.
@@ -147,7 +148,7 @@ void Restore(const json& entry, CatalogueRestore& restore, DumpCounts& counts) {
     restore.AddRecording(recording);
     ++counts.recordings;
   } else {
-    throw std::runtime_error("dump: unknown entry kind " + kind.substr(0, 32));
+    throw ImportError(ImportErrorCode::kBadDump, "dump: unknown entry kind " + kind.substr(0, 32));
   }
 }
 
@@ -198,19 +199,21 @@ DumpCounts ReadCatalogueDump(std::istream& in, CatalogueStore& store) {
         const json entry = json::parse(line);
         if (number == 1) {
           if (entry.value("format", "") != kFormat || entry.value("version", 0) != kFormatVersion) {
-            throw std::runtime_error("not a catalogue dump of version " +
-                                     std::to_string(kFormatVersion));
+            throw ImportError(ImportErrorCode::kBadDump,
+                              "not a catalogue dump of version " + std::to_string(kFormatVersion));
           }
           continue;
         }
         Restore(entry, restore, counts);
       } catch (const json::exception& error) {
-        throw std::runtime_error("dump line " + std::to_string(number) + ": " + error.what());
+        throw ImportError(ImportErrorCode::kBadDump,
+                          "dump line " + std::to_string(number) + ": " + error.what());
       } catch (const StoreError& error) {
-        throw std::runtime_error("dump line " + std::to_string(number) + ": " + error.what());
+        throw ImportError(ImportErrorCode::kBadDump,
+                          "dump line " + std::to_string(number) + ": " + error.what());
       }
     }
-    if (number == 0) throw std::runtime_error("the dump is empty");
+    if (number == 0) throw ImportError(ImportErrorCode::kBadDump, "the dump is empty");
   });
   return counts;
 }

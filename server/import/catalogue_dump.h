@@ -4,7 +4,7 @@
 // (fingerprints in base64), ids kept, so that clients keep their song ids.
 // Texts that are valid UTF-8 are JSON strings, other 8-bit texts objects
 // {"base64": ...}, so every byte comes back. One dump of a catalogue is the
-// same text whatever the backend. Failures raise std::runtime_error.
+// same text whatever the backend. Failures raise ImportError.
 #pragma once
 
 #include <istream>

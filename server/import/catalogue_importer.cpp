@@ -18,6 +18,7 @@
 #include "server/catalogue/record_text_bounds.h"
 #include "server/import/album_artist_tag.h"
 #include "server/import/audio_file_fingerprints.h"
+#include "server/import/import_error.h"
 #include "server/import/progress_bar.h"
 
 namespace klyra::server {
@@ -75,17 +76,19 @@ int32_t CatalogueDurationMs(int64_t frames, uint32_t rate, const std::string& pa
   const int64_t limit = std::numeric_limits<int32_t>::max();
   // frames / rate * 1000 without overflow for any frame count.
   if (rate == 0 || frames < 0 || frames / rate > limit / 1000) {
-    throw std::runtime_error(path + ": too long for the catalogue (at most 24.8 days)");
+    throw ImportError(ImportErrorCode::kBadAudio,
+                      path + ": too long for the catalogue (at most 24.8 days)");
   }
   const int64_t ms = frames / rate * 1000 + frames % rate * 1000 / rate;
   if (ms > limit)
-    throw std::runtime_error(path + ": too long for the catalogue (at most 24.8 days)");
+    throw ImportError(ImportErrorCode::kBadAudio,
+                      path + ": too long for the catalogue (at most 24.8 days)");
   return static_cast<int32_t>(ms);
 }
 
 std::string FileContentHash(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error(path + ": cannot be read");
+  if (!file) throw ImportError(ImportErrorCode::kFile, path + ": cannot be read");
   XXH3_state_t* state = XXH3_createState();
   XXH3_128bits_reset(state);
   std::vector<char> block(size_t{1} << 16);
@@ -95,7 +98,7 @@ std::string FileContentHash(const std::string& path) {
   const bool failed = file.bad();
   const XXH128_hash_t hash = XXH3_128bits_digest(state);
   XXH3_freeState(state);
-  if (failed) throw std::runtime_error(path + ": reading failed");
+  if (failed) throw ImportError(ImportErrorCode::kFile, path + ": reading failed");
   char text[48];
   std::snprintf(text, sizeof text, "xxh3-128:%016llx%016llx",
                 static_cast<unsigned long long>(hash.high64),

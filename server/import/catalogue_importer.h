@@ -22,15 +22,15 @@ namespace klyra::server {
 void TagsFromFileName(const std::string& path, CatalogueSong& song);
 
 // The duration of frames sample frames at rate in milliseconds. Raises
-// std::runtime_error naming path when it does not fit the catalogue's 32-bit
+// ImportError naming path when it does not fit the catalogue's 32-bit
 // durations (24.8 days).
 int32_t CatalogueDurationMs(int64_t frames, uint32_t rate, const std::string& path);
 
 // The hash of a file's bytes as text ("xxh3-128:" and 32 hex digits).
-// Raises std::runtime_error naming the file when it cannot be read.
+// Raises ImportError naming the file when it cannot be read.
 std::string FileContentHash(const std::string& path);
 
-// Decodes and fingerprints one file. Raises std::runtime_error naming the
+// Decodes and fingerprints one file. Raises ImportError naming the
 // file for files that cannot be decoded, whose rate the extractor does not
 // serve or whose duration does not fit.
 NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName);

@@ -55,7 +55,7 @@ TEST(ShardSet, ReadsPeerTexts) {
   EXPECT_EQ(peer.address.port, 9001);
   EXPECT_EQ(PeerText(ParsePeer("0/2@[::1]", 8090)), "0/2@[::1]:8090");
   for (const char* text : {"127.0.0.1:9001", "2/4@", "5/4@127.0.0.1", "2/4@127.0.0.1:99999"}) {
-    EXPECT_THROW(ParsePeer(text, 8090), std::invalid_argument) << text;
+    EXPECT_THROW(ParsePeer(text, 8090), server::ClusterError) << text;
   }
 }
 

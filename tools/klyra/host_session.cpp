@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "cli_error.h"
+
 namespace klyra::cli {
 namespace {
 
@@ -22,7 +24,7 @@ HostSession::HostSession(HostProcess& process, bool drawProgress) : process_(pro
   std::FILE* terminal = drawProgress && !options.quiet ? process.Streams().Terminal() : nullptr;
   progress_ = std::make_unique<ProgressLine>(terminal, options.MaxWait());
   client_ = DllFactory2();
-  if (client_ == nullptr) throw std::runtime_error("DllFactory2 gave no client");
+  if (client_ == nullptr) throw CliError(CliErrorCode::kNoClient, "DllFactory2 gave no client");
   client_->SetListener(progress_.get());
 }
 

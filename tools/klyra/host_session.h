@@ -18,7 +18,7 @@ namespace klyra::cli {
 class HostSession {
  public:
   // drawProgress: draw the stage line on the terminal (one session at a
-  // time may). Raises std::runtime_error when the SDK gives no client.
+  // time may). Raises CliError when the SDK gives no client.
   HostSession(HostProcess& process, bool drawProgress);
   ~HostSession();
   HostSession(const HostSession&) = delete;

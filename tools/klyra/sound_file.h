@@ -6,18 +6,14 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "cli_error.h"
 
 struct sf_private_tag;  // libsndfile's SNDFILE
 
 namespace klyra::cli {
-
-class AudioFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Which samples of a multi-channel file are used; a mono file has only one.
 enum class Channel {
