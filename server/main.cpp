@@ -7,6 +7,7 @@
 #include <exception>
 #include <iostream>
 
+#include "base/terminal_text.h"
 #include "server/commands/catalogue_command.h"
 #include "server/commands/import_command.h"
 #include "server/commands/redirect_command.h"
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
     if (const auto status = imports.RunChosen()) return *status;
     if (const auto status = catalogue.RunChosen()) return *status;
   } catch (const std::exception& error) {
-    std::cerr << "klyra-server: " << error.what() << std::endl;
+    // Errors may quote a file name or a catalogue text.
+    std::cerr << "klyra-server: " << klyra::TerminalSafe(error.what()) << std::endl;
     return 1;
   }
   return 0;

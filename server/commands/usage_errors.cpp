@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/terminal_text.h"
+
 namespace klyra::server {
 namespace {
 
@@ -64,7 +66,9 @@ std::string ConfigExtraText(CLI::App& app, const std::string& item) {
 }  // namespace
 
 std::string UsageErrorText(CLI::App& app, const CLI::ParseError& error) {
-  const std::string what = error.what();
+  // The texts quote the command line and the file: no control character of
+  // theirs reaches the terminal.
+  const std::string what = TerminalSafe(error.what());
   if (what.rfind(kConfigExtra, 0) == 0) {
     return "klyra-server: " + ConfigExtraText(app, what.substr(std::string(kConfigExtra).size())) +
            "\n";

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "base/terminal_text.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/import/catalogue_dump.h"
 #include "server/import/import_error.h"
@@ -21,9 +22,10 @@ std::string Shown(const std::optional<std::string>& text) { return text.value_or
 
 json Value(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
-// JSON for people and scripts: bytes that are not UTF-8 shown as U+FFFD.
+// JSON for people and scripts: bytes that are not UTF-8 shown as U+FFFD,
+// and control characters escaped, so that none reaches the terminal.
 void PrintJson(const json& value, std::ostream& out) {
-  out << value.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+  out << JsonTerminalSafe(value.dump(2, ' ', false, json::error_handler_t::replace)) << '\n';
 }
 
 template <typename... Values>
@@ -63,10 +65,15 @@ int ListSongsCommand(const std::string& db, bool asJson, std::ostream& out) {
                 "LENGTH", "RECORDINGS", "UPLOADER");
   for (const SongListing& row : songs) {
     const int32_t seconds = row.song.durationMs < 0 ? 0 : row.song.durationMs / 1000;
-    out << Format("%-8lld %-32.32s %-24.24s %-24.24s %5d:%02d %-10d %.32s\n",
-                  static_cast<long long>(row.song.id), Shown(row.song.title).c_str(),
-                  Shown(row.song.artist).c_str(), Shown(row.album).c_str(), seconds / 60,
-                  seconds % 60, row.recordings, row.song.uploader.value_or(kImported).c_str());
+    // Texts without their control characters (an escape sequence in a title
+    // would clear the screen), and the line again once its columns are cut.
+    out << TerminalSafe(Format(
+               "%-8lld %-32.32s %-24.24s %-24.24s %5d:%02d %-10d %.32s",
+               static_cast<long long>(row.song.id), TerminalSafe(Shown(row.song.title)).c_str(),
+               TerminalSafe(Shown(row.song.artist)).c_str(), TerminalSafe(Shown(row.album)).c_str(),
+               seconds / 60, seconds % 60, row.recordings,
+               TerminalSafe(row.song.uploader.value_or(kImported)).c_str()))
+        << '\n';
   }
   return 0;
 }
@@ -114,7 +121,7 @@ int ListClientsCommand(const std::string& db, std::ostream& out) {
   const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kReadOnly);
   out << Format("%-40s %s\n", "CLIENT", "UPLOAD");
   for (const ClientRecord& client : store->ListClients()) {
-    out << Format("%-40s %s\n", client.id.c_str(), client.mayUpload ? "yes" : "no");
+    out << Format("%-40s %s\n", TerminalSafe(client.id).c_str(), client.mayUpload ? "yes" : "no");
   }
   return 0;
 }

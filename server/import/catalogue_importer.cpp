@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "base/terminal_text.h"
 #include "server/catalogue/record_text_bounds.h"
 #include "server/import/album_artist_tag.h"
 #include "server/import/audio_file_fingerprints.h"
@@ -185,14 +186,14 @@ ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& 
     }
     if (outcome.recording && !outcome.skipped) {
       for (const OverlongText& text : outcome.cut) {
-        log << "\r" << outcome.path << ": warning: " << text.field << " of " << text.bytes
-            << " bytes cut to " << kMaxRecordTextBytes << "\n";
+        log << "\r" << TerminalSafe(outcome.path) << ": warning: " << text.field << " of "
+            << text.bytes << " bytes cut to " << kMaxRecordTextBytes << "\n";
       }
     }
     if (outcome.skipped) ++report.skipped;
     if (!outcome.error.empty()) {
       ++report.failed;
-      log << "\r" << outcome.error << "\n";
+      log << "\r" << TerminalSafe(outcome.error) << "\n";
     }
     bar.Update(done + 1);
   }

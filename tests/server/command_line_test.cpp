@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "server/catalogue/catalogue_store.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +77,35 @@ TEST(ServerCommandLine, ListensOnHostNamesAndIpv6) {
         options);
     EXPECT_TRUE(run.timedOut) << run.err;
     EXPECT_TRUE(Contains(run.out, c.shown)) << run.out << run.err;
+  }
+}
+
+// Escape sequences stored in a catalogue (clear screen, window title, C1
+// controls, a line separator) never reach the terminal raw from list.
+TEST(ServerCommandLine, ListPrintsNoControlCharacters) {
+  TempDir dir;
+  const std::string db = dir.File("c.db");
+  server::NewRecording recording;
+  recording.song.title =
+      "\x1b[2J\x1b]0;owned\x07 \x9b"
+      "31m \xe2\x80\xa8 caf\xc3\xa9";
+  recording.song.artist =
+      "\xc2\x9b"
+      "8m hidden";
+  recording.source = "test";
+  recording.phases.push_back(std::vector<uint8_t>(100 * server::kFingerprintBands, 3));
+  server::OpenSqliteStore(db)->AddRecording(recording);
+  for (const char* json : {"", "--json"}) {
+    SCOPED_TRACE(json);
+    std::vector<std::string> command = {KLYRA_SERVER_PROGRAM, "list", "--db", db};
+    if (*json != 0) command.push_back(json);
+    const ChildResult run = RunChild(command);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* raw : {"\x1b", "\x07", "\x9b", "\xe2\x80\xa8"}) {
+      EXPECT_EQ(run.out.find(raw), std::string::npos) << run.out;
+    }
+    EXPECT_NE(run.out.find("caf\xc3\xa9"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("8m hidden"), std::string::npos) << run.out;
   }
 }
 

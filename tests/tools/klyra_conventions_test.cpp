@@ -212,7 +212,8 @@ TEST_F(KlyraConventionsTest, ServerTextsWithoutControlCharacters) {
   Serve({Script().Send(Matches(song)), Script().Send(Matches(song))}, 2);
   const ChildResult text = Run({"identify", "{F}", "--redirector", "{R}", "--client-id", "c"});
   ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_TRUE(Contains(text.out, "  title: Evil]0;owned Song\x9b\n")) << text.out;
+  // 0x9B alone is CSI on an 8-bit terminal: dropped too.
+  EXPECT_TRUE(Contains(text.out, "  title: Evil]0;owned Song\n")) << text.out;
   const ChildResult json =
       Run({"identify", "{F}", "--redirector", "{R}", "--client-id", "c", "--json"});
   ASSERT_EQ(json.status, 0) << json.err;

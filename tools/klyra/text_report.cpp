@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/terminal_text.h"
 #include "option_values.h"
-#include "terminal_text.h"
 
 namespace klyra::cli {
 namespace {
