@@ -12,6 +12,7 @@
 #include "server/commands/import_command.h"
 #include "server/commands/redirect_command.h"
 #include "server/commands/serve_command.h"
+#include "server/commands/usage_errors.h"
 
 namespace {
 constexpr int kUsageExit = 2;
@@ -26,6 +27,11 @@ int main(int argc, char** argv) {
   // command ([serve], [redirect]) holding name = value lines; the command
   // line wins.
   app.set_config("--config", "", "read the commands' options from this TOML or INI file");
+  // A name the file gives that no option of its section has is refused (a
+  // typo would pass silently), and --config may follow the subcommand, as
+  // klyra's global options do.
+  app.allow_config_extras(CLI::config_extras_mode::error);
+  app.fallthrough();
   klyra::server::ServeCommand serve(app);
   klyra::server::RedirectCommand redirect(app);
   klyra::server::ImportCommands imports(app);
@@ -40,9 +46,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "klyra-server: " << klyra::TerminalSafe(e.what())
-              << "\nUsage: klyra-server SUBCOMMAND [OPTIONS]; run 'klyra-server --help'"
-              << std::endl;
+    std::cerr << klyra::server::UsageErrorText(app, e);
     return kUsageExit;
   }
   try {

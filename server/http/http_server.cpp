@@ -177,8 +177,11 @@ class Session : public std::enable_shared_from_this<Session> {
       return Offload(
           *state_->servicePool,
           [body = std::move(request.body())](Session& session) mutable {
-            return HttpPage{200, "text/xml",
-                            session.state_->handlers.identify(std::move(body), session.record_)};
+            std::string answer =
+                session.state_->handlers.identify(std::move(body), session.record_);
+            // A node that cannot answer yet says why in the status line too.
+            const int status = session.record_.outcome == Outcome::kNotReady ? 503 : 200;
+            return HttpPage{status, "text/xml", std::move(answer)};
           },
           request.version());
     }
@@ -213,7 +216,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (request.method() == http::verb::get && state_->handlers.page) {
       if (std::optional<HttpPage> page = state_->handlers.page(std::string(request.target()))) {
         record_.operation = Operation::kStatus;
-        record_.outcome = page->status < 400 ? Outcome::kOk : Outcome::kInternalError;
+        // A readiness page of 503 is the page's answer, not a failure.
+        record_.outcome = page->status < 400    ? Outcome::kOk
+                          : page->status == 503 ? Outcome::kNotReady
+                                                : Outcome::kInternalError;
         return Answer(static_cast<http::status>(page->status), page->contentType.c_str(),
                       std::move(page->body), request.version());
       }
@@ -246,6 +252,15 @@ class Session : public std::enable_shared_from_this<Session> {
   void Answer(http::status status, const char* type, std::string body, unsigned version) {
     record_.status = static_cast<int>(status);
     response_ = std::make_unique<http::response<http::string_body>>(status, version);
+    // Why a node is busy or not ready yet reaches the clients that report
+    // only the status line of a failed exchange (the SDK) as its phrase.
+    if (status == http::status::service_unavailable && !record_.detail.empty()) {
+      std::string phrase = record_.detail;
+      for (char& c : phrase) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+      }
+      response_->reason(phrase);
+    }
     response_->set(http::field::server, "klyra-server");
     response_->set(http::field::content_type, type);
     response_->keep_alive(false);

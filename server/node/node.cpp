@@ -65,6 +65,9 @@ struct Node::Parts {
 
 namespace {
 
+// The service's answer while the index loads.
+const std::string kLoadingReason = std::string(kLoadingIndex) + "; ask again shortly";
+
 ClusterView ClusterViewOf(const ShardSet& shards, const ClusterPeers& peers,
                           const ShardFanOut& fanOut, size_t held) {
   ClusterView view;
@@ -196,11 +199,7 @@ void Node::Parts::OpenFront() {
       });
   HttpHandlers handlers;
   handlers.identify = [this](std::string body, ExchangeRecord& record) {
-    if (!loaded.load()) {
-      record.outcome = Outcome::kInternalError;
-      record.detail = "the index is loading";
-      return ErrorAnswer(ServiceCode::kInternalError, "the index is loading: try again shortly");
-    }
+    if (!loaded.load()) return service->NotReadyAnswer(std::move(body), record, kLoadingReason);
     return service->AnswerForm(std::move(body), record);
   };
   handlers.redirect = [this](const std::string& clientId) {

@@ -152,8 +152,14 @@ void RequestLog::Log(LogLevel level, const std::string& message) {
 void RequestLog::Announce(const std::string& message) { Write(LogLevel::kInfo, message, nullptr); }
 
 void RequestLog::Request(const ExchangeRecord& record) {
-  const LogLevel level =
-      record.outcome == Outcome::kInternalError ? LogLevel::kWarn : LogLevel::kInfo;
+  // Every redirector pings each node twice a second.
+  const bool routine =
+      ((record.operation == Operation::kPing || record.operation == Operation::kInternal) &&
+       (record.outcome == Outcome::kOk || record.outcome == Outcome::kNotReady)) ||
+      record.operation == Operation::kStatus;
+  const LogLevel level = routine                                     ? LogLevel::kDebug
+                         : record.outcome == Outcome::kInternalError ? LogLevel::kWarn
+                                                                     : LogLevel::kInfo;
   if (Enabled(level)) Write(level, "", &record);
 }
 

@@ -94,7 +94,7 @@ StatusSnapshot StatusEndpoints::Snapshot() const {
   snapshot.readiness = "ready";
   if (sources_.loaded && !sources_.loaded()) {
     snapshot.ready = false;
-    snapshot.readiness = "loading the index";
+    snapshot.readiness = kLoadingIndex;
   } else if (sources_.catalogue) {
     const StoreReachability reachability = sources_.catalogue->Reachability();
     if (!reachability.reachable) {

@@ -58,6 +58,8 @@ const char* OutcomeName(Outcome outcome) {
       return "upload_not_permitted";
     case Outcome::kUploadRateLimited:
       return "upload_rate_limited";
+    case Outcome::kNotReady:
+      return "not_ready";
     case Outcome::kRefused:
       break;
   }

@@ -31,7 +31,8 @@ enum class Operation {
 constexpr size_t kOperationCount = static_cast<size_t>(Operation::kOther) + 1;
 
 // How it ended: success, an identification without a match, one of the
-// service's failure codes, or an HTTP refusal (malformed, too large, no such
+// service's failure codes, a node that cannot answer yet (its index loading;
+// a readiness page of 503), or an HTTP refusal (malformed, too large, no such
 // path).
 enum class Outcome {
   kOk,
@@ -48,6 +49,7 @@ enum class Outcome {
   kTextTooLong,
   kUploadNotPermitted,
   kUploadRateLimited,
+  kNotReady,
   kRefused,
 };
 constexpr size_t kOutcomeCount = static_cast<size_t>(Outcome::kRefused) + 1;

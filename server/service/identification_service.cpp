@@ -132,6 +132,24 @@ std::string IdentificationService::AnswerForm(std::string body, ExchangeRecord& 
   return Answer(std::move(*document), record);
 }
 
+std::string IdentificationService::NotReadyAnswer(std::string body, ExchangeRecord& record,
+                                                  const std::string& reason) {
+  std::optional<std::string> document = FormFieldValue(body, "request");
+  Release(body);
+  try {
+    if (document) {
+      const ServiceRequest request = ReadServiceRequest(*document);
+      record.operation = OperationOf(request.method);
+      record.clientId = ClientTag(request.clientId);
+    }
+  } catch (const ServiceFailure&) {
+    // Unreadable: noted as another operation; the answer is the same.
+  }
+  record.outcome = Outcome::kNotReady;
+  record.detail = reason.substr(0, 200);
+  return ErrorAnswer(ServiceCode::kServerBusy, reason);
+}
+
 std::string IdentificationService::AnswerForm(std::string body) {
   ExchangeRecord record;
   return AnswerForm(std::move(body), record);

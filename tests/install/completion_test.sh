@@ -36,7 +36,7 @@ done
 
 # line | expected candidates
 cases=(
-  "klyra |fingerprint identify verify ping upload"
+  "klyra |fingerprint identify verify ping upload help"
   "klyra id|identify"
   "klyra --v|--version"
   "klyra identify --al|--albums"

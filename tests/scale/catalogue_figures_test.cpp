@@ -75,7 +75,7 @@ class CatalogueFiguresTest : public ::testing::Test {
   void Serve() {
     node_.reset();
     node_ = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"serve", "--db", Db(), "--quiet"},
+        std::vector<std::string>{"serve", "--db", Db(), "--open-uploads", "--quiet"},
         dir_.File("node-" + std::to_string(++starts_) + ".log"));
     for (int attempt = 0; attempt < 200; ++attempt) {
       const std::string answer = Answer(node_->Port(), "/readyz");
@@ -100,7 +100,8 @@ class CatalogueFiguresTest : public ::testing::Test {
   }
   Figures Metrics() const {
     const std::string metrics = Body(node_->Port(), "/metrics");
-    return {Sample(metrics, "klyra_catalogue_songs"), Sample(metrics, "klyra_catalogue_recordings")};
+    return {Sample(metrics, "klyra_catalogue_songs"),
+            Sample(metrics, "klyra_catalogue_recordings")};
   }
   Figures Page() const {
     const nlohmann::json status =

@@ -28,8 +28,8 @@ TEST(ServerCommandLine, UsageErrorsAndVersion) {
     const char* err;
   } cases[] = {
       {{"--version"}, 0, "klyra-server 2.4.3\n", ""},
-      {{}, 2, "", "Usage: klyra-server"},
-      {{"serve", "--bogus"}, 2, "", "--bogus"},
+      {{}, 2, "", "klyra-server: A subcommand is required\nrun 'klyra-server --help'"},
+      {{"serve", "--bogus"}, 2, "", "--bogus\nrun 'klyra-server serve --help' for the options"},
       {{"serve", "--listen", "host:99999"}, 2, "", "'host:99999': port out of range (0 to 65535)"},
       {{"serve", "--listen", "::1:80"}, 2, "", "needs brackets"},
       {{"serve", "--advertise", "a:0"}, 2, "", "'a:0': port out of range (1 to 65535)"},

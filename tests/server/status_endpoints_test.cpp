@@ -22,6 +22,7 @@ namespace {
 
 using Mode = SwitchableStore::Mode;
 constexpr uint32_t kRate = 44100;
+const std::string kLoadingReason = std::string(server::kLoadingIndex) + "; ask again shortly";
 
 // A node as main wires it: the service, its records in memory, the
 // counters and the endpoints behind one HTTP front.
@@ -35,6 +36,7 @@ class StatusEndpointsTest : public ::testing::Test {
     status_ = std::make_unique<server::StatusEndpoints>(sources, metrics_, recent_);
     server::HttpHandlers handlers;
     handlers.identify = [this](const std::string& body, server::ExchangeRecord& record) {
+      if (!loaded_) return service_.NotReadyAnswer(body, record, kLoadingReason);
       return service_.AnswerForm(body, record);
     };
     handlers.redirect = [](const std::string&) { return std::string("127.0.0.1\n1"); };
@@ -42,6 +44,7 @@ class StatusEndpointsTest : public ::testing::Test {
     handlers.answered = [this](const server::ExchangeRecord& record) {
       metrics_.Count(record);
       recent_.Add(record);
+      log_.Request(record);
     };
     http_ = std::make_unique<server::HttpServer>("127.0.0.1", 0, handlers);
     http_->Start(2);
@@ -88,6 +91,8 @@ class StatusEndpointsTest : public ::testing::Test {
   std::atomic<bool> loaded_{true};
   server::ServerMetrics metrics_;
   server::RecentIdentifications recent_;
+  std::ostringstream logLines_;
+  server::RequestLog log_{server::LogLevel::kDebug, server::LogFormat::kText, logLines_};
   std::unique_ptr<server::StatusEndpoints> status_;
   std::unique_ptr<server::HttpServer> http_;
 };
@@ -121,6 +126,56 @@ TEST_F(StatusEndpointsTest, ReadinessFollowsTheIndexAndTheCatalogueAndLivenessDo
     EXPECT_EQ(alive.status, 200);
     EXPECT_EQ(alive.body, "alive\n");
   }
+}
+
+// While the index loads, every service request gets the reason: in the
+// status line (what the SDK reports), as CODE 11 (ask again) and TEXT, logged
+// as not_ready at info, the redirectors' health pings at debug; the
+// readiness page's 503 is its answer, not an internal error.
+TEST_F(StatusEndpointsTest, LoadingWindowAnswersWithItsReasonAndLogsNoWarning) {
+  loaded_ = false;
+  const std::vector<uint8_t> rows =
+      FingerprintOf(Excerpt(SynthMusic(kRate, 30.0, 1), 5 * kRate, 8 * kRate, 20.0, 3), kRate);
+  const struct {
+    const char* what;
+    std::string document;  // empty: GET /readyz
+    const char* level;
+    const char* logged;
+  } cases[] = {
+      {"a health ping", BuildPingRequest("klyra-health-check"), "debug",
+       "method=ping outcome=not_ready"},
+      {"an identification",
+       BuildKlyraRequest("user", "cid-9", 1, 0, 0,
+                         {rows.data(), static_cast<int32_t>(rows.size())}),
+       "info", "method=identify outcome=not_ready"},
+      {"a document that does not parse", "<nonsense", "info", "method=other outcome=not_ready"},
+      {"the readiness page", "", "debug", "method=status outcome=not_ready"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    logLines_.str("");
+    std::string answer;
+    if (c.document.empty()) {
+      answer = Exchange(http_->Port(), "GET /readyz HTTP/1.0\r\n\r\n");
+      EXPECT_EQ(answer.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << answer;
+      EXPECT_EQ(BodyOf(answer), std::string(server::kLoadingIndex) + "\n");
+    } else {
+      const std::string body = FormBody(c.document);
+      answer = Exchange(http_->Port(), "POST /klyra HTTP/1.0\r\nContent-Length:" +
+                                           std::to_string(body.size()) + "\r\n\r\n" + body);
+      EXPECT_EQ(answer.rfind("HTTP/1.0 503 " + kLoadingReason + "\r\n", 0), 0u) << answer;
+      EXPECT_EQ(ElementText(BodyOf(answer), "CODE"), "11");
+      EXPECT_EQ(ElementText(BodyOf(answer), "TEXT"), kLoadingReason);
+    }
+    const std::string line = logLines_.str();
+    EXPECT_NE(line.find(std::string(" ") + c.level + " request " + c.logged), std::string::npos)
+        << line;
+    EXPECT_EQ(line.find("internal_error"), std::string::npos) << line;
+  }
+  const std::string metrics = Get("/metrics").body;
+  EXPECT_NE(metrics.find("klyra_requests_total{method=\"ping\",outcome=\"not_ready\"} 1\n"),
+            std::string::npos)
+      << metrics;
 }
 
 TEST_F(StatusEndpointsTest, MetricsCountRequestsByOperationAndOutcomeInTheExpositionFormat) {

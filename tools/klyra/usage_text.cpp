@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/terminal_text.h"
+
 namespace klyra::cli {
 namespace {
 
@@ -19,18 +21,21 @@ std::string SubcommandNames(const CLI::App& app) {
 
 std::string UsageErrorText(CLI::App& app, const CLI::ParseError& error) {
   const std::string name = app.get_name();
+  // The error quotes the command line: no control character of it reaches
+  // the terminal.
+  const std::string what = TerminalSafe(error.what());
   const std::vector<CLI::App*> chosen = app.get_subcommands();
   if (!chosen.empty()) {
     const std::string command = chosen.front()->get_name();
-    return name + " " + command + ": " + error.what() + "\nrun '" + name + " " + command +
+    return name + " " + command + ": " + what + "\nrun '" + name + " " + command +
            " --help' for its options\n";
   }
   // Without a subcommand the words CLI11 could not place are what the user
   // meant as one.
   const std::vector<std::string> left = app.remaining();
-  std::string problem = error.what();
+  std::string problem = what;
   if (!left.empty() && !left.front().empty() && left.front().front() != '-') {
-    problem = "unknown subcommand '" + left.front() + "'";
+    problem = "unknown subcommand '" + TerminalSafe(left.front()) + "'";
   } else if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && left.empty()) {
     problem = "no subcommand given";
   }
