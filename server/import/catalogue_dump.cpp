@@ -6,7 +6,6 @@
 
 #include "protocol/base64.h"
 #include "server/import/import_error.h"
-#include "server/request/base64_decode.h"
 
 namespace klyra::server {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "server/request/base64_decode.h"
+#include "protocol/base64.h"
 #include "server/request/markup_bounds.h"
 #include "server/request/service_codes.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,35 @@ TEST(Base64Test, HighBytesAndNullInput) {
   EXPECT_EQ(Encode("\xFF\xFE\xFD"), "//79");
   EXPECT_EQ(Encode(std::string("\0\0", 2)), "AAA=");
   EXPECT_EQ(Base64Encode(nullptr, 0), "");
+}
+
+struct Base64Case {
+  const char* text;
+  std::optional<std::vector<uint8_t>> bytes;
+};
+
+TEST(Base64Test, DecodesPaddedTextAndRefusesOtherText) {
+  const std::vector<Base64Case> cases = {
+      {"", std::vector<uint8_t>{}},
+      {"AAEC", std::vector<uint8_t>{0, 1, 2}},
+      {"\r\n/w==\r\n", std::vector<uint8_t>{255}},
+      {"AAE=", std::vector<uint8_t>{0, 1}},
+      {"AAE", std::nullopt},       // not whole groups
+      {"A===", std::nullopt},      // padding too early
+      {"AA==AA==", std::nullopt},  // data after padding
+      {"AA*A", std::nullopt},
+  };
+  for (const Base64Case& c : cases) EXPECT_EQ(Base64Decode(c.text), c.bytes) << c.text;
+}
+
+TEST(Base64Test, DecodesWhatItEncodes) {
+  std::vector<uint8_t> bytes;
+  for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<uint8_t>(value));
+  for (size_t count = 0; count <= 4; ++count) {
+    const std::vector<uint8_t> part(bytes.end() - static_cast<std::ptrdiff_t>(count), bytes.end());
+    EXPECT_EQ(Base64Decode(Base64Encode(part.data(), part.size())), part) << count;
+  }
+  EXPECT_EQ(Base64Decode(Base64Encode(bytes.data(), bytes.size())), bytes);
 }
 
 }  // namespace

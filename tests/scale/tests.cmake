@@ -15,11 +15,9 @@ file(GLOB KLYRA_SCALE_TESTS CONFIGURE_DEPENDS ${KLYRA_SCALE_DIR}/*_test.cpp)
 add_executable(klyra_scale_tests ${KLYRA_SCALE_TESTS}
   ${KLYRA_SCALE_DIR}/background_process.cpp ${KLYRA_SCALE_DIR}/postgres_cluster.cpp
   ${KLYRA_SCALE_DIR}/server_process.cpp ${KLYRA_SCALE_DIR}/melody.cpp
-  ${KLYRA_SCALE_DIR}/raw_http.cpp ${KLYRA_SCALE_DIR}/client_lines.cpp
-  ${KLYRA_SCALE_DIR}/../server/synthesized_music.cpp)
-target_include_directories(klyra_scale_tests PRIVATE ${KLYRA_SCALE_DIR}/../server)
-target_link_libraries(klyra_scale_tests PRIVATE klyra_test_support klyra_server_core
-  GTest::gtest_main klyra_warnings)
+  ${KLYRA_SCALE_DIR}/raw_http.cpp ${KLYRA_SCALE_DIR}/client_lines.cpp)
+target_link_libraries(klyra_scale_tests PRIVATE klyra_test_support klyra_music_test_support
+  klyra_server_core GTest::gtest_main klyra_warnings)
 target_compile_definitions(klyra_scale_tests PRIVATE
   KLYRA_SERVER_BINARY="$<TARGET_FILE:klyra-server>"
   KLYRA_SCALE_CLIENT="$<TARGET_FILE:klyra_scale_client>")

@@ -1,11 +1,10 @@
-// The server's reading of what the SDK sends: form fields, base64 and the six
+// The server's reading of what the SDK sends: form fields and the six
 // request documents, built here by the SDK's own document builders.
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "protocol/request_documents.h"
-#include "server/request/base64_decode.h"
 #include "server/request/form_field.h"
 #include "server/request/markup_bounds.h"
 #include "server/request/service_codes.h"
@@ -30,25 +29,6 @@ TEST(FormField, DecodesTheRequestField) {
   for (const FormCase& c : cases) {
     EXPECT_EQ(FormFieldValue(c.body, "request"), c.request) << c.body;
   }
-}
-
-struct Base64Case {
-  const char* text;
-  std::optional<std::vector<uint8_t>> bytes;
-};
-
-TEST(Base64Decode, ReadsPaddedTextAndRefusesOtherText) {
-  const std::vector<Base64Case> cases = {
-      {"", std::vector<uint8_t>{}},
-      {"AAEC", std::vector<uint8_t>{0, 1, 2}},
-      {"\r\n/w==\r\n", std::vector<uint8_t>{255}},
-      {"AAE=", std::vector<uint8_t>{0, 1}},
-      {"AAE", std::nullopt},       // not whole groups
-      {"A===", std::nullopt},      // padding too early
-      {"AA==AA==", std::nullopt},  // data after padding
-      {"AA*A", std::nullopt},
-  };
-  for (const Base64Case& c : cases) EXPECT_EQ(Base64Decode(c.text), c.bytes) << c.text;
 }
 
 const uint8_t kRows[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
