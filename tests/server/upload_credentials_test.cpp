@@ -9,6 +9,7 @@
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/import/catalogue_commands.h"
+#include "server/import/import_error.h"
 #include "server/service/client_key.h"
 #include "server_fixture.h"
 #include "support/child_process.h"
@@ -64,7 +65,7 @@ TEST(UploadCredentials, AGeneratedIdUploadsAndOnlyItsHashIsStored) {
   EXPECT_EQ(UploadCode(served, "chosen-id", 4), "0");
   EXPECT_EQ(server::RemoveClientCommand(served.DbPath(), key, out), 0);
   EXPECT_EQ(UploadCode(served, key, 5), "20");
-  EXPECT_THROW(server::AddClientCommand(served.DbPath(), "", false, out), std::runtime_error);
+  EXPECT_THROW(server::AddClientCommand(served.DbPath(), "", false, out), server::ImportError);
 }
 
 TEST(UploadCredentials, IdsListedBeforeHashingStillUpload) {
