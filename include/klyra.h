@@ -236,6 +236,11 @@ char* KLYRA_C_CALL klyra_upload_error_message(klyra_upload_t* upload);
  * (its answer's SONGIDWCS), or null when that answer named none or no send
  * succeeded yet; a failed send leaves it as it was. */
 char* KLYRA_C_CALL klyra_upload_song_id(klyra_upload_t* upload);
+/* The TEXT of the last klyra_upload_send's answer, whatever its CODE: why
+ * the service refused the upload (the error message says only "server
+ * returned error code N"), or its note on one it took; null when the answer
+ * had none or none was read. */
+char* KLYRA_C_CALL klyra_upload_service_text(klyra_upload_t* upload);
 
 #ifdef __cplusplus
 }

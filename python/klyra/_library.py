@@ -100,6 +100,7 @@ _FUNCTIONS = {
     "klyra_upload_send": (_int, [_handle]),
     "klyra_upload_error_message": (_owned, [_handle]),
     "klyra_upload_song_id": (_owned, [_handle]),
+    "klyra_upload_service_text": (_owned, [_handle]),
 }
 
 _lock = threading.Lock()

@@ -262,7 +262,9 @@ class Client:
                                                    frames.channels)
                 if code == 0:
                     code = self._sdk.klyra_upload_send(job)
-                self._check(code, self._sdk.klyra_upload_error_message, job)
+                if code != 0:
+                    raise error_for(code, _library.take_text(self._sdk.klyra_upload_error_message(job)),
+                                    _library.take_text(self._sdk.klyra_upload_service_text(job)))
                 return _library.take_text(self._sdk.klyra_upload_song_id(job))
             finally:
                 self._sdk.klyra_upload_release(job)

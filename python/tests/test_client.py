@@ -174,6 +174,19 @@ def test_upload_answered_without_a_song_id_returns_none():
     assert b"Upload" in server.requests[-1]
 
 
+def test_a_refused_upload_carries_the_services_reason():
+    answer = (b"<QELVOSDK><RESULT><RESULTCODE><CODE>20</CODE>"
+              b"<TEXT>client id 0123 (hash) may not upload</TEXT></RESULTCODE></RESULT></QELVOSDK>")
+    with AnsweringServer(answer) as server, klyra.Client(
+            CLIENT_ID, redirector=f"127.0.0.1:{unused_port()}", server=server.address) as client:
+        with pytest.raises(klyra.ServerError) as refused:
+            client.upload(melody(3, 5), RATE, title="T", artist="A")
+    assert refused.value.code == 7
+    assert refused.value.message == "server returned error code 20"
+    assert refused.value.service_text == "client id 0123 (hash) may not upload"
+    assert str(refused.value).endswith(": client id 0123 (hash) may not upload")
+
+
 def test_records_outlive_the_client(service):
     with klyra.Client(CLIENT_ID, redirector=service.address, server=service.address) as client:
         match = client.identify(service.excerpt_wav)[0]

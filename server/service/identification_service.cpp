@@ -309,7 +309,12 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
     answer.song = store_.FindSong(duplicate->songId).value_or(CatalogueSong{});
     answer.songIdText = SongIdText(duplicate->songId, duplicate->ordinal);
     Log("upload by " + owner + " is a duplicate of " + answer.songIdText);
-    return SongListAnswer({answer});
+    // The stored song keeps its tags (`klyra-server retag` changes them);
+    // the uploader learns that the upload's were not taken.
+    return SongListAnswer(
+        {answer}, "already stored as song " + answer.songIdText +
+                      ": this client uploaded the recording before; its stored tags were kept "
+                      "and the upload's were not applied");
   }
   // Moved, not copied (frames is not read from here on): the fingerprint is
   // held once here, once in what the store gives back, and then only by the

@@ -142,6 +142,8 @@ void AppendUpload(const Json& document, std::string& text) {
   const auto songId = document.find("songId");
   if (songId != document.end() && !songId->is_null()) text += " as song id " + Value(*songId);
   text += "\n";
+  const auto note = document.find("serviceText");
+  if (note != document.end() && !note->is_null()) text += "  service: " + Value(*note) + "\n";
   AppendFields(document["tags"], kTagFields, "  ", text);
 }
 

@@ -127,6 +127,21 @@ TEST(Poisoning, AnUploadChangesNoSongAlbumOrAnswerOfAnotherUploader) {
          EXPECT_NE(std::find(titles.begin(), titles.end(), "Real"), titles.end());
          EXPECT_LE(std::count(titles.begin(), titles.end(), "Spam"), 1);
        }},
+      {"a stored recording uploaded again with new tags keeps the stored ones and says so",
+       [](UploadBench& t) {
+         const std::vector<uint8_t> rows = FingerprintOf(SynthMusic(kRate, kSongSeconds, 4), kRate);
+         const std::string first = t.UploadRows("alice", rows, {"Old title"});
+         const std::string again = t.UploadRows("alice", rows, {"New title"});
+         EXPECT_EQ(ElementText(first, "TEXT"), "OK");
+         EXPECT_EQ(ElementText(again, "CODE"), "0");
+         EXPECT_EQ(SongNumber(again), SongNumber(first));
+         EXPECT_EQ(ElementText(again, "TEXT"),
+                   "already stored as song " + ElementText(first, "SONGIDWCS") +
+                       ": this client uploaded the recording before; its stored tags were kept "
+                       "and the upload's were not applied");
+         EXPECT_EQ(ElementText(again, "TIT2"), "Old title");
+         EXPECT_EQ(t.Served().Store().FindSong(SongNumber(first))->title, "Old title");
+       }},
   };
   for (const PoisonCase& c : cases) {
     SCOPED_TRACE(c.name);
