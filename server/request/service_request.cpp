@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "protocol/base64.h"
+#include "protocol/wire_names.h"
 #include "server/request/markup_bounds.h"
 #include "server/request/service_codes.h"
 
@@ -72,7 +73,7 @@ std::optional<int32_t> NumberOf(const TiXmlElement* root, const char* name) {
 }
 
 Method MethodOf(const TiXmlElement* root) {
-  const std::optional<std::string> name = TextOf(root, "METHOD");
+  const std::optional<std::string> name = TextOf(root, wire::kMethod);
   if (!name) throw ServiceFailure(ServiceCode::kBadRequest, "request has no METHOD");
   for (const MethodName& entry : kMethods) {
     if (*name == entry.name) return entry.method;
@@ -95,33 +96,34 @@ ServiceRequest ReadServiceRequest(const std::string& document) {
                                                        std::to_string(xml.ErrorRow()) + " col " +
                                                        std::to_string(xml.ErrorCol()));
   }
-  const TiXmlElement* root = xml.FirstChildElement("QELVOSDK");
+  const TiXmlElement* root = xml.FirstChildElement(wire::kRoot);
   if (root == nullptr)
     throw ServiceFailure(ServiceCode::kBadRequest, "request has no QELVOSDK root");
 
   ServiceRequest request;
   request.method = MethodOf(root);
-  request.clientId = TextOf(root, "Q7CID").value_or("");
-  request.userIdentity = TextOf(root, "Q7UID").value_or("");
-  request.durationMs = NumberOf(root, "TLEN");
-  request.offsetMs = NumberOf(root, "TOFFS");
-  request.maxResults = NumberOf(root, "MAXRESULTS").value_or(request.maxResults);
+  request.clientId = TextOf(root, wire::kClientId).value_or("");
+  request.userIdentity = TextOf(root, wire::kUserId).value_or("");
+  request.durationMs = NumberOf(root, wire::kDuration);
+  request.offsetMs = NumberOf(root, wire::kOffset);
+  request.maxResults = NumberOf(root, wire::kMaxResults).value_or(request.maxResults);
   request.songId =
-      TextOf(root, request.method == Method::kVerify ? "OTHERSONGIDWCS" : "SONGIDWCS").value_or("");
-  request.albumId = TextOf(root, "ALBUMIDWCS").value_or("");
+      TextOf(root, request.method == Method::kVerify ? wire::kOtherSongId : wire::kSongId)
+          .value_or("");
+  request.albumId = TextOf(root, wire::kAlbumId).value_or("");
 
   UploadTagValues& tags = request.tags;
-  tags.title = TextOf(root, "TIT2");
-  tags.artist = TextOf(root, "TPE1");
-  tags.genre = TextOf(root, "TCON");
-  tags.album = TextOf(root, "TALB");
-  tags.releaseDate = TextOf(root, "TDOR");
-  tags.trackNumber = NumberOf(root, "TRCK");
-  tags.mediaIndex = NumberOf(root, "MEDIAINDEX");
+  tags.title = TextOf(root, wire::kTitle);
+  tags.artist = TextOf(root, wire::kArtist);
+  tags.genre = TextOf(root, wire::kGenre);
+  tags.album = TextOf(root, wire::kAlbum);
+  tags.releaseDate = TextOf(root, wire::kReleaseDate);
+  tags.trackNumber = NumberOf(root, wire::kTrackNumber);
+  tags.mediaIndex = NumberOf(root, wire::kMediaIndex);
 
   // Decoded from the parsed text itself: the largest value of a request is
   // not copied once more.
-  if (const TiXmlElement* buffer = FindElement(root, "ASEBUFFER", 0)) {
+  if (const TiXmlElement* buffer = FindElement(root, wire::kFingerprint, 0)) {
     const char* text = buffer->GetText();
     request.fingerprint = Base64Decode(text != nullptr ? text : "");
     if (!request.fingerprint) {

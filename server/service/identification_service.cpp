@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 
+#include "protocol/wire_names.h"
 #include "server/catalogue/record_text_bounds.h"
 #include "server/request/form_field.h"
 #include "server/service/client_key.h"
@@ -249,7 +250,7 @@ std::vector<SongAnswer> IdentificationService::Answers(const std::vector<MatchRe
 std::string IdentificationService::Verify(const ServiceRequest& request) {
   RequireClientId(request);
   const FrameView query = RequireFingerprintWithin(request, limits_.queryFrames, "to search");
-  const SongIdParts id = RequireSongId(request.songId, "OTHERSONGIDWCS");
+  const SongIdParts id = RequireSongId(request.songId, wire::kOtherSongId);
   if (!store_.FindSong(id.songId)) {
     throw ServiceFailure(ServiceCode::kUnknownSong, "no song " + request.songId.substr(0, 64));
   }
@@ -335,7 +336,7 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
 }
 
 std::string IdentificationService::Albums(const ServiceRequest& request) {
-  const SongIdParts id = RequireSongId(request.songId, "SONGIDWCS");
+  const SongIdParts id = RequireSongId(request.songId, wire::kSongId);
   if (!store_.FindSong(id.songId)) {
     throw ServiceFailure(ServiceCode::kUnknownSong, "no song " + request.songId.substr(0, 64));
   }

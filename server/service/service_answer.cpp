@@ -1,5 +1,6 @@
 #include "server/service/service_answer.h"
 
+#include "protocol/wire_names.h"
 #include "protocol/xml_escape.h"
 
 namespace klyra::server {
@@ -53,16 +54,16 @@ std::string SongListAnswer(const std::vector<SongAnswer>& songs, const std::stri
   std::string list = "<RESULTLIST>\r\n";
   for (const SongAnswer& answer : songs) {
     list += "<SONG>\r\n";
-    AppendNumber(list, "CONFIDENCE", answer.confidence);
-    AppendText(list, "TIT2", answer.song.title);
-    AppendText(list, "TPE1", answer.song.artist);
-    AppendText(list, "TCON", answer.song.genre);
-    AppendText(list, "ISRC", answer.song.isrc);
-    AppendText(list, "SONGIDWCS", answer.songIdText);
-    AppendNumber(list, "TLEN", answer.song.durationMs);
-    AppendNumber(list, "POSITION", answer.positionMs);
-    AppendNumber(list, "TRCK", answer.trackNumber);
-    AppendNumber(list, "MEDIAINDEX", answer.mediaIndex);
+    AppendNumber(list, wire::kConfidence, answer.confidence);
+    AppendText(list, wire::kTitle, answer.song.title);
+    AppendText(list, wire::kArtist, answer.song.artist);
+    AppendText(list, wire::kGenre, answer.song.genre);
+    AppendText(list, wire::kIsrc, answer.song.isrc);
+    AppendText(list, wire::kSongId, answer.songIdText);
+    AppendNumber(list, wire::kDuration, answer.song.durationMs);
+    AppendNumber(list, wire::kPosition, answer.positionMs);
+    AppendNumber(list, wire::kTrackNumber, answer.trackNumber);
+    AppendNumber(list, wire::kMediaIndex, answer.mediaIndex);
     list += "</SONG>\r\n";
   }
   list += "</RESULTLIST>\r\n";
@@ -73,15 +74,15 @@ std::string AlbumListAnswer(const std::vector<AlbumRecord>& albums) {
   std::string list = "<RESULTLIST>\r\n";
   for (const AlbumRecord& album : albums) {
     list += "<ALBUM>\r\n";
-    AppendText(list, "ALBUMIDWCS", std::to_string(album.id));
-    AppendText(list, "ALBUMTITLE", album.title);
-    AppendText(list, "ALBUMARTIST", album.artist);
-    AppendText(list, "EAN", album.ean);
-    AppendText(list, "STREETDATE", album.streetDate);
-    AppendText(list, "COUNTRY", album.country);
-    AppendText(list, "ALBUMTYPE", album.albumType);
-    AppendNumber(list, "MEDIAINDEX", album.mediaIndex);
-    AppendNumber(list, "TRACKNR", album.trackNumber);
+    AppendText(list, wire::kAlbumId, std::to_string(album.id));
+    AppendText(list, wire::kAlbumTitle, album.title);
+    AppendText(list, wire::kAlbumArtist, album.artist);
+    AppendText(list, wire::kEan, album.ean);
+    AppendText(list, wire::kStreetDate, album.streetDate);
+    AppendText(list, wire::kCountry, album.country);
+    AppendText(list, wire::kAlbumType, album.albumType);
+    AppendNumber(list, wire::kMediaIndex, album.mediaIndex);
+    AppendNumber(list, wire::kAlbumTrackNumber, album.trackNumber);
     list += "</ALBUM>\r\n";
   }
   list += "</RESULTLIST>\r\n";

@@ -1,11 +1,11 @@
 // The album functions of klyra.h: each forwards to one slot of the Album
 // table; its tracks come out as song handles over their CPPTrack tables.
+#include "base/owned_copy.h"
 #include "capi/c_export.h"
 #include "capi/handles.h"
-#include "capi/owned_copy.h"
 
+using klyra::OwnedCopy;
 using klyra::capi::NewHandle;
-using klyra::capi::OwnedCopy;
 
 KLYRA_C_EXPORT void KLYRA_C_CALL klyra_album_release(klyra_album_t* album) {
   if (album == nullptr) return;

@@ -1,13 +1,13 @@
 // The client functions of klyra.h: each forwards to one slot of the
 // IdentificationClient table made by DllFactory2.
+#include "base/owned_copy.h"
 #include "capi/c_export.h"
 #include "capi/handles.h"
 #include "capi/mono_samples.h"
-#include "capi/owned_copy.h"
 
+using klyra::OwnedCopy;
 using klyra::capi::MonoSamples;
 using klyra::capi::NewHandle;
-using klyra::capi::OwnedCopy;
 
 KLYRA_C_EXPORT klyra_client_t* KLYRA_C_CALL klyra_client_create(void) {
   IdentificationClient* table = DllFactory2();

@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
+#include "base/owned_copy.h"
 #include "capi/callback_listener.h"
-#include "capi/owned_copy.h"
 #include "klyra.h"
 
 namespace klyra::capi {

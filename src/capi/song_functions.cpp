@@ -1,13 +1,13 @@
 // The song functions of klyra.h (matches and tracks): each forwards to one
 // slot of the Song table, the track numbers to the CPPTrack slots.
+#include "base/owned_copy.h"
 #include "capi/c_export.h"
 #include "capi/handles.h"
 #include "capi/mono_samples.h"
-#include "capi/owned_copy.h"
 
+using klyra::OwnedCopy;
 using klyra::capi::MonoSamples;
 using klyra::capi::NewHandle;
-using klyra::capi::OwnedCopy;
 
 KLYRA_C_EXPORT void KLYRA_C_CALL klyra_song_release(klyra_song_t* song) {
   if (song == nullptr) return;

@@ -1,10 +1,10 @@
 // The upload functions of klyra.h: each forwards to one slot of the client's
 // UploadJob table, except the song id, which no slot gives and the job object
 // itself keeps.
+#include "base/owned_copy.h"
 #include "capi/c_export.h"
 #include "capi/handles.h"
 #include "capi/mono_samples.h"
-#include "capi/owned_copy.h"
 #include "client/upload_job.h"
 
 using klyra::capi::MonoSamples;
@@ -70,7 +70,7 @@ KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_upload_error_message(klyra_upload_t* upl
 }
 
 KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_upload_song_id(klyra_upload_t* upload) {
-  return klyra::capi::OwnedCopy(klyra::UploadedSongId(upload->table));
+  return klyra::OwnedCopy(klyra::UploadedSongId(upload->table));
 }
 
 KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_upload_service_text(klyra_upload_t* upload) {

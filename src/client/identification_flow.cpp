@@ -8,6 +8,7 @@
 #include "identity/user_identity.h"
 #include "net/server_selection.h"
 #include "protocol/request_documents.h"
+#include "protocol/wire_names.h"
 
 namespace klyra {
 
@@ -36,7 +37,7 @@ int32_t IdentifyAudioInternal(const IdentifyAudioRequest& request,
     if (envelope->code != 0) return kServerError;
     // Unlike the queries, the identification empties its list before it
     // looks for RESULTLIST.
-    ReplaceWithRecords<SongRecord>(client.results, *envelope, "SONG", client.server, true);
+    ReplaceWithRecords<SongRecord>(client.results, *envelope, wire::kSong, client.server, true);
     return kSuccess;
   });
 }

@@ -7,6 +7,7 @@
 #include "client/service_call.h"
 #include "identity/user_identity.h"
 #include "protocol/request_documents.h"
+#include "protocol/wire_names.h"
 
 namespace klyra {
 
@@ -30,7 +31,7 @@ int32_t RunQueryAlbums(const char* songId, const ServerAddress& server, Progress
         ReadAnswer(document, call.Body(), SyntaxErrorWord::kParse, error);
     if (!envelope) return kParseError;
     if (envelope->code != 0) return kServerError;
-    ReplaceWithRecords<AlbumRecord>(albums, *envelope, "ALBUM", server, false);
+    ReplaceWithRecords<AlbumRecord>(albums, *envelope, wire::kAlbumRecord, server, false);
     return kSuccess;
   });
 }
@@ -53,11 +54,11 @@ int32_t RunQueryTracks(const char* albumId, const ServerAddress& server, ErrorTe
         ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error);
     if (!envelope) return kParseError;
     if (envelope->code != 0) {
-      const char* text = envelope->resultCode.Required("TEXT").Text();
+      const char* text = envelope->resultCode.Required(wire::kText).Text();
       error.Format("server error:%s", text != nullptr ? text : "");
       return kServerError;
     }
-    ReplaceWithRecords<TrackRecord>(tracks, *envelope, "SONG", server, false);
+    ReplaceWithRecords<TrackRecord>(tracks, *envelope, wire::kSong, server, false);
     return kSuccess;
   });
 }

@@ -1,14 +1,13 @@
 #include "client/records.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 #include "base/number_text.h"
 #include "base/progress.h"
 #include "client/operation_guard.h"
 #include "client/record_queries.h"
 #include "client/verify.h"
+#include "protocol/wire_names.h"
 
 namespace klyra {
 
@@ -26,22 +25,16 @@ void AppendNumberPart(std::string& text, const char* name, int32_t value, const 
   text += suffix;
 }
 
-char* HandOutText(const std::string& text) {
-  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
-
 template <class Interface>
 SongRecordBase<Interface>::SongRecordBase(const AnswerElement& element, const ServerAddress& server)
-    : confidence_(element.FieldNumber("CONFIDENCE")),
-      title_(element.FieldText("TIT2")),
-      artist_(element.FieldText("TPE1")),
-      genre_(element.FieldText("TCON")),
-      isrc_(element.FieldText("ISRC")),
-      songId_(element.FieldText("SONGIDWCS")),
-      duration_(element.FieldNumber("TLEN")),
-      position_(element.FieldNumber("POSITION")),
+    : confidence_(element.FieldNumber(wire::kConfidence)),
+      title_(element.FieldText(wire::kTitle)),
+      artist_(element.FieldText(wire::kArtist)),
+      genre_(element.FieldText(wire::kGenre)),
+      isrc_(element.FieldText(wire::kIsrc)),
+      songId_(element.FieldText(wire::kSongId)),
+      duration_(element.FieldNumber(wire::kDuration)),
+      position_(element.FieldNumber(wire::kPosition)),
       listener_(DefaultListener()),
       server_(server.Fitted()) {}
 
@@ -121,8 +114,8 @@ template class SongRecordBase<CPPTrack>;
 
 TrackRecord::TrackRecord(const AnswerElement& element, const ServerAddress& server)
     : SongRecordBase(element, server),
-      trackNumber_(element.FieldNumber("TRCK")),
-      mediaIndex_(element.FieldNumber("MEDIAINDEX")) {}
+      trackNumber_(element.FieldNumber(wire::kTrackNumber)),
+      mediaIndex_(element.FieldNumber(wire::kMediaIndex)) {}
 
 char* TrackRecord::ToText() {
   return GuardedText([&] {
@@ -134,15 +127,15 @@ char* TrackRecord::ToText() {
 }
 
 AlbumRecord::AlbumRecord(const AnswerElement& element, const ServerAddress& server)
-    : albumId_(element.FieldText("ALBUMIDWCS")),
-      title_(element.FieldText("ALBUMTITLE")),
-      artist_(element.FieldText("ALBUMARTIST")),
-      ean_(element.FieldText("EAN")),
-      streetDate_(element.FieldText("STREETDATE")),
-      country_(element.FieldText("COUNTRY")),
-      mediaIndex_(element.FieldNumber("MEDIAINDEX")),
-      trackNumber_(element.FieldNumber("TRACKNR")),
-      albumType_(element.FieldText("ALBUMTYPE")),
+    : albumId_(element.FieldText(wire::kAlbumId)),
+      title_(element.FieldText(wire::kAlbumTitle)),
+      artist_(element.FieldText(wire::kAlbumArtist)),
+      ean_(element.FieldText(wire::kEan)),
+      streetDate_(element.FieldText(wire::kStreetDate)),
+      country_(element.FieldText(wire::kCountry)),
+      mediaIndex_(element.FieldNumber(wire::kMediaIndex)),
+      trackNumber_(element.FieldNumber(wire::kAlbumTrackNumber)),
+      albumType_(element.FieldText(wire::kAlbumType)),
       server_(server) {}
 
 AlbumRecord::~AlbumRecord() { ReleaseAll(tracks_); }
@@ -169,7 +162,7 @@ char* AlbumRecord::ToText() {
     AppendNumberPart(text, "MediaIndex=", GetMediaIndex(), "");
     AppendNumberPart(text, "TrackNo=", GetTrackNumber(), "");
     text += '}';
-    return HandOutText(text);
+    return OwnedCopy(text.c_str());
   });
 }
 

@@ -12,6 +12,7 @@
 
 #include "SDKKlyra.h"
 #include "base/error_text.h"
+#include "base/owned_copy.h"
 #include "base/owned_text.h"
 #include "base/server_address.h"
 #include "client/operation_guard.h"
@@ -33,8 +34,6 @@ void ReleaseAll(std::vector<Record*>& records) {
 void AppendTextPart(std::string& text, const char* name, const char* value);
 // Appends name and the number when it is not -1, followed by suffix.
 void AppendNumberPart(std::string& text, const char* name, int32_t value, const char* suffix);
-// A malloc'd copy of text of exactly its length plus terminator, or null.
-char* HandOutText(const std::string& text);
 
 // Everything a Song is; Interface is Song or CPPTrack, so that both tables
 // share one implementation and keep the slot order of the public header.
@@ -72,7 +71,8 @@ class SongRecordBase : public Interface {
   // message in the error text) when building it stopped.
   template <typename Build>
   char* GuardedText(Build&& build) {
-    return RunGuardedValue<char*>(error_, "ToText", nullptr, [&] { return HandOutText(build()); });
+    return RunGuardedValue<char*>(error_, "ToText", nullptr,
+                                  [&] { return OwnedCopy(build().c_str()); });
   }
 
  private:

@@ -15,6 +15,7 @@
 #include "client/records.h"
 #include "net/connect.h"
 #include "protocol/answer_document.h"
+#include "protocol/wire_names.h"
 
 namespace klyra {
 
@@ -48,7 +49,7 @@ template <class Record, class Base>
 void ReplaceWithRecords(std::vector<Base*>& list, const AnswerEnvelope& envelope, const char* name,
                         const ServerAddress& server, bool releaseFirst) {
   if (releaseFirst) ReleaseAll(list);
-  const AnswerElement resultList = envelope.result.Required("RESULTLIST");
+  const AnswerElement resultList = envelope.result.Required(wire::kResultList);
   ReleaseAll(list);
   for (const AnswerElement& element : resultList.Children(name)) {
     list.push_back(new Record(element, server));

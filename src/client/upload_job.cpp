@@ -9,6 +9,7 @@
 #include "client/service_call.h"
 #include "identity/user_identity.h"
 #include "protocol/request_documents.h"
+#include "protocol/wire_names.h"
 
 namespace klyra {
 namespace {
@@ -17,10 +18,10 @@ namespace {
 // the first RESULTLIST, read without raising, so that an answer with a missing
 // or malformed list stays the success it was.
 const char* AnsweredSongId(const AnswerEnvelope& envelope) {
-  const std::vector<AnswerElement> lists = envelope.result.Children("RESULTLIST");
+  const std::vector<AnswerElement> lists = envelope.result.Children(wire::kResultList);
   if (lists.empty()) return nullptr;
-  const std::vector<AnswerElement> songs = lists.front().Children("SONG");
-  return songs.empty() ? nullptr : songs.front().FieldText("SONGIDWCS");
+  const std::vector<AnswerElement> songs = lists.front().Children(wire::kSong);
+  return songs.empty() ? nullptr : songs.front().FieldText(wire::kSongId);
 }
 
 }  // namespace

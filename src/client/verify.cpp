@@ -7,6 +7,7 @@
 #include "identity/user_identity.h"
 #include "net/server_selection.h"
 #include "protocol/request_documents.h"
+#include "protocol/wire_names.h"
 
 namespace klyra {
 
@@ -30,7 +31,7 @@ int32_t RunVerify(const char* songId, ServerAddress& server, const VerifyAudio& 
         ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error);
     if (!envelope) return kParseError;
     if (envelope->code != 0) return kServerError;
-    const int32_t where = RequiredNumber(envelope->result.Required("MATCHPOSITION"));
+    const int32_t where = RequiredNumber(envelope->result.Required(wire::kMatchPosition));
     *position = where;
     *matched = where != -1 ? 1 : 0;
     return kSuccess;

@@ -43,6 +43,10 @@ bool ReadLine(SocketConnection& connection, std::string& line) {
   return true;
 }
 
+void AppendBytes(SocketConnection& connection, size_t count, std::string& out) {
+  for (size_t i = 0; i < count; ++i) out += connection.ReadByte();
+}
+
 StatusLine SplitStatusLine(const std::string& line) {
   const size_t firstBlank = line.find(' ');
   const size_t codeStart = firstBlank == std::string::npos ? 0 : firstBlank + 1;
@@ -111,7 +115,7 @@ bool ReadHeaders(SocketConnection& connection, std::string& line,
 std::string ReadBody(SocketConnection& connection, size_t length) {
   std::string buffer;
   buffer.reserve(std::min(length, kInitialBodyRoom));
-  for (size_t i = 0; i < length; ++i) buffer += connection.ReadByte();
+  AppendBytes(connection, length, buffer);
   // The body is a text: a zero byte ends it.
   return std::string(buffer.c_str());
 }

@@ -55,6 +55,10 @@ std::optional<size_t> ReadChunkSize(const char* text);
 // of the line unread, when the line grows beyond kMaxLineBytes.
 bool ReadLine(SocketConnection& connection, std::string& line);
 
+// Appends the next count bytes of the connection to out, whatever they are
+// (a body or a chunk: the caller bounds count).
+void AppendBytes(SocketConnection& connection, size_t count, std::string& out);
+
 // An answer's status line split: the code text (between the first and second
 // blank), the reason text (after the second blank, cut before "HTTP") and the
 // status code read as atoi does.

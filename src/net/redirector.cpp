@@ -16,7 +16,7 @@ bool ReadChunkedBody(SocketConnection& connection, std::string& body) {
     const std::optional<size_t> size = ReadChunkSize(line.c_str());
     if (!size || *size > kMaxRedirectorBodyBytes - body.size() || chunks == kMaxChunks)
       return false;
-    for (size_t i = 0; i < *size; ++i) body += connection.ReadByte();
+    AppendBytes(connection, *size, body);
     // The line end after the data, not examined.
     connection.ReadByte();
     connection.ReadByte();
@@ -84,7 +84,7 @@ RedirectorAnswer ReadRedirectorAnswer(SocketConnection& connection, std::string&
   if (!headers.lengthText) return RedirectorAnswer::kNoLength;
   const std::optional<size_t> length = ReadContentLength(headers.lengthText->c_str());
   if (!length || *length > kMaxRedirectorBodyBytes) return RedirectorAnswer::kRefused;
-  for (size_t i = 0; i < *length; ++i) body += connection.ReadByte();
+  AppendBytes(connection, *length, body);
   return RedirectorAnswer::kBody;
 }
 

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include "protocol/markup_bounds.h"
+#include "protocol/wire_names.h"
 
 namespace klyra {
 
@@ -19,16 +20,16 @@ std::optional<AnswerElement> AnswerDocument::Parse(const std::string& body, Synt
                  document_->ErrorDesc(), document_->ErrorRow(), document_->ErrorCol());
     return std::nullopt;
   }
-  const TiXmlNode* node = document_->FirstChild("QELVOSDK");
+  const TiXmlNode* node = document_->FirstChild(wire::kRoot);
   const TiXmlElement* root = node != nullptr ? node->ToElement() : nullptr;
   if (root == nullptr) return std::nullopt;
   return AnswerElement(root);
 }
 
 AnswerEnvelope ReadEnvelope(const AnswerElement& root) {
-  const AnswerElement result = root.Required("RESULT");
-  const AnswerElement resultCode = result.Required("RESULTCODE");
-  return AnswerEnvelope{result, resultCode, RequiredNumber(resultCode.Required("CODE"))};
+  const AnswerElement result = root.Required(wire::kResult);
+  const AnswerElement resultCode = result.Required(wire::kResultCode);
+  return AnswerEnvelope{result, resultCode, RequiredNumber(resultCode.Required(wire::kCode))};
 }
 
 }  // namespace klyra

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "protocol/base64.h"
+#include "protocol/wire_names.h"
 #include "protocol/xml_escape.h"
 
 namespace klyra {
@@ -43,8 +44,8 @@ void AppendTagsOpening(std::string& document, const char* method, const char* us
 // Verify; a length or offset of 0 or less is not written.
 void AppendTiming(std::string& document, int32_t durationMs, int32_t offsetMs) {
   document += "<!-- NICHT: <Q7SRC>WAV441</Q7SRC> -->\r\n";
-  if (durationMs > 0) AppendNumberElement(document, "TLEN", durationMs);
-  if (offsetMs > 0) AppendNumberElement(document, "TOFFS", offsetMs);
+  if (durationMs > 0) AppendNumberElement(document, wire::kDuration, durationMs);
+  if (offsetMs > 0) AppendNumberElement(document, wire::kOffset, offsetMs);
 }
 
 // ACTIONID, the fingerprint in base64 and the closing tags.
@@ -96,14 +97,14 @@ std::string BuildUploadRequest(const char* userIdentity, const char* clientId, i
   const std::string actionText = ActionText(kUploadAction);
   std::string document;
   AppendTagsOpening(document, "Upload", userIdentity, clientId, actionText);
-  AppendNumberElement(document, "TLEN", durationMs);
-  AppendTextElement(document, "TIT2", tags.title);
-  AppendTextElement(document, "TPE1", tags.artist);
-  AppendTextElement(document, "TCON", tags.genre);
-  AppendTextElement(document, "TALB", tags.album);
-  AppendTextElement(document, "TDOR", tags.releaseDate);
-  if (tags.trackNumber != -1) AppendNumberElement(document, "TRCK", tags.trackNumber);
-  if (tags.mediaIndex != -1) AppendNumberElement(document, "MEDIAINDEX", tags.mediaIndex);
+  AppendNumberElement(document, wire::kDuration, durationMs);
+  AppendTextElement(document, wire::kTitle, tags.title);
+  AppendTextElement(document, wire::kArtist, tags.artist);
+  AppendTextElement(document, wire::kGenre, tags.genre);
+  AppendTextElement(document, wire::kAlbum, tags.album);
+  AppendTextElement(document, wire::kReleaseDate, tags.releaseDate);
+  if (tags.trackNumber != -1) AppendNumberElement(document, wire::kTrackNumber, tags.trackNumber);
+  if (tags.mediaIndex != -1) AppendNumberElement(document, wire::kMediaIndex, tags.mediaIndex);
   document += "</AFPTAGS>\r\n";
   AppendFingerprintClosing(document, actionText, fingerprint);
   return document;

@@ -1,11 +1,9 @@
-#include "capi/owned_copy.h"
+#include "base/owned_copy.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "capi/c_export.h"
-
-namespace klyra::capi {
+namespace klyra {
 
 char* OwnedCopy(const char* text) {
   if (text == nullptr) return nullptr;
@@ -15,7 +13,4 @@ char* OwnedCopy(const char* text) {
   return copy;
 }
 
-}  // namespace klyra::capi
-
-// Also frees the ToText results of the tables, which are malloc'd alike.
-KLYRA_C_EXPORT void KLYRA_C_CALL klyra_free(void* text) { std::free(text); }
+}  // namespace klyra
