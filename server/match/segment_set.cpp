@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -286,20 +287,40 @@ size_t SegmentSet::SegmentCount() const {
 }
 
 void SegmentSet::Work() {
+  // After a failure (a full or vanished index folder) the upkeep waits
+  // before it tries again, 1 s doubling to 60 s, and says so once per
+  // episode: it retried at once, and a full disk made 116,712 lines in 6
+  // minutes and kept a core busy. Meanwhile new recordings stay searchable
+  // in memory (the frozen and the fresh segment).
+  constexpr auto kFirstPause = std::chrono::seconds(1);
+  constexpr auto kLongestPause = std::chrono::seconds(60);
+  std::chrono::seconds pause{0};
   std::unique_lock<std::mutex> lock(workMutex_);
   for (;;) {
-    work_.wait(lock, [this] {
+    const auto ready = [this] {
       std::shared_lock<WriterPreferringMutex> lists(mutex_);
       return stopping_ || frozen_ != nullptr;
-    });
+    };
+    if (pause.count() == 0) {
+      work_.wait(lock, ready);
+    } else {
+      work_.wait_for(lock, pause, [this] { return stopping_; });
+      if (!ready()) continue;
+    }
     if (stopping_) return;
     busy_ = true;
     lock.unlock();
     try {
       WriteFrozen();
       MergeSome();
+      if (pause.count() != 0) Log("index upkeep works again: new recordings are written");
+      pause = std::chrono::seconds(0);
     } catch (const SegmentError& error) {
-      Log(std::string("index upkeep failed: ") + error.what());
+      if (pause.count() == 0) {
+        Log(std::string("index upkeep failed: ") + error.what() +
+            "; new recordings stay in memory, retried after 1 s and then ever more seldom");
+      }
+      pause = std::clamp(pause * 2, std::chrono::seconds(kFirstPause), kLongestPause);
     } catch (const Stopped&) {
     }
     lock.lock();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <boost/asio/ip/address.hpp>
 #include <chrono>
 #include <cstdio>
 
@@ -127,12 +126,13 @@ void Node::Parts::OpenIndex() {
   settings.holds = shards.Text();
   const std::string indexDir = IndexDirectory(options.db, options.indexDir, shards);
   try {
-    matcher = std::make_unique<Matcher>(settings, indexDir, log.Sink(LogLevel::kInfo));
+    // The matcher speaks only of faults: damaged segments, failed upkeep.
+    matcher = std::make_unique<Matcher>(settings, indexDir, log.Sink(LogLevel::kWarn));
   } catch (const SegmentError& error) {
     // Another node on this machine holds the directory: this one keeps its
     // index in memory.
     log.Log(LogLevel::kWarn, std::string(error.what()) + "; this node keeps its index in memory");
-    matcher = std::make_unique<Matcher>(settings, "", log.Sink(LogLevel::kInfo));
+    matcher = std::make_unique<Matcher>(settings, "", log.Sink(LogLevel::kWarn));
   }
   CatalogueFollower::Holds holds;
   if (!shards.Whole()) {
@@ -234,7 +234,16 @@ void Node::Parts::OpenFront() {
 // Every stored recording into the index, then polling for other nodes'.
 void Node::Parts::Load() {
   const auto opening = std::chrono::steady_clock::now();
-  const size_t loadedRecordings = follower->CatchUpInBulk();
+  size_t loadedRecordings = 0;
+  try {
+    loadedRecordings = follower->CatchUpInBulk();
+  } catch (const SegmentError& error) {
+    // A full index folder: the node serves from memory what it cannot write
+    // (the upkeep tries again, ever more seldom).
+    log.Log(LogLevel::kWarn,
+            std::string(error.what()) + "; the recordings not in segments are indexed in memory");
+    loadedRecordings = follower->CatchUp();
+  }
   loaded = true;
   const double startSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/match/index_key.h"
@@ -99,6 +102,42 @@ TEST(DamagedSegments, AFifoInASegmentsPlaceIsRefusedWithoutWaiting) {
   for (const std::string& line : lines)
     named |= line.find("not a regular file") != std::string::npos;
   EXPECT_TRUE(named);
+}
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// An index folder that cannot be written (gone here; full in the field):
+// the upkeep says so once, waits between its tries instead of spinning, and
+// every recording stays searchable from memory.
+TEST(DamagedSegments, AnUnwritableIndexFolderIsRetriedSeldomAndSaidOnce) {
+  TempDir dir;
+  const std::string index = dir.File("index");
+  server::MatcherSettings settings;
+  settings.freshRows = 2500;  // a segment every three recordings
+  std::mutex linesMutex;
+  std::vector<std::string> lines;
+  server::Matcher matcher(settings, index, [&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(linesMutex);
+    lines.push_back(line);
+  });
+  std::filesystem::remove_all(index);
+  for (int64_t id = 1; id <= 8; ++id) {
+    matcher.Add(WalkRecording(id));
+    matcher.SetThrough(id);
+  }
+  const double cpuBefore = ProcessCpuSeconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const double cpu = ProcessCpuSeconds() - cpuBefore;
+  EXPECT_LT(cpu, 0.1) << "the upkeep spins";
+  for (int64_t id = 1; id <= 8; ++id) EXPECT_EQ(FoundSong(matcher, id), id);
+  std::lock_guard<std::mutex> lock(linesMutex);
+  ASSERT_EQ(lines.size(), 1u) << lines.back();
+  EXPECT_NE(lines[0].find("index upkeep failed"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("stay in memory"), std::string::npos) << lines[0];
 }
 
 }  // namespace
