@@ -74,5 +74,5 @@ KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_upload_song_id(klyra_upload_t* upload) {
 }
 
 KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_upload_service_text(klyra_upload_t* upload) {
-  return klyra::capi::OwnedCopy(klyra::UploadServiceText(upload->table));
+  return klyra::OwnedCopy(klyra::UploadServiceText(upload->table));
 }
