@@ -23,6 +23,8 @@ from .records import Album, Match, Verification
 from .samples import Samples, frames_of
 
 Address = Union[str, Tuple[str, int]]
+# The port of an address that names none: klyra-server's, as for klyra.
+DEFAULT_PORT = 8090
 Progress = Callable[["Stage"], Any]
 
 
@@ -40,7 +42,7 @@ def _host_port(address: Address) -> Tuple[str, int]:
     if isinstance(address, tuple):
         return address[0], int(address[1])
     host, separator, port = address.rpartition(":")
-    return (host, int(port)) if separator else (address, 80)
+    return (host, int(port)) if separator else (address, DEFAULT_PORT)
 
 
 # Seconds identify and albums wait for an answer, as klyra's --max-wait
@@ -66,6 +68,7 @@ class _ProgressCall:
         # The wait for the answer ends at the deadline: the SDK asks at every
         # receive time-out (100 ms), so a silent server cannot hold the call.
         self.deadline = time.monotonic() + timeout if timeout else None
+        self.stopped_at: Optional[Stage] = None
         needed = progress is not None or self.deadline is not None
         self.function = _library.PROGRESS_FUNCTION(self._call) if needed else None
 
@@ -76,7 +79,10 @@ class _ProgressCall:
         if self.progress is None:
             return 1
         try:
-            return 0 if self.progress(Stage(stage)) is False else 1  # type: ignore[misc]
+            if self.progress(Stage(stage)) is not False:  # type: ignore[misc]
+                return 1
+            self.stopped_at = Stage(stage)
+            return 0
         except BaseException as error:  # noqa: BLE001 - handed back to the caller below
             self.raised = error
             return 0
@@ -84,18 +90,25 @@ class _ProgressCall:
     def as_argument(self) -> Any:
         return self.function if self.function is not None else _library.PROGRESS_FUNCTION()
 
-    def reraise(self) -> None:
+    def reraise(self, code: int) -> None:
+        """Raises what the callable raised; for a stop it asked for (codes 10
+        and 11), the error that says so, whatever text the SDK's handle kept
+        from an earlier failure."""
         if self.raised is not None:
             raise self.raised
+        if self.stopped_at is not None and code in (10, 11):
+            raise error_for(code, f"stopped by the progress callable at stage "
+                                  f"{self.stopped_at.name}")
 
 
 class Client:
     """A client of the identification service.
 
     ``client_id`` is registered for the process. ``redirector`` is
-    ``"host:port"`` (port 80 by default), a ``(host, port)`` pair, or a list of
-    up to two of them, asked in order (one given takes both places);
-    ``server`` is the identification server used when no redirector answers.
+    ``"host:port"`` (port 8090, klyra-server's, by default), a ``(host, port)``
+    pair, or a list of up to two of them, asked in order (one given takes both
+    places); ``server`` is the identification server used when no redirector
+    answers, and given alone the only one asked: no redirector is contacted.
     Both replace the SDK's process-wide service settings; None keeps what is
     in force. ``progress`` is the default progress callable of identify and
     albums. ``timeout`` bounds their wait for an answer, in seconds (30, as
@@ -195,7 +208,7 @@ class Client:
                         offset_ms, duration_ms, action)
             finally:
                 self._sdk.klyra_client_set_progress(handle, _library.PROGRESS_FUNCTION(), None)
-            call.reraise()
+            call.reraise(code)
             self._check(code, self._sdk.klyra_client_error_message, handle)
             count = self._sdk.klyra_client_result_count(handle)
             return [Match._from_handle(self._sdk.klyra_client_result(handle, i)) for i in range(count)]
@@ -239,7 +252,7 @@ class Client:
                 code = self._sdk.klyra_song_query_albums(song)
             finally:
                 self._sdk.klyra_song_set_progress(song, _library.PROGRESS_FUNCTION(), None)
-            call.reraise()
+            call.reraise(code)
             self._check(code, self._sdk.klyra_song_error_message, song)
             count = self._sdk.klyra_song_album_count(song)
             return [Album._from_handle(self._sdk.klyra_song_album(song, i)) for i in range(count)]
@@ -332,7 +345,14 @@ def _apply_settings(
         raise ValueError("at most two redirectors")
     if len(redirectors) == 1:
         redirectors.append(redirectors[0])
-    first, second = redirectors if redirectors else [(None, 0), (None, 0)]
+    if redirectors:
+        first, second = redirectors
+    elif server is not None:
+        # The server alone, as klyra's --server alone: no redirector is
+        # asked (an empty host is one the SDK does not connect to).
+        first, second = ("", 0), ("", 0)
+    else:
+        first, second = (None, 0), (None, 0)
     server_host, server_port = _host_port(server) if server is not None else (None, 0)
     code = sdk.klyra_set_service_settings(
         _library.encode(first[0]), first[1], _library.encode(second[0]), second[1],

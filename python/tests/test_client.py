@@ -129,6 +129,13 @@ def test_identify_every_format(client, service, extension, container, subtype, l
         assert abs(found[0].position_ms - expected.position_ms) < 500
 
 
+def test_a_server_alone_is_the_only_one_asked(service):
+    # The redirector places are left empty (the SDK notes them as failed
+    # redirects without connecting): the server answers.
+    with klyra.Client(CLIENT_ID, server=service.address) as alone:
+        assert_harbour_lights(alone.identify(service.excerpt_wav))
+
+
 def test_ping_and_a_service_that_is_not_there(client, service):
     client.ping()
     port = unused_port()
@@ -204,10 +211,15 @@ def test_progress_callable_sees_the_stages_and_can_stop(client, service):
     assert stages[:3] == [klyra.Stage.BEGIN, klyra.Stage.FINGERPRINTED, klyra.Stage.CONNECTED]
     assert stages[-1] == klyra.Stage.ANSWERED
 
+    # After an earlier failure too, the message is the stop's, never empty
+    # nor the earlier text the SDK's handle kept.
+    with pytest.raises(klyra.UsageError):
+        client.identify(service.song[:100], rate=3)
     with pytest.raises(klyra.CancelledError) as cancelled:
         client.identify(service.excerpt_wav,
                         progress=lambda stage: stage != klyra.Stage.FINGERPRINTED)
     assert cancelled.value.code == 11
+    assert cancelled.value.message == "stopped by the progress callable at stage FINGERPRINTED"
 
     def broken(stage):
         raise RuntimeError("listener failed")

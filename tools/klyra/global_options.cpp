@@ -118,12 +118,15 @@ ServiceChoice::ServiceChoice(const GlobalOptions& options) {
     settings_.serverHost = server_->host.c_str();
     settings_.serverPort = server_->port;
   }
-  // Up to two silent redirectors are waited for, one after the other.
+  // Up to two silent redirectors are waited for, one after the other: the
+  // SDK's wait is cut so that both fit in --max-wait, never lengthened (a
+  // silent first redirector would hold every call that long before the
+  // second is asked).
   const int64_t maxWaitMs = options.MaxWait().count();
   if (maxWaitMs > 0) {
     const int64_t asked = redirectors_.size() == 1 ? 1 : 2;
     settings_.redirectorWaitMs =
-        static_cast<int32_t>(std::clamp<int64_t>(maxWaitMs / asked, 1, INT32_MAX));
+        static_cast<int32_t>(std::clamp<int64_t>(maxWaitMs / asked, 1, kSdkRedirectorWaitMs));
   }
 }
 
