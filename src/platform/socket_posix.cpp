@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
+#include "platform/address_connect.h"
 #include "platform/socket.h"
 
 namespace klyra::platform {
@@ -35,29 +35,16 @@ const int32_t kShortReceiveTimeoutMs = 100;
 
 bool StartSockets() { return true; }
 
-ConnectResult ConnectByName(const char* host, uint16_t port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (getaddrinfo(host, service.c_str(), &hints, &found) != 0 || found == nullptr) {
-    return {ConnectStatus::kNotResolved, kInvalidSocket};
+ConnectStatus ConnectToAddress(const addrinfo& address, SocketHandle& socket) {
+  const int fd = ::socket(address.ai_family, address.ai_socktype, address.ai_protocol);
+  if (fd < 0) return ConnectStatus::kNoSocket;
+  if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0 ||
+      (errno == EINTR && FinishInterruptedConnect(fd))) {
+    socket = SocketHandle{fd};
+    return ConnectStatus::kConnected;
   }
-  ConnectResult result{ConnectStatus::kNoSocket, kInvalidSocket};
-  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-    const int fd = ::socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol);
-    if (fd < 0) continue;
-    if (::connect(fd, entry->ai_addr, entry->ai_addrlen) == 0 ||
-        (errno == EINTR && FinishInterruptedConnect(fd))) {
-      result = {ConnectStatus::kConnected, SocketHandle{fd}};
-      break;
-    }
-    ::close(fd);
-    result.status = ConnectStatus::kFailed;
-  }
-  freeaddrinfo(found);
-  return result;
+  ::close(fd);
+  return ConnectStatus::kFailed;
 }
 
 bool SetShortReceiveTimeout(SocketHandle socket) {

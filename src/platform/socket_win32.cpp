@@ -7,8 +7,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <string>
-
+#include "platform/address_connect.h"
 #include "platform/socket.h"
 
 namespace klyra::platform {
@@ -26,28 +25,15 @@ bool StartSockets() {
   return WSAStartup(MAKEWORD(1, 1), &data) == 0;
 }
 
-ConnectResult ConnectByName(const char* host, uint16_t port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (getaddrinfo(host, service.c_str(), &hints, &found) != 0 || found == nullptr) {
-    return {ConnectStatus::kNotResolved, kInvalidSocket};
+ConnectStatus ConnectToAddress(const addrinfo& address, SocketHandle& socket) {
+  const SOCKET created = ::socket(address.ai_family, address.ai_socktype, address.ai_protocol);
+  if (created == INVALID_SOCKET) return ConnectStatus::kNoSocket;
+  if (::connect(created, address.ai_addr, static_cast<int>(address.ai_addrlen)) != SOCKET_ERROR) {
+    socket = static_cast<SocketHandle>(created);
+    return ConnectStatus::kConnected;
   }
-  ConnectResult result{ConnectStatus::kNoSocket, kInvalidSocket};
-  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-    const SOCKET created = ::socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol);
-    if (created == INVALID_SOCKET) continue;
-    if (::connect(created, entry->ai_addr, static_cast<int>(entry->ai_addrlen)) != SOCKET_ERROR) {
-      result = {ConnectStatus::kConnected, static_cast<SocketHandle>(created)};
-      break;
-    }
-    closesocket(created);
-    result.status = ConnectStatus::kFailed;
-  }
-  freeaddrinfo(found);
-  return result;
+  closesocket(created);
+  return ConnectStatus::kFailed;
 }
 
 bool SetShortReceiveTimeout(SocketHandle socket) {
