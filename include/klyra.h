@@ -135,7 +135,8 @@ void KLYRA_C_CALL klyra_client_set_progress(klyra_client_t* client, klyra_progre
                                             void* user);
 
 /* An excerpt of at most ten seconds of the file's left channel (from 65 s on
- * for songs of 86 s or more); action as in IdentifyAudioFile (1: identify). */
+ * for songs of 86 s or more); action as in IdentifyAudioFile (1: identify).
+ * A null path returns KLYRA_USAGE_ERROR ("path is null"). */
 int32_t KLYRA_C_CALL klyra_client_identify_file(klyra_client_t* client, const char* path,
                                                 int32_t action);
 /* frames frames of channels channels at rate Hz, used whole (convention 6).

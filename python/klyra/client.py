@@ -9,8 +9,10 @@ process-wide in the SDK, so the last Client made decides them.
 from __future__ import annotations
 
 import ctypes
+import math
 import os
 import threading
+import time
 from enum import IntEnum
 from typing import Any, Callable, List, Optional, Sequence, Tuple, Union
 
@@ -43,6 +45,15 @@ def _host_port(address: Address) -> Tuple[str, int]:
     return (host, int(port)) if separator else (address, DEFAULT_PORT)
 
 
+# Seconds identify and albums wait for an answer, as klyra's --max-wait
+# (None or 0: without bound).
+DEFAULT_TIMEOUT = 30.0
+
+# The largest number the SDK's 32-bit arguments hold; ctypes would cut a
+# larger one to its low bits without a word.
+_INT32_MAX = 2**31 - 1
+
+
 class _ProgressCall:
     """A progress callable as a C callback for the length of one operation.
 
@@ -51,13 +62,22 @@ class _ProgressCall:
     the operation has returned.
     """
 
-    def __init__(self, progress: Optional[Progress]) -> None:
+    def __init__(self, progress: Optional[Progress], timeout: Optional[float] = None) -> None:
         self.progress = progress
         self.raised: Optional[BaseException] = None
+        # The wait for the answer ends at the deadline: the SDK asks at every
+        # receive time-out (100 ms), so a silent server cannot hold the call.
+        self.deadline = time.monotonic() + timeout if timeout else None
         self.stopped_at: Optional[Stage] = None
-        self.function = _library.PROGRESS_FUNCTION(self._call) if progress else None
+        needed = progress is not None or self.deadline is not None
+        self.function = _library.PROGRESS_FUNCTION(self._call) if needed else None
 
     def _call(self, _user: Optional[int], stage: int) -> int:
+        if (self.deadline is not None and stage == Stage.WAITING
+                and time.monotonic() >= self.deadline):
+            return 0
+        if self.progress is None:
+            return 1
         try:
             if self.progress(Stage(stage)) is not False:  # type: ignore[misc]
                 return 1
@@ -91,7 +111,10 @@ class Client:
     answers, and given alone the only one asked: no redirector is contacted.
     Both replace the SDK's process-wide service settings; None keeps what is
     in force. ``progress`` is the default progress callable of identify and
-    albums. Raises OSError when the SDK's library cannot be found.
+    albums. ``timeout`` bounds their wait for an answer, in seconds (30, as
+    klyra's ``--max-wait``; None or 0: no bound); beyond it they raise
+    :class:`klyra.AnswerTimeoutError`. Raises OSError when the SDK's library
+    cannot be found.
     """
 
     def __init__(
@@ -103,11 +126,15 @@ class Client:
         user_id_override: Optional[str] = None,
         progress: Optional[Progress] = None,
         redirector_wait_ms: int = 0,
+        timeout: Optional[float] = DEFAULT_TIMEOUT,
     ) -> None:
         self._sdk = _library.load()
         log.install_default()
         self._lock = threading.Lock()
         self._progress = progress
+        if timeout is not None and not (math.isfinite(timeout) and timeout >= 0):
+            raise ValueError(f"timeout {timeout} is not a number of seconds from 0 on")
+        self._timeout = timeout
         _apply_settings(self._sdk, redirector, server, redirector_wait_ms)
         self._handle = self._sdk.klyra_client_create()
         if not self._handle:
@@ -155,7 +182,7 @@ class Client:
         the service where samples lie in their song. Raises
         FileNotFoundError (or another OSError) for a file that cannot be
         opened, a :class:`klyra.KlyraError` subclass when the SDK fails."""
-        call = _ProgressCall(progress or self._progress)
+        call = _ProgressCall(progress or self._progress, self._timeout)
         with self._lock:
             handle = self._live()
             self._sdk.klyra_client_set_progress(handle, call.as_argument(), None)
@@ -218,7 +245,7 @@ class Client:
     def albums(self, match: Match, *, progress: Optional[Progress] = None) -> List[Album]:
         """The albums that contain the match's song."""
         song = _song_handle(match)
-        call = _ProgressCall(progress or self._progress)
+        call = _ProgressCall(progress or self._progress, self._timeout)
         with self._lock:
             self._sdk.klyra_song_set_progress(song, call.as_argument(), None)
             try:
@@ -259,6 +286,9 @@ class Client:
         learns the recording; every tag not given is sent as not given.
         Returns the id the service gave the song ("42-1"), or None when its
         answer named none."""
+        for name, number in (("track_number", track_number), ("media_index", media_index)):
+            if not -1 <= number <= _INT32_MAX:
+                raise ValueError(f"{name} {number} is outside -1 to {_INT32_MAX}")
         frames = frames_of(samples, channels)
         with self._lock:
             job = self._sdk.klyra_client_upload(self._live())

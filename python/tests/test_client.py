@@ -5,6 +5,8 @@ progress and cancellation, and errors with the SDK's codes and messages."""
 from __future__ import annotations
 
 import array
+import socket
+import time
 from dataclasses import fields
 
 import numpy as np
@@ -230,3 +232,35 @@ def test_progress_callable_sees_the_stages_and_can_stop(client, service):
 
 def test_version(client):
     assert client.version.count(".") == 2
+
+
+def test_identify_against_a_silent_server_ends_at_the_timeout():
+    # Accepts the connection and never answers.
+    with socket.socket() as silent:
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(4)
+        address = f"127.0.0.1:{silent.getsockname()[1]}"
+        with klyra.Client(CLIENT_ID, redirector=f"127.0.0.1:{unused_port()}", server=address,
+                          timeout=1.0) as client:
+            started = time.monotonic()
+            with pytest.raises(klyra.AnswerTimeoutError):
+                client.identify(melody(3, 5), RATE)
+            assert time.monotonic() - started < 5
+    with pytest.raises(ValueError, match="timeout"):
+        klyra.Client(CLIENT_ID, timeout=float("nan"))
+
+
+@pytest.mark.parametrize(
+    "tags, refused",
+    [
+        ({"title": "cut\0here"}, "NUL"),
+        ({"artist": "\0"}, "NUL"),
+        ({"track_number": 2**40}, "track_number"),
+        ({"media_index": -2}, "media_index"),
+    ],
+)
+def test_upload_arguments_the_sdk_would_cut_are_refused(tags, refused):
+    with klyra.Client(CLIENT_ID, redirector=f"127.0.0.1:{unused_port()}",
+                      server=f"127.0.0.1:{unused_port()}") as client:
+        with pytest.raises(ValueError, match=refused):
+            client.upload(melody(3, 5), RATE, **{"title": "T", "artist": "A", **tags})
