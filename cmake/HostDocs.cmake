@@ -20,6 +20,7 @@ function(klyra_host_docs target component)
       -DVERSION=${PROJECT_VERSION} -DHELP2MAN=${KLYRA_HELP2MAN} -DOUTPUT=${page}
       -P ${KLYRA_HELP_DIR}/generate_man_page.cmake
     DEPENDS ${target} ${KLYRA_HELP_SCRIPTS} ${KLYRA_HELP_DIR}/generate_man_page.cmake
+      ${KLYRA_HELP_DIR}/${target}.sections.h2m
     COMMENT "Man page of ${target}")
   add_custom_command(OUTPUT ${completion}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DNAME=${target}
