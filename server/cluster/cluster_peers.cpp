@@ -48,8 +48,7 @@ Peer ParsePeer(const std::string& text, uint16_t defaultPort) {
   Peer peer;
   peer.shard = ParseShardId(text.substr(0, at));
   try {
-    const klyra::HostAndPort address = klyra::ParseHostPort(text.substr(at + 1), defaultPort);
-    peer.address = HostPort{address.host, address.port};
+    peer.address = klyra::ParseHostPort(text.substr(at + 1), defaultPort);
   } catch (const klyra::AddressTextError& error) {
     throw ClusterError(ClusterErrorCode::kBadPeer,
                        "peer " + text.substr(0, 64) + ": " + error.what());

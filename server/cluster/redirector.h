@@ -12,12 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "net/address_text.h"
+
 namespace klyra::server {
 
-struct HostPort {
-  std::string host;
-  uint16_t port = 0;
-};
+// The one host-and-port type of the SDK's tools and the server
+// (net/address_text.h), under the name the server's code uses.
+using HostPort = HostAndPort;
 
 // Rendezvous hashing: each client id ranks every server by a hash of the
 // pair and gets the best-ranked usable one. So a client keeps its server,

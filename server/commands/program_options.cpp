@@ -49,10 +49,7 @@ CLI::Validator AddressCheck(PortZero zero) {
       "");
 }
 
-HostPort RequireHostPort(const std::string& text) {
-  const HostAndPort address = ParseHostPort(text, kDefaultPort);
-  return HostPort{address.host, address.port};
-}
+HostPort RequireHostPort(const std::string& text) { return ParseHostPort(text, kDefaultPort); }
 
 std::vector<HostPort> HostPorts(const std::vector<std::string>& texts) {
   std::vector<HostPort> addresses;
@@ -78,8 +75,9 @@ std::string NumericHost(const std::string& host) {
 }
 
 HostPort RequireListenAddress(const std::string& text) {
-  const HostAndPort address = ParseHostPort(text, kDefaultPort, PortZero::kAllowed);
-  return HostPort{NumericHost(address.host), address.port};
+  HostPort address = ParseHostPort(text, kDefaultPort, PortZero::kAllowed);
+  address.host = NumericHost(address.host);
+  return address;
 }
 
 void LogOptions::AddTo(CLI::App& command) {
