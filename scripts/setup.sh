@@ -24,6 +24,8 @@ demo_packages=(
 native_packages=(
   "${demo_packages[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev binutils postgresql
+  # the Debian packages' check (ctest Install.DebianPackages)
+  lintian
   libchromaprint-tools time fb-music-high extremetuxracer-data
   # the Python package over the C interface and its tests
   python3 python3-pytest python3-numpy python3-setuptools python3-pip python3-venv

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   // Options of every command from a file: TOML or INI, a section per
   // command ([serve], [redirect]) holding name = value lines; the command
   // line wins.
-  app.set_config("--config", "", "read the commands' options from this TOML or INI file");
+  app.set_config("--config", "", "read the commands' options from this TOML or INI file")
+      ->type_name("FILE");
   // A name the file gives that no option of its section has is refused (a
   // typo would pass silently), and --config may follow the subcommand, as
   // klyra's global options do.

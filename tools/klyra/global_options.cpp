@@ -47,14 +47,16 @@ std::chrono::milliseconds GlobalOptions::MaxWait() const {
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
   app.fallthrough();
   app.add_option("--redirector", options.redirectors,
-                 "redirector to ask for the server (port 80 when not given); may be repeated "
+                 "redirector to ask for the server (port 8090, klyra-server's, when not given); "
+                 "may be repeated "
                  "once, asked in order")
       ->check(ServiceAddressCheck())
       ->type_name("HOST[:PORT]")
       ->allow_extra_args(false)
       ->group(kGroup);
   app.add_option("--server", options.server,
-                 "identification server (port 80 when not given); alone, without --redirector, "
+                 "identification server (port 8090, klyra-server's, when not given); alone, "
+                 "without --redirector, "
                  "it is the only server asked")
       ->check(ServiceAddressCheck())
       ->type_name("HOST[:PORT]")

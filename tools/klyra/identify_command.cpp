@@ -84,6 +84,8 @@ int IdentifyCommand::Run() {
     const std::vector<InputFile>& items = inputs.Items();
     if (items.empty()) throw AudioFileError("no audio file in the folders given");
     scanSettings_.action = action_;
+    scanSettings_.fromSeconds = audio_.Offset().value_or(0);
+    scanSettings_.spanSeconds = audio_.Length();
     // One recording's windows take the jobs; several files take one each.
     scanSettings_.jobs = items.size() == 1 ? jobs_ : 1;
     if (items.size() == 1 && !jsonLines_) {
