@@ -2,8 +2,10 @@
 // catalogue from audio files, queries 10-second excerpts (the client's
 // standard excerpt and random offsets) under each degradation, and excerpts
 // of tracks outside the catalogue; then the same with the queried track left
-// out, and optionally with synthetic recordings added up to a large catalogue.
+// out, and optionally with synthetic recordings or real music unrelated to
+// the queries (distractor_catalogue.h) added up to a large catalogue.
 // Prints top-1 accuracy, false matches and latency percentiles per row.
+#include <time.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -19,6 +22,7 @@
 #include <thread>
 
 #include "degradations.h"
+#include "distractor_catalogue.h"
 #include "fingerprint/fingerprint_extractor.h"
 #include "fingerprint/fingerprint_format.h"
 #include "fingerprint/sample_scaling.h"
@@ -48,6 +52,7 @@ struct Outcome {
   bool placed = false;         // its position within tolerance of the truth
   double leftOutScore = -2.0;  // best score with the track left out of the catalogue
   double ms = 0.0;
+  double cpuMs = 0.0;  // the querying thread's CPU time: the machine is shared
 };
 
 std::vector<uint8_t> Fingerprint(const Excerpt& excerpt) {
@@ -82,9 +87,19 @@ struct Best {
   int32_t positionMs = -1;
 };
 
-Best Query(const server::Matcher& matcher, const server::FrameView& query, double* ms) {
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// ms and cpuMs (either may be null) get the wall and thread CPU time.
+Best Query(const server::Matcher& matcher, const server::FrameView& query, double* ms,
+           double* cpuMs = nullptr) {
   const auto started = std::chrono::steady_clock::now();
+  const double cpuStarted = ThreadCpuMs();
   const std::vector<server::MatchResult> matches = matcher.Identify(query, 1);
+  if (cpuMs != nullptr) *cpuMs = ThreadCpuMs() - cpuStarted;
   if (ms != nullptr) {
     *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
               .count();
@@ -122,28 +137,35 @@ size_t ResidentBytes() {
 void PrintThroughput(const server::Matcher& matcher,
                      const std::vector<std::vector<uint8_t>>& queries, unsigned threads) {
   std::atomic<size_t> next{0};
-  std::vector<std::vector<double>> latencies(threads);
+  std::vector<std::vector<double>> latencies(threads), cpu(threads);
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::thread> clients;
   for (unsigned c = 0; c < threads; ++c) {
     clients.emplace_back([&, c] {
       for (size_t i = next++; i < queries.size(); i = next++) {
-        double ms = 0.0;
-        Query(matcher, server::FrameView(queries[i]), &ms);
+        double ms = 0.0, cpuMs = 0.0;
+        Query(matcher, server::FrameView(queries[i]), &ms, &cpuMs);
         latencies[c].push_back(ms);
+        cpu[c].push_back(cpuMs);
       }
     });
   }
   for (std::thread& client : clients) client.join();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::vector<double> all;
-  for (const std::vector<double>& some : latencies) all.insert(all.end(), some.begin(), some.end());
+  std::vector<double> all, allCpu;
+  for (unsigned c = 0; c < threads; ++c) {
+    all.insert(all.end(), latencies[c].begin(), latencies[c].end());
+    allCpu.insert(allCpu.end(), cpu[c].begin(), cpu[c].end());
+  }
+  double cpuSum = 0.0;
+  for (const double ms : allCpu) cpuSum += ms;
   std::printf(
       "throughput with %u clients: %.0f identifications/s (%.0f per client core), p50 %.2f ms, "
-      "p99 %.2f ms\n",
+      "p99 %.2f ms; CPU per query mean %.2f ms, p50 %.2f ms, p99 %.2f ms (%.0f per CPU second)\n",
       threads, queries.size() / seconds, queries.size() / seconds / threads, Percentile(all, 0.5),
-      Percentile(all, 0.99));
+      Percentile(all, 0.99), cpuSum / allCpu.size(), Percentile(allCpu, 0.5),
+      Percentile(allCpu, 0.99), 1000.0 * allCpu.size() / cpuSum);
 }
 
 void QueryTrack(Run& run, const std::string& path, int64_t truth, size_t offsetsPerTrack,
@@ -163,7 +185,7 @@ void QueryTrack(Run& run, const std::string& path, int64_t truth, size_t offsets
           Fingerprint(Degrade(clean, degradations[d], random, scratch));
       const server::FrameView query(rows);
       Outcome outcome{d, truth >= 0, truth};
-      const Best best = Query(*run.matcher, query, &outcome.ms);
+      const Best best = Query(*run.matcher, query, &outcome.ms, &outcome.cpuMs);
       outcome.found = best.song;
       outcome.score = best.score;
       outcome.placed =
@@ -186,7 +208,7 @@ void PrintTable(const std::string& title, const std::vector<Outcome>& outcomes, 
       "unknown tracks |%s\n",
       kPositionToleranceMs, withLeftOut ? " false matches, track left out |" : "");
   std::printf("|---|---|---|---|---|---|%s\n", withLeftOut ? "---|" : "");
-  std::vector<double> latencies;
+  std::vector<double> latencies, cpu[2];  // cpu: [0] nothing accepted, [1] an answer
   for (size_t d = 0; d < degradations.size(); ++d) {
     size_t known = 0, correct = 0, placed = 0, wrong = 0, unknown = 0, falseUnknown = 0,
            leftOut = 0, falseLeftOut = 0;
@@ -194,6 +216,7 @@ void PrintTable(const std::string& title, const std::vector<Outcome>& outcomes, 
       if (o.degradation != d) continue;
       latencies.push_back(o.ms);
       const bool answered = o.found >= 0 && o.score >= threshold;
+      cpu[answered ? 1 : 0].push_back(o.cpuMs);
       if (o.known) {
         ++known;
         if (answered && o.found == o.truth) {
@@ -226,6 +249,12 @@ void PrintTable(const std::string& title, const std::vector<Outcome>& outcomes, 
       "\nquery latency over %zu queries: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
       latencies.size(), Percentile(latencies, 0.5), Percentile(latencies, 0.9),
       Percentile(latencies, 0.99), Percentile(latencies, 1.0));
+  for (const int answered : {1, 0}) {
+    std::printf("CPU per query, %s (%zu): p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                answered ? "answered" : "unanswered", cpu[answered].size(),
+                Percentile(cpu[answered], 0.5), Percentile(cpu[answered], 0.9),
+                Percentile(cpu[answered], 0.99), Percentile(cpu[answered], 1.0));
+  }
 }
 
 // Accuracy and false matches over every row for a range of accept scores.
@@ -285,6 +314,24 @@ int main(int argc, char** argv) {
   app.add_option("--index-dir", indexDir,
                  "segment folder of the large catalogue (default: anonymous memory files)");
   app.add_option("--clients", clients, "clients of the throughput run (default: none)");
+  // Real music unrelated to the queries, multiplied by speed-changed variants.
+  DistractorOptions distractors;
+  app.add_option("--distractors", distractors.folders,
+                 "folders of unrelated music added to the large catalogue (scripts/setup.sh "
+                 "bench installs some)");
+  app.add_option("--variants", distractors.variants,
+                 "variants of each distractor file, the file itself included");
+  app.add_option("--distractor-count", distractors.count,
+                 "distractors in all (default: every variant of every file)");
+  distractors.cache = std::string(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/tmp") +
+                      "/.cache/klyra-distractors";
+  app.add_option("--distractor-cache", distractors.cache,
+                 "folder keeping the distractors' fingerprints for the next run");
+  app.add_option("--jobs", distractors.jobs, "distractors made at once (sox and fingerprinting)");
+  bool reuseIndex = false;
+  app.add_flag("--reuse-index", reuseIndex,
+               "open --index-dir as an earlier run with --synthetic left it instead of building "
+               "it (a start-up: drop the page cache before to time a cold one)");
   // The matcher's search settings, for measuring their trade-offs.
   server::MatcherSettings settings;
   app.add_option("--flip-bits", settings.flipBits, "weakest hash bits flipped per query frame");
@@ -295,6 +342,8 @@ int main(int argc, char** argv) {
   app.add_option("--key-steps", settings.keySteps, "frame steps per index key");
   app.add_option("--views", settings.views, "channel views indexed per recording");
   app.add_option("--index-phases", settings.indexPhases, "frame phases indexed per view");
+  app.add_option("--anchor-window", settings.anchorWindow,
+                 "keys per anchor window (1: every key indexed)");
   app.add_option("--query-phases", settings.queryPhases, "quarter-frame shifts of a query");
   app.add_option("--candidates", settings.candidates, "candidates aligned per query");
   app.add_option("--peaks-per-recording", settings.peaksPerRecording,
@@ -315,7 +364,7 @@ int main(int argc, char** argv) {
   // that the tables can be drawn for any accept score afterwards.
   const double accept = settings.acceptScore;
   settings.acceptScore = -1.0;
-  auto full = std::make_unique<server::Matcher>(settings, indexDir);
+  auto full = std::make_unique<server::Matcher>(settings, reuseIndex ? "" : indexDir);
   std::map<int64_t, std::unique_ptr<server::Matcher>> leftOut;
   double audioSeconds = 0;
   for (const Track& track : catalogue) {
@@ -339,12 +388,15 @@ int main(int argc, char** argv) {
              true);
   PrintSweep(run.outcomes);
 
-  if (synthetic > 0) {
+  distractors.scratch = scratch;
+  const bool largeRun = synthetic > 0 || !distractors.folders.empty() || reuseIndex;
+  if (largeRun && !reuseIndex) {
     std::vector<server::RecordingFingerprints> material;
     for (const Track& track : catalogue) material.push_back(track.fingerprints);
     const auto started = std::chrono::steady_clock::now();
     // Made 256 at a time on every core, indexed in order.
     const int phases = settings.indexPhases > 1 ? server::kPhases : 1;
+    DistractorCount made;
     full->AddBulk([&](const auto& add) {
       constexpr size_t kBatch = 256;
       for (size_t first = 0; first < synthetic; first += kBatch) {
@@ -357,34 +409,56 @@ int main(int argc, char** argv) {
         }
         for (auto& recording : made) add(recording.get());
       }
+      if (!distractors.folders.empty()) {
+        made =
+            ForEachDistractor(distractors, 2000000,
+                              [&](server::RecordingFingerprints&& recording) { add(recording); });
+      }
       return int64_t{0};
     });
     const double built =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     full->Flush();
-    const double hours = (audioSeconds + synthetic * syntheticFrames * 0.03) / 3600.0;
+    const double hours =
+        (audioSeconds + synthetic * syntheticFrames * 0.03 + made.seconds) / 3600.0;
     std::printf(
-        "\nadded %zu synthetic recordings of %zu frames in %.1f s: %zu index entries, %zu "
-        "segments, %.0f MiB of index and rows (%.2f MB per audio hour of %.0f hours)\n",
-        synthetic, syntheticFrames, built, full->IndexEntries(), full->Segments(),
+        "\nadded %zu synthetic recordings of %zu frames and %zu distractors (%zu files, %.0f "
+        "hours, %zu from the cache) in %.1f s: %zu index entries, %zu segments, %.0f MiB of "
+        "index and rows (%.2f MB per audio hour of %.0f hours)\n",
+        synthetic, syntheticFrames, made.recordings, made.files, made.seconds / 3600.0,
+        made.fromCache, built, full->IndexEntries(), full->Segments(),
         full->IndexBytes() / 1048576.0, full->IndexBytes() / 1e6 / hours, hours);
-    if (!indexDir.empty()) {
-      // A restart: the segments are mapped and checked again, nothing rebuilt.
-      full.reset();
-      const auto opening = std::chrono::steady_clock::now();
-      full = std::make_unique<server::Matcher>(settings, indexDir);
-      std::printf(
-          "reopened %zu arrays from %s in %.2f s\n", full->Arrays(), indexDir.c_str(),
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count());
-    }
+  }
+  if (largeRun && !indexDir.empty()) {
+    // A restart: the segments are mapped, their headers, block sums and
+    // recordings tables checked, nothing rebuilt; blocks are checked as the
+    // queries first read them.
+    full.reset();
+    const size_t residentBefore = ResidentBytes();
+    const auto opening = std::chrono::steady_clock::now();
+    full = std::make_unique<server::Matcher>(settings, indexDir);
+    const size_t arrays = full->Arrays();
+    std::printf("reopened %zu arrays from %s in %.2f s (resident memory +%.0f MiB)\n", arrays,
+                indexDir.c_str(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count(),
+                (ResidentBytes() - residentBefore) / 1048576.0);
+  }
+  if (largeRun) {
     Run large{full.get(), nullptr, {}, {}};
     for (const Track& track : catalogue) {
       QueryTrack(large, track.path, track.fingerprints.songId, syntheticOffsets, random, scratch);
     }
     for (const std::string& path : unknown)
       QueryTrack(large, path, -1, syntheticOffsets, random, scratch);
-    PrintTable("catalogue of " + std::to_string(catalogue.size() + synthetic) + " recordings",
-               large.outcomes, accept, false);
+    PrintTable("catalogue of " + std::to_string(full->Recordings()) + " recordings", large.outcomes,
+               accept, false);
+    if (!indexDir.empty() && !large.outcomes.empty()) {
+      std::vector<double> first;
+      for (size_t i = 0; i < std::min<size_t>(20, large.outcomes.size()); ++i)
+        first.push_back(large.outcomes[i].ms);
+      std::printf("after the open: first query %.1f ms, the first %zu at most %.1f ms\n", first[0],
+                  first.size(), Percentile(first, 1.0));
+    }
     std::printf("resident memory after the queries: %.0f MiB\n", ResidentBytes() / 1048576.0);
     if (clients > 0) {
       PrintThroughput(*full, large.queries, 1);

@@ -7,7 +7,9 @@
 #   native   demo, plus the test suite, the benchmarks and their audio (make build)
 #   windows  the MinGW-w64 cross build and wine to run its tests (make win32)
 #   dev      clang, the fuzzers' runtime and clang-format (make fuzz)
-#   all      every set (the default)
+#   all      every set above (the default; what `make test` and CI install)
+#   bench    free music of other games, the matcher benchmark's distractors
+#            (klyra_matcher_accuracy --distractors; about 500 MB, not in all)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -36,6 +38,14 @@ native_packages=(
 )
 windows_packages=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
 dev_packages=(clang libclang-rt-14-dev clang-format)
+# Distinct tracks of at least 30 s per package, as the benchmark counts them:
+# Wesnoth 35 (127 min), Warzone 2100 30 (Opus, decoded by opusdec), Endgame:
+# Singularity 16, Drascula 28 (copied once per language), HyperRogue 18 of
+# its 101 loops, Frets on Fire's two song packs 16 (song and guitar stems).
+bench_packages=(
+  sox opus-tools wesnoth-1.16-music warzone2100-music singularity-music drascula-music
+  hyperrogue-music fretsonfire-songs-muldjord fretsonfire-songs-sectoid
+)
 
 sets=("$@")
 [ ${#sets[@]} -gt 0 ] || sets=(all)
@@ -46,9 +56,10 @@ for set in "${sets[@]}"; do
     native) packages+=("${native_packages[@]}") ;;
     windows) packages+=("${windows_packages[@]}") ;;
     dev) packages+=("${dev_packages[@]}") ;;
+    bench) packages+=("${bench_packages[@]}") ;;
     all) packages+=("${native_packages[@]}" "${windows_packages[@]}" "${dev_packages[@]}") ;;
     *)
-      echo "usage: scripts/setup.sh [demo|native|windows|dev|all]..." >&2
+      echo "usage: scripts/setup.sh [demo|native|windows|dev|all|bench]..." >&2
       exit 2
       ;;
   esac

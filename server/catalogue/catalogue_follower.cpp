@@ -22,7 +22,7 @@ CatalogueFollower::CatalogueFollower(CatalogueStore& store, Matcher& matcher, Lo
 CatalogueFollower::~CatalogueFollower() { Stop(); }
 
 size_t CatalogueFollower::CatchUp() {
-  size_t added = 0;
+  size_t added = Reindex();
   for (;;) {
     // Locked per batch: an upload's Index waits for one batch at most.
     MutexLock lock(loading_);
@@ -39,6 +39,30 @@ size_t CatalogueFollower::CatchUp() {
     matcher_.SetThrough(last_);
     if (last_ == before) return added;
   }
+}
+
+size_t CatalogueFollower::Reindex() {
+  const std::set<int64_t> lost = matcher_.TakeLost();
+  if (lost.empty()) return 0;
+  MutexLock lock(loading_);
+  size_t added = 0;
+  // Read from the first lost id through the last: ids grow, so every one
+  // the catalogue still holds is met.
+  for (int64_t after = *lost.begin() - 1, before = -1; after != before && after < *lost.rbegin();) {
+    before = after;
+    store_.ForEachRecordingAfter(after, kBatch, [&](const RecordingFingerprints& recording) {
+      if (lost.count(recording.recordingId) != 0) {
+        matcher_.Add(recording);
+        ++added;
+      }
+      after = recording.recordingId;
+    });
+  }
+  if (log_) {
+    log_("indexed " + std::to_string(added) + " recordings of damaged segments again from the " +
+         "catalogue");
+  }
+  return added;
 }
 
 size_t CatalogueFollower::CatchUpInBulk() {

@@ -38,7 +38,8 @@ class CatalogueFollower {
   CatalogueFollower& operator=(const CatalogueFollower&) = delete;
 
   // Loads every recording stored since the last call (all of them not yet
-  // indexed at the first) and returns how many it added. Raises StoreError.
+  // indexed at the first), and those the matcher lost with a damaged
+  // segment, and returns how many it added. Raises StoreError.
   size_t CatchUp();
   // The same, written straight into new index segments: for a large backlog
   // (start-up, import, reindex). Raises StoreError and SegmentError; after a
@@ -62,6 +63,8 @@ class CatalogueFollower {
 
  private:
   void Poll(std::chrono::milliseconds interval);
+  // Adds again the recordings the matcher lost with damaged segments.
+  size_t Reindex() EXCLUDES(loading_);
   // Whether a recording met by a poll goes to the matcher: one this node
   // holds, not added by Index already (which it then forgets). Under
   // loading_.

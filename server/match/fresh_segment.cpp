@@ -20,11 +20,12 @@ void FreshSegment::Add(const SegmentRecording& recording, const FrameView& rows)
   stored.frames = static_cast<uint32_t>(rows.Frames());
   auto bands = std::make_unique<std::vector<uint8_t>>(StoredBands(rows));
   const FrameView view(bands->data(), rows.Frames(), kStoredBands, kStoredFirstBand);
-  const IndexKeys keyed(view, keySteps_);
-  const size_t keys = keyed.Count();
+  const std::vector<std::pair<uint64_t, uint32_t>> indexed = IndexedKeys(view, keys_);
+  const size_t keys = indexed.size();
   std::vector<uint64_t> added(keys);
-  for (size_t t = 0; t < keys; ++t) {
-    added[t] = (uint64_t{TagOf(keyed.Key(t))} << 32) | static_cast<uint32_t>(rows_ + t);
+  for (size_t i = 0; i < keys; ++i) {
+    added[i] = (uint64_t{TagOf(indexed[i].first)} << 32) |
+               static_cast<uint32_t>(rows_ + indexed[i].second);
   }
   std::sort(added.begin(), added.end());
   // Merged from the back, in place: both runs are sorted, and the rows of
@@ -49,6 +50,10 @@ void FreshSegment::Add(const SegmentRecording& recording, const FrameView& rows)
       rowsOfTags_[out] = static_cast<uint32_t>(added[next]);
     }
   }
+  // The bucket starts, so that a lookup searches a few tags instead of all.
+  buckets_.assign(kBuckets + 1, 0);
+  for (const uint32_t tag : tags_) ++buckets_[(tag >> (32 - kBucketBits)) + 1];
+  for (size_t b = 0; b < kBuckets; ++b) buckets_[b + 1] += buckets_[b];
   entries_ += keys;
   rows_ += rows.Frames();
   recordings_.push_back(stored);
@@ -60,7 +65,11 @@ FrameView FreshSegment::Rows(size_t i) const {
 }
 
 PostingRange FreshSegment::Find(uint64_t key) const {
-  const auto tags = std::equal_range(tags_.begin(), tags_.end(), TagOf(key));
+  if (tags_.empty()) return PostingRange{};
+  const uint32_t tag = TagOf(key);
+  const auto bucket = tags_.begin() + buckets_[tag >> (32 - kBucketBits)];
+  const auto tags =
+      std::equal_range(bucket, tags_.begin() + buckets_[(tag >> (32 - kBucketBits)) + 1], tag);
   const uint32_t* rows = rowsOfTags_.data();
   return PostingRange{rows + (tags.first - tags_.begin()), rows + (tags.second - tags_.begin()),
                       32};
@@ -68,7 +77,7 @@ PostingRange FreshSegment::Find(uint64_t key) const {
 
 size_t FreshSegment::Bytes() const {
   return rows_ * kStoredBands + entries_ * 2 * sizeof(uint32_t) +
-         recordings_.size() * sizeof(SegmentRecording);
+         recordings_.size() * sizeof(SegmentRecording) + buckets_.size() * sizeof(uint32_t);
 }
 
 }  // namespace klyra::server

@@ -12,13 +12,14 @@
 #include <memory>
 #include <vector>
 
+#include "server/match/index_key.h"
 #include "server/match/index_segment.h"
 
 namespace klyra::server {
 
 class FreshSegment : public IndexSegment {
  public:
-  explicit FreshSegment(int keySteps) : keySteps_(keySteps) {}
+  explicit FreshSegment(const KeyRecipe& keys) : keys_(keys) {}
 
   // recording's firstRow and frames are set here; rows of any stride.
   void Add(const SegmentRecording& recording, const FrameView& rows);
@@ -32,11 +33,16 @@ class FreshSegment : public IndexSegment {
   size_t Bytes() const override;
 
  private:
-  int keySteps_;
+  KeyRecipe keys_;
   std::vector<SegmentRecording> recordings_;
   std::vector<std::unique_ptr<std::vector<uint8_t>>> stored_;  // kStoredBands per row
   std::vector<uint32_t> tags_;                                 // sorted
   std::vector<uint32_t> rowsOfTags_;
+  // Where each bucket of tags (their top kBucketBits) starts in tags_: a
+  // binary search over the whole array misses the cache at every step.
+  static constexpr int kBucketBits = 16;
+  static constexpr size_t kBuckets = size_t{1} << kBucketBits;
+  std::vector<uint32_t> buckets_;
   size_t entries_ = 0;
   uint64_t rows_ = 0;
 };

@@ -4,10 +4,16 @@
 #include <array>
 #include <cstdlib>
 
+#include "server/match/posting_coding.h"
+
 namespace klyra::server {
 namespace {
 
 constexpr int kMaxKeyBits = kBitsPerStep * kMaxKeySteps;
+
+// The anchor order: a mix unrelated to the one that picks a key's directory
+// slot, so that anchors do not crowd the low slots.
+uint64_t AnchorHash(uint64_t key) { return MixKey(key ^ 0x9e3779b97f4a7c15ULL); }
 
 }  // namespace
 
@@ -80,6 +86,46 @@ void IndexKeys::Probes(size_t t, int flipBits, std::vector<uint64_t>& probes) co
     }
     probes.push_back(key);
   }
+}
+
+std::vector<uint32_t> Anchors(const std::vector<uint64_t>& keys, int window) {
+  std::vector<uint32_t> anchors;
+  if (keys.empty()) return anchors;
+  const size_t w = std::clamp<size_t>(static_cast<size_t>(std::max(window, 1)), 1, keys.size());
+  std::vector<uint64_t> hashes(keys.size());
+  for (size_t t = 0; t < keys.size(); ++t) hashes[t] = AnchorHash(keys[t]);
+  // The smallest of each window, found again only when the last one slides
+  // out: about two scans of the window per anchor.
+  size_t best = 0;
+  for (size_t t = 1; t < w; ++t) best = hashes[t] < hashes[best] ? t : best;
+  anchors.push_back(static_cast<uint32_t>(best));
+  for (size_t end = w; end < keys.size(); ++end) {
+    const size_t first = end + 1 - w;
+    if (best < first) {
+      best = first;
+      for (size_t t = first + 1; t <= end; ++t) best = hashes[t] < hashes[best] ? t : best;
+    } else if (hashes[end] < hashes[best]) {
+      best = end;
+    }
+    if (anchors.back() != best) anchors.push_back(static_cast<uint32_t>(best));
+  }
+  return anchors;
+}
+
+std::vector<std::pair<uint64_t, uint32_t>> IndexedKeys(const FrameView& rows,
+                                                       const KeyRecipe& recipe) {
+  const IndexKeys keyed(rows, recipe.steps);
+  std::vector<uint64_t> keys(keyed.Count());
+  for (size_t t = 0; t < keys.size(); ++t) keys[t] = keyed.Key(t);
+  std::vector<std::pair<uint64_t, uint32_t>> indexed;
+  if (recipe.window <= 1) {
+    indexed.reserve(keys.size());
+    for (size_t t = 0; t < keys.size(); ++t)
+      indexed.emplace_back(keys[t], static_cast<uint32_t>(t));
+    return indexed;
+  }
+  for (const uint32_t t : Anchors(keys, recipe.window)) indexed.emplace_back(keys[t], t);
+  return indexed;
 }
 
 }  // namespace klyra::server

@@ -1,13 +1,14 @@
 // Index keys of fingerprint rows. In: a FrameView and a start frame; out: the
 // key of the frames from t on (kBitsPerStep bits per step, so three steps
-// make 33 bits) and, for a query, the key's variants with its least
-// reliable bits flipped. Only bands 1 to 6 (250-2000 Hz) count: the top
-// bands drown first in noise and are missing on the telephone. Pure
-// functions, safe from any thread.
+// make 33 bits), for a query the key's variants with its least reliable
+// bits flipped, and for a recording the anchors the index keeps. Only bands
+// 1 to 6 (250-2000 Hz) count: the top bands drown first in noise and are
+// missing on the telephone. Pure functions, safe from any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "server/match/fingerprint_frames.h"
@@ -57,5 +58,25 @@ class IndexKeys {
   size_t count_;
   std::vector<int32_t> sums_;  // kKeyBands per window start
 };
+
+// Which keys of a row array the index keeps.
+struct KeyRecipe {
+  int steps = 2;
+  // Anchors: of every `window` consecutive keys, the one of the smallest
+  // hash (a minimizer). Every window keeps one, and which one depends on the
+  // window's keys alone, never on where an excerpt starts; about
+  // 2 / (window + 1) of the keys are kept. 1 keeps every key.
+  int window = 1;
+};
+
+// The anchors of keys (positions into keys, ascending): every window of
+// `window` consecutive keys contributes the position of its smallest hash,
+// the first of equals; fewer keys than a window give the smallest of them.
+std::vector<uint32_t> Anchors(const std::vector<uint64_t>& keys, int window);
+
+// The (key, frame) pairs the index keeps for rows (any stride holding the
+// key bands), in frame order: the anchors of their keys.
+std::vector<std::pair<uint64_t, uint32_t>> IndexedKeys(const FrameView& rows,
+                                                       const KeyRecipe& recipe);
 
 }  // namespace klyra::server

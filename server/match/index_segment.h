@@ -59,6 +59,11 @@ class IndexSegment {
   virtual FrameView Rows(size_t i) const = 0;
   // The postings of key: the rows at which it occurs.
   virtual PostingRange Find(uint64_t key) const = 0;
+  // The postings of keys[0 .. count - 1] into found[0 .. count - 1]. A
+  // segment file overlaps the lookups' memory reads.
+  virtual void FindAll(const uint64_t* keys, size_t count, PostingRange* found) const {
+    for (size_t i = 0; i < count; ++i) found[i] = Find(keys[i]);
+  }
   virtual size_t Entries() const = 0;
   virtual uint64_t TotalRows() const = 0;
   // Bytes of index and rows the segment keeps (mapped or on the heap).

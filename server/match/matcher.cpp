@@ -20,13 +20,17 @@ constexpr size_t kMinQueryFrames = 33;
 constexpr size_t kPeaksExamined = 64;
 constexpr int kSmoothingFrames = 2;
 // A vote is for a diagonal of one segment: its row minus the query frame.
+// The vote counter keeps segment numbers below 2^11, far above what the
+// merges leave.
 constexpr int kSegmentShift = 33;
 constexpr int64_t kDiagonalBias = int64_t{1} << 31;
+static_assert(VoteCounter::kKeyBits - kSegmentShift >= 11, "vote keys hold 2,048 segments");
 
 // One posting list a query frame looks up.
 struct Probe {
   uint32_t frame;
-  uint32_t segment;
+  uint16_t segment;
+  bool exact;  // the query frame's own key, no weak bit flipped
   PostingRange postings;
 };
 
@@ -37,10 +41,12 @@ uint64_t VoteKey(uint32_t segment, int64_t diagonal) {
 
 SegmentSetSettings SetSettings(const MatcherSettings& settings) {
   SegmentSetSettings set;
-  set.layout.keySteps = settings.keySteps;
+  set.layout.keys.steps = settings.keySteps;
+  set.layout.keys.window = settings.anchorWindow;
   set.freshRows = settings.freshRows;
   set.recipe = "views " + std::to_string(settings.views) + " phases " +
-               std::to_string(settings.indexPhases) + " smoothing " +
+               std::to_string(settings.indexPhases) + " anchors " +
+               std::to_string(settings.anchorWindow) + " smoothing " +
                std::to_string(kSmoothFrames) + " step " + std::to_string(kStepFrames) + " holds " +
                settings.holds;
   return set;
@@ -119,25 +125,53 @@ Matcher::ServedCounts Matcher::Served() const {
   return ServedCounts{songs.size(), recordings.size()};
 }
 
-std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegment*>& segments,
-                                              const FrameView& query, const VoteFilter& filter,
-                                              size_t budget, bool* bounded) const {
+// One query's posting lists, shortest first, and the votes cast from them
+// so far: voted in stages, each going on from where the last one stopped.
+// The buffers are the thread's own: one search per thread at a time.
+struct Matcher::Search {
+  const std::vector<const IndexSegment*>* segments = nullptr;
+  std::vector<Probe>* looked = nullptr;
+  VoteCounter* counter = nullptr;
+  // With a filter, only the rows of the admitted recordings vote.
+  std::vector<std::vector<std::pair<uint64_t, uint64_t>>> admitted;
+  bool filtered = false;
+  size_t next = 0;   // the first list not voted
+  size_t spent = 0;  // postings voted
+  // Whether the budget left out most of the lists of the query's own keys:
+  // then the passage is quiet or steady, its keys common, and its evidence
+  // lies in those lists. Otherwise what is left are the variants of its
+  // keys with weak bits flipped, long lists that seldom hold the truth: the
+  // evidence is used up.
+  bool LeftOutItsKeys() const {
+    size_t exact = 0, leftOut = 0;
+    for (size_t i = 0; i < looked->size(); ++i) {
+      if (!(*looked)[i].exact) continue;
+      ++exact;
+      leftOut += i >= next ? 1 : 0;
+    }
+    return 2 * leftOut > exact;
+  }
+};
+
+void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const FrameView& query,
+                     const VoteFilter& filter, Search& search) const {
   thread_local VoteCounter counter;
   thread_local std::vector<uint64_t> probes;
   thread_local std::vector<Probe> looked;
-  thread_local std::vector<uint64_t> keys;
   counter.Clear();
   looked.clear();
-  keys.clear();
-  // With a filter, only the rows of the admitted recordings vote.
-  std::vector<std::vector<std::pair<uint64_t, uint64_t>>> admitted(segments.size());
-  const bool filtered = filter.songId.has_value();
-  if (filtered) {
+  search.segments = &segments;
+  search.looked = &looked;
+  search.counter = &counter;
+  search.admitted.assign(segments.size(), {});
+  search.filtered = filter.songId.has_value();
+  if (search.filtered) {
     for (size_t s = 0; s < segments.size(); ++s) {
       for (size_t r = 0; r < segments[s]->RecordingCount(); ++r) {
         const SegmentRecording& recording = segments[s]->Recording(r);
         if (filter.Admits(recording))
-          admitted[s].emplace_back(recording.firstRow, recording.firstRow + recording.frames);
+          search.admitted[s].emplace_back(recording.firstRow,
+                                          recording.firstRow + recording.frames);
       }
     }
   }
@@ -150,6 +184,13 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
   std::vector<size_t> limits;
   for (const IndexSegment* segment : segments)
     limits.push_back(PostingListLimit(segment->TotalRows(), settings_.maxBucket));
+  // Every probe of every shift first, then each segment looked up for all
+  // of them at once, so that the lookups' memory reads overlap.
+  thread_local std::vector<uint64_t> probeKeys;
+  thread_local std::vector<uint32_t> probeFrames;
+  thread_local std::vector<PostingRange> found;
+  probeKeys.clear();
+  probeFrames.clear();
   for (int quarter = 0; quarter < shifts; ++quarter) {
     const std::vector<uint8_t> shifted =
         quarter == 0 ? std::vector<uint8_t>() : ShiftedRows(query, quarter);
@@ -157,13 +198,17 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
     const IndexKeys keyed(variant, settings_.keySteps);
     for (size_t t = 0; t < keyed.Count(); ++t) {
       keyed.Probes(t, settings_.flipBits, probes);
-      for (const uint64_t key : probes) {
-        for (size_t s = 0; s < segments.size(); ++s) {
-          const PostingRange postings = segments[s]->Find(key);
-          if (postings.Size() != 0 && postings.Size() <= limits[s])
-            looked.push_back(Probe{static_cast<uint32_t>(t), static_cast<uint32_t>(s), postings});
-        }
-      }
+      probeKeys.insert(probeKeys.end(), probes.begin(), probes.end());
+      probeFrames.insert(probeFrames.end(), probes.size(), static_cast<uint32_t>(t));
+    }
+  }
+  found.resize(probeKeys.size());
+  for (size_t s = 0; s < segments.size(); ++s) {
+    segments[s]->FindAll(probeKeys.data(), probeKeys.size(), found.data());
+    for (size_t i = 0; i < found.size(); ++i) {
+      if (found[i].Size() != 0 && found[i].Size() <= limits[s])
+        looked.push_back({probeFrames[i], static_cast<uint16_t>(s),
+                          i == 0 || probeFrames[i - 1] != probeFrames[i], found[i]});
     }
   }
   // The shortest posting lists are the most telling; past the budget the
@@ -171,28 +216,35 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
   // catalogue grows.
   std::sort(looked.begin(), looked.end(),
             [](const Probe& a, const Probe& b) { return a.postings.Size() < b.postings.Size(); });
-  for (const Probe& probe : looked) {
-    if (probe.postings.Size() > budget) {
-      *bounded = true;
-      break;
-    }
-    budget -= probe.postings.Size();
+}
+
+std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& query, size_t budget,
+                                              bool exactOnly) const {
+  thread_local std::vector<uint64_t> keys;
+  keys.clear();
+  const std::vector<Probe>& looked = *search.looked;
+  for (; search.next < looked.size(); ++search.next) {
+    const Probe& probe = looked[search.next];
+    if (exactOnly && !probe.exact) continue;
+    if (search.spent + probe.postings.Size() > budget) break;
+    search.spent += probe.postings.Size();
+    const auto& admitted = search.admitted[probe.segment];
     for (const uint32_t* p = probe.postings.first; p != probe.postings.last; ++p) {
       const uint32_t row = probe.postings.Row(p);
-      if (filtered && std::none_of(admitted[probe.segment].begin(), admitted[probe.segment].end(),
-                                   [&](const auto& r) { return row >= r.first && row < r.second; }))
+      if (search.filtered && std::none_of(admitted.begin(), admitted.end(), [&](const auto& r) {
+            return row >= r.first && row < r.second;
+          }))
         continue;
       keys.push_back(
           VoteKey(probe.segment, static_cast<int64_t>(row) - static_cast<int64_t>(probe.frame)));
     }
   }
+  VoteCounter& counter = *search.counter;
   counter.VoteAll(keys);
+  const std::vector<const IndexSegment*>& segments = *search.segments;
 
-  std::vector<VoteCounter::Tally> peaks = counter.Tallies();
-  const size_t examined = std::min(peaks.size(), kPeaksExamined);
-  std::partial_sort(
-      peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(examined), peaks.end(),
-      [](const VoteCounter::Tally& a, const VoteCounter::Tally& b) { return a.count > b.count; });
+  const std::vector<VoteCounter::Tally> peaks = counter.Top(kPeaksExamined);
+  const size_t examined = peaks.size();
   const auto middle = static_cast<int64_t>(query.Frames() / 2);
   std::vector<Candidate> smoothed;
   for (size_t i = 0; i < examined; ++i) {
@@ -235,24 +287,43 @@ std::vector<Matcher::Candidate> Matcher::Vote(const std::vector<const IndexSegme
   return candidates;
 }
 
-std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter,
-                                           size_t budget, bool* bounded) const {
+std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter) const {
+  const SegmentSet::Reader reader = segments_.Read();
+  const QueryShape shape(query);
+  Search search;
+  Lookup(reader.Segments(), query, filter, search);
+  std::vector<MatchResult> matches =
+      Aligned(reader.Segments(), shape, Vote(search, query, settings_.maxVotes, false));
+  // A quiet or steady passage has only long posting lists, and the first
+  // budget ends before its evidence: a query that found nothing, and whose
+  // own keys' lists were mostly left out, goes on voting from those lists,
+  // up to retryVotes. A clean steady passage meets its keys exactly, and its
+  // frames repeat them; the variants with weak bits flipped are seven in
+  // eight of the lists and hold what noise would have changed, which such a
+  // passage does not need. The lists already voted are not read again.
+  if (search.LeftOutItsKeys() && settings_.retryVotes > settings_.maxVotes &&
+      (matches.empty() || matches.front().score < settings_.retryBelow))
+    matches = Aligned(reader.Segments(), shape, Vote(search, query, settings_.retryVotes, true));
+  return matches;
+}
+
+std::vector<MatchResult> Matcher::Aligned(const std::vector<const IndexSegment*>& segments,
+                                          const QueryShape& shape,
+                                          const std::vector<Candidate>& candidates) const {
   struct Aligned {
     const IndexSegment* segment;
     uint32_t recording;
     ReferenceShape reference;
     ScoredAlignment best;
   };
-  const SegmentSet::Reader reader = segments_.Read();
-  const QueryShape shape(query);
   // The votes place the query's middle frame at reference frame middle +
   // offset, at an unknown phase: start the search from that frame's centre.
-  const auto middle = static_cast<int64_t>(query.Frames() / 2);
+  const auto middle = static_cast<int64_t>(shape.Frames() / 2);
   std::vector<Aligned> aligned;
-  for (const Candidate& candidate : Vote(reader.Segments(), query, filter, budget, bounded)) {
-    const IndexSegment* segment = reader.Segments()[candidate.segment];
+  for (const Candidate& candidate : candidates) {
+    const IndexSegment* segment = segments[candidate.segment];
     const int64_t middle4 = (middle + candidate.offset) * kPhases + kPhases / 2;
-    ReferenceShape reference(segment->Rows(candidate.recording), query.Frames(), middle4);
+    ReferenceShape reference(segment->Rows(candidate.recording), shape.Frames(), middle4);
     const ScoredAlignment coarse = CoarseAlignment(shape, reference, middle4);
     aligned.push_back(Aligned{segment, candidate.recording, std::move(reference), coarse});
   }
@@ -293,11 +364,11 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   return matches;
 }
 
-std::vector<MatchResult> Matcher::Accepted(const FrameView& query, size_t maxResults, size_t budget,
-                                           bool* bounded) const {
+std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxResults) const {
+  if (query.Frames() < kMinQueryFrames || maxResults == 0) return {};
   // Best first, accepted only, one result per recording.
   std::vector<MatchResult> matches;
-  for (const MatchResult& match : Verified(query, VoteFilter{}, budget, bounded)) {
+  for (const MatchResult& match : Verified(query, VoteFilter{})) {
     if (Accepts(match) &&
         std::none_of(matches.begin(), matches.end(), [&](const MatchResult& kept) {
           return kept.recordingId == match.recordingId;
@@ -309,24 +380,10 @@ std::vector<MatchResult> Matcher::Accepted(const FrameView& query, size_t maxRes
   return matches;
 }
 
-std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxResults) const {
-  if (query.Frames() < kMinQueryFrames || maxResults == 0) return {};
-  bool bounded = false;
-  std::vector<MatchResult> matches = Accepted(query, maxResults, settings_.maxVotes, &bounded);
-  if (matches.empty() && bounded && settings_.retryVotes > settings_.maxVotes)
-    matches = Accepted(query, maxResults, settings_.retryVotes, &bounded);
-  return matches;
-}
-
 std::optional<MatchResult> Matcher::Verify(const FrameView& query, int64_t songId,
                                            std::optional<int32_t> ordinal) const {
   if (query.Frames() < kMinQueryFrames) return std::nullopt;
-  const VoteFilter filter{songId, ordinal};
-  bool bounded = false;
-  std::vector<MatchResult> matches = Verified(query, filter, settings_.maxVotes, &bounded);
-  if ((matches.empty() || !Accepts(matches.front())) && bounded &&
-      settings_.retryVotes > settings_.maxVotes)
-    matches = Verified(query, filter, settings_.retryVotes, &bounded);
+  const std::vector<MatchResult> matches = Verified(query, VoteFilter{songId, ordinal});
   if (matches.empty()) return std::nullopt;
   return matches.front();
 }

@@ -42,11 +42,15 @@ struct MatcherSettings {
   // Postings a query may vote from; the shortest lists go first.
   size_t maxVotes = 200000;
   // A query that finds no match within maxVotes, and left posting lists out
-  // for it, is voted again with this budget: a quiet or steady passage has
-  // only long posting lists, and the first budget ends before its evidence (10,000 recordings: 7 of
-  // 20 clean excerpts of such a track found nothing at 200,000, all but 2 at 1,000,000). Queries
-  // that match cost no more.
+  // for it, votes on from the lists left out of its frames' unflipped keys,
+  // up to this budget in all: a quiet or steady passage has only long
+  // posting lists, and the first budget ends before its evidence (10,000
+  // recordings: 7 of 20 clean excerpts of such a track found nothing at
+  // 200,000, all but 2 at 1,000,000).
   size_t retryVotes = 1000000;
+  // The best shape score under which a query votes on past maxVotes: the
+  // accept score (a benchmark that reports every candidate keeps it apart).
+  double retryBelow = 0.5;
   // Recordings verified coarsely per query, best voted first.
   size_t candidates = 12;
   // Of those, the best coarse scores refined on every frame.
@@ -68,6 +72,10 @@ struct MatcherSettings {
   // or 4. Each costs as much as a view; a query is shifted by quarter frames
   // to meet the phases left out.
   int indexPhases = 2;
+  // Keys indexed per array: the anchors of windows of anchorWindow keys
+  // (KeyRecipe); 1 keeps every key. 3 halves the postings but lost 4-12
+  // points on the noisy rows at 10 tracks (bench/RESULTS.md).
+  int anchorWindow = 1;
   // Rows collected in memory before they are written as a segment.
   uint64_t freshRows = 500000;
 };
@@ -107,6 +115,9 @@ class Matcher {
   void Flush() { segments_.Flush(); }
   // Forgets every recording (reindexing starts from here).
   void Clear() { segments_.Clear(); }
+  // Recordings of segments dropped as damaged since the last call: add them
+  // again from the catalogue (SegmentSet::TakeLost).
+  std::set<int64_t> TakeLost() { return segments_.TakeLost(); }
 
   // Accepted matches, best first, at most maxResults, one per recording.
   std::vector<MatchResult> Identify(const FrameView& query, size_t maxResults) const;
@@ -151,18 +162,23 @@ class Matcher {
     }
   };
 
-  // The best-voted places, most votes first.
-  // *bounded tells whether the budget left posting lists out.
-  std::vector<Candidate> Vote(const std::vector<const IndexSegment*>& segments,
-                              const FrameView& query, const VoteFilter& filter, size_t budget,
-                              bool* bounded) const;
+  struct Search;
+  // Looks up every probe of the query in every segment, for Vote.
+  void Lookup(const std::vector<const IndexSegment*>& segments, const FrameView& query,
+              const VoteFilter& filter, Search& search) const;
+  // Votes on from where the search stopped until `budget` postings are
+  // spent in all (exactOnly: from the lists of unflipped keys only); the
+  // best-voted places so far, most votes first.
+  std::vector<Candidate> Vote(Search& search, const FrameView& query, size_t budget,
+                              bool exactOnly) const;
   // The voted candidates aligned coarsely, the best of them refined; one
   // result per candidate refined, best first.
-  std::vector<MatchResult> Verified(const FrameView& query, const VoteFilter& filter, size_t budget,
-                                    bool* bounded) const;
-  // The accepted results of Verified, one per recording, at most maxResults.
-  std::vector<MatchResult> Accepted(const FrameView& query, size_t maxResults, size_t budget,
-                                    bool* bounded) const;
+  std::vector<MatchResult> Aligned(const std::vector<const IndexSegment*>& segments,
+                                   const QueryShape& shape,
+                                   const std::vector<Candidate>& candidates) const;
+  // Vote and Aligned, voting on past the first budget when nothing scored
+  // retryBelow.
+  std::vector<MatchResult> Verified(const FrameView& query, const VoteFilter& filter) const;
 
   MatcherSettings settings_;
   SegmentSet segments_;

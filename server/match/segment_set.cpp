@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -26,15 +28,18 @@ constexpr const char* kManifest = "manifest";
 constexpr const char* kLockFile = "LOCK";
 constexpr const char* kSegmentPrefix = "segment-";
 constexpr const char* kSegmentSuffix = ".kseg";
-
-std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+// 2: segments checked block by block as they are read (segment_file.h). An
+// index of another version is rebuilt from the catalogue.
+constexpr int kManifestVersion = 2;
+// How often the upkeep thread looks for segments that a query found damaged.
+constexpr std::chrono::seconds kDamageCheckInterval{1};
 
 void SyncDirectory(const std::string& directory) {
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw SegmentError(ErrnoText("opening " + directory));
+  if (fd < 0) throw SegmentError::System("opening " + directory);
   const int synced = fsync(fd);
   close(fd);
-  if (synced != 0) throw SegmentError(ErrnoText("syncing " + directory));
+  if (synced != 0) throw SegmentError::System("syncing " + directory);
 }
 
 // The number in "segment-<n>.kseg" (or its temporary), 0 for other names.
@@ -61,7 +66,7 @@ std::optional<Manifest> ReadManifest(const std::string& path, int keySteps,
   // stat, unlike open, does not wait on a FIFO.
   struct stat status {};
   if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-    throw SegmentError(path + " is not a regular file");
+    throw SegmentError::Corruption(path + " is not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::stringstream buffer;
@@ -69,14 +74,18 @@ std::optional<Manifest> ReadManifest(const std::string& path, int keySteps,
   const std::string text = buffer.str();
   const size_t sum = text.rfind("checksum ");
   if (sum == std::string::npos || text.compare(sum + 9, 16, ManifestChecksum(text.substr(0, sum))))
-    throw SegmentError(path + " fails its checksum");
+    throw SegmentError::Corruption(path + " fails its checksum");
   std::istringstream lines(text.substr(0, sum));
   std::string word;
   int version = 0, steps = 0;
   std::string written;
   Manifest manifest;
   lines >> word >> version;
-  if (word != "klyra-index" || version != 1) throw SegmentError(path + " is not an index manifest");
+  if (word != "klyra-index") throw SegmentError::Corruption(path + " is not an index manifest");
+  if (version != kManifestVersion) {
+    throw SegmentError::Mismatch(path + " describes an index of version " +
+                                 std::to_string(version));
+  }
   while (lines >> word) {
     if (word == "keysteps") {
       lines >> steps;
@@ -91,12 +100,9 @@ std::optional<Manifest> ReadManifest(const std::string& path, int keySteps,
     }
   }
   if (steps != keySteps || written != " " + recipe)
-    throw SegmentError(path + " describes an index of other keys");
+    throw SegmentError::Mismatch(path + " describes an index of other keys");
   return manifest;
 }
-
-// Aborts a merge when the set is being destroyed.
-struct Stopped {};
 
 }  // namespace
 
@@ -104,7 +110,7 @@ SegmentSet::SegmentSet(SegmentSetSettings settings, std::string directory, LogLi
     : settings_(settings),
       directory_(std::move(directory)),
       log_(std::move(log)),
-      fresh_(std::make_unique<FreshSegment>(settings_.layout.keySteps)) {
+      fresh_(std::make_unique<FreshSegment>(settings_.layout.keys)) {
   if (!directory_.empty()) Open();
   through_ = openedThrough_;
   thread_ = std::thread([this] { Work(); });
@@ -112,7 +118,7 @@ SegmentSet::SegmentSet(SegmentSetSettings settings, std::string directory, LogLi
 
 SegmentSet::~SegmentSet() {
   {
-    std::lock_guard<std::mutex> lock(workMutex_);
+    MutexLock lock(workMutex_);
     stopping_ = true;
   }
   work_.notify_all();
@@ -123,26 +129,32 @@ SegmentSet::~SegmentSet() {
 void SegmentSet::Open() {
   std::error_code error;
   fs::create_directories(directory_, error);
-  if (error) throw SegmentError("cannot create " + directory_ + ": " + error.message());
+  if (error) {
+    throw SegmentError(SegmentError::Code::kSystem,
+                       "cannot create " + directory_ + ": " + error.message());
+  }
   const std::string lockPath = directory_ + "/" + kLockFile;
   lockFd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lockFd_ < 0) throw SegmentError(ErrnoText("opening " + lockPath));
+  if (lockFd_ < 0) throw SegmentError::System("opening " + lockPath);
   if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     close(lockFd_);
     lockFd_ = -1;
-    throw SegmentError("the index " + directory_ + " is in use by another process");
+    throw SegmentError(SegmentError::Code::kInUse,
+                       "the index " + directory_ + " is in use by another process");
   }
+  MutexLock files(fileMutex_);
   for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
     nextFile_ = std::max(nextFile_, FileNumber(entry.path().filename().string()) + 1);
   }
   std::optional<Manifest> manifest;
   try {
     manifest =
-        ReadManifest(directory_ + "/" + kManifest, settings_.layout.keySteps, settings_.recipe);
+        ReadManifest(directory_ + "/" + kManifest, settings_.layout.keys.steps, settings_.recipe);
   } catch (const SegmentError& damage) {
     Log(std::string(damage.what()) + ": the index is rebuilt from the catalogue");
   }
   bool damaged = false;
+  std::vector<Live> opened;
   if (manifest) {
     for (const std::string& name : manifest->segments) {
       const std::string path = directory_ + "/" + name;
@@ -150,8 +162,8 @@ void SegmentSet::Open() {
       // start; Open then refuses it as no regular file.
       const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
       try {
-        if (fd < 0) throw SegmentError(ErrnoText("opening " + path));
-        segments_.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keySteps), path});
+        if (fd < 0) throw SegmentError::System("opening " + path);
+        opened.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keys.steps), path});
       } catch (const SegmentError& damage) {
         Log(std::string(damage.what()) +
             ": left out, its recordings are indexed again from the catalogue");
@@ -159,15 +171,24 @@ void SegmentSet::Open() {
       }
       if (fd >= 0) close(fd);
     }
-    openedThrough_ = damaged ? 0 : manifest->through;
   }
-  std::lock_guard<std::mutex> files(fileMutex_);
-  WriteManifest(openedThrough_);
+  const int64_t through = manifest && !damaged ? manifest->through : 0;
+  {
+    WriteLock lock(mutex_);
+    segments_ = std::move(opened);
+    openedThrough_ = through;
+  }
+  WriteManifest(through);
   RemoveUnlisted();
 }
 
+int64_t SegmentSet::OpenedThrough() const {
+  ReadLock lock(mutex_);
+  return openedThrough_;
+}
+
 std::set<int64_t> SegmentSet::OpenedAbove() const {
-  std::shared_lock<WriterPreferringMutex> lock(mutex_);
+  ReadLock lock(mutex_);
   std::set<int64_t> ids;
   for (const Live& live : segments_) {
     for (size_t i = 0; i < live.segment->RecordingCount(); ++i) {
@@ -181,12 +202,12 @@ std::set<int64_t> SegmentSet::OpenedAbove() const {
 void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
   bool wake = false;
   {
-    std::unique_lock<WriterPreferringMutex> lock(mutex_);
+    WriteLock lock(mutex_);
     fresh_->Add(recording, rows);
     if (fresh_->TotalRows() >= settings_.freshRows && !frozen_) {
       frozen_ = std::move(fresh_);
       frozenThrough_ = through_;
-      fresh_ = std::make_unique<FreshSegment>(settings_.layout.keySteps);
+      fresh_ = std::make_unique<FreshSegment>(settings_.layout.keys);
       wake = true;
     }
   }
@@ -194,31 +215,33 @@ void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
 }
 
 void SegmentSet::SetThrough(int64_t id) {
-  std::unique_lock<WriterPreferringMutex> lock(mutex_);
+  WriteLock lock(mutex_);
   through_ = std::max(through_, id);
 }
 
 void SegmentSet::AddBulk(const Producer& produce) {
-  std::lock_guard<std::mutex> files(fileMutex_);
+  MutexLock files(fileMutex_);
   int64_t through = 0;
   std::vector<Live> written = Write(produce, &through);
-  std::unique_lock<WriterPreferringMutex> lock(mutex_);
-  for (Live& live : written) segments_.push_back(std::move(live));
-  // The bulk covers through only if nothing added before it waits unwritten.
-  const bool alone = !frozen_ && fresh_->RecordingCount() == 0;
-  through_ = std::max(through_, through);
-  lock.unlock();
+  bool alone = false;
+  {
+    WriteLock lock(mutex_);
+    for (Live& live : written) segments_.push_back(std::move(live));
+    // The bulk covers through only if nothing added before it waits unwritten.
+    alone = !frozen_ && fresh_->RecordingCount() == 0;
+    through_ = std::max(through_, through);
+  }
   WriteManifest(alone ? through : -1);
   Wake();
 }
 
 void SegmentSet::Clear() {
-  std::lock_guard<std::mutex> files(fileMutex_);
+  MutexLock files(fileMutex_);
   {
-    std::unique_lock<WriterPreferringMutex> lock(mutex_);
+    WriteLock lock(mutex_);
     segments_.clear();
     frozen_.reset();
-    fresh_ = std::make_unique<FreshSegment>(settings_.layout.keySteps);
+    fresh_ = std::make_unique<FreshSegment>(settings_.layout.keys);
     through_ = 0;
     openedThrough_ = 0;
   }
@@ -227,30 +250,33 @@ void SegmentSet::Clear() {
 }
 
 void SegmentSet::Flush() {
+  DropDamaged();
   for (;;) {
     {
-      std::unique_lock<WriterPreferringMutex> lock(mutex_);
+      WriteLock lock(mutex_);
       if (!frozen_ && fresh_->RecordingCount() > 0) {
         frozen_ = std::move(fresh_);
         frozenThrough_ = through_;
-        fresh_ = std::make_unique<FreshSegment>(settings_.layout.keySteps);
+        fresh_ = std::make_unique<FreshSegment>(settings_.layout.keys);
       }
     }
     Wake();
-    std::unique_lock<std::mutex> lock(workMutex_);
-    idle_.wait(lock, [this] {
-      std::shared_lock<WriterPreferringMutex> lists(mutex_);
-      return !busy_ && !frozen_;
-    });
+    {
+      MutexLock lock(workMutex_);
+      idle_.wait(lock.Native(), [this]() REQUIRES(workMutex_) {
+        ReadLock lists(mutex_);
+        return !busy_ && !frozen_;
+      });
+    }
     int64_t through = 0;
     {
-      std::shared_lock<WriterPreferringMutex> lists(mutex_);
+      ReadLock lists(mutex_);
       if (fresh_->RecordingCount() != 0) continue;
       through = through_;
     }
     // Nothing waits unwritten: the manifest may name everything marked
     // indexed since the last segment was written.
-    std::lock_guard<std::mutex> files(fileMutex_);
+    MutexLock files(fileMutex_);
     if (through > manifestThrough_) WriteManifest(through);
     return;
   }
@@ -287,65 +313,113 @@ size_t SegmentSet::SegmentCount() const {
 }
 
 void SegmentSet::Work() {
-  // After a failure (a full or vanished index folder) the upkeep waits
-  // before it tries again, 1 s doubling to 60 s, and says so once per
-  // episode: it retried at once, and a full disk made 116,712 lines in 6
-  // minutes and kept a core busy. Meanwhile new recordings stay searchable
-  // in memory (the frozen and the fresh segment).
-  constexpr auto kFirstPause = std::chrono::seconds(1);
-  constexpr auto kLongestPause = std::chrono::seconds(60);
+  // After a failure (a full or vanished index folder) the frozen segment is
+  // written again only after a pause, 1 s doubling to 60 s, and the failure
+  // is said once per episode: it was retried at once, and a full disk made
+  // 116,712 lines in 6 minutes and kept a core busy. Meanwhile new
+  // recordings stay searchable in memory (the frozen and the fresh segment).
+  constexpr std::chrono::seconds kFirstPause{1};
+  constexpr std::chrono::seconds kLongestPause{60};
   std::chrono::seconds pause{0};
-  std::unique_lock<std::mutex> lock(workMutex_);
+  std::chrono::steady_clock::time_point retryAt;
   for (;;) {
-    const auto ready = [this] {
-      std::shared_lock<WriterPreferringMutex> lists(mutex_);
-      return stopping_ || frozen_ != nullptr;
+    const auto due = [&] {
+      return pause.count() == 0 || std::chrono::steady_clock::now() >= retryAt;
     };
-    if (pause.count() == 0) {
-      work_.wait(lock, ready);
-    } else {
-      work_.wait_for(lock, pause, [this] { return stopping_; });
-      if (!ready()) continue;
+    {
+      // A query that meets a damaged block does not wake this thread (it
+      // may hold the lists' read lock, and waking takes workMutex_): it is
+      // seen here within kDamageCheckInterval.
+      MutexLock lock(workMutex_);
+      work_.wait_for(lock.Native(), kDamageCheckInterval, [&]() REQUIRES(workMutex_) {
+        ReadLock lists(mutex_);
+        return stopping_ || (frozen_ != nullptr && due()) || AnyDamaged();
+      });
+      if (stopping_) return;
+      busy_ = true;
     }
-    if (stopping_) return;
-    busy_ = true;
-    lock.unlock();
     try {
-      WriteFrozen();
-      MergeSome();
-      if (pause.count() != 0) Log("index upkeep works again: new recordings are written");
-      pause = std::chrono::seconds(0);
+      DropDamaged();
+      if (due()) {
+        WriteFrozen();
+        MergeSome();
+        if (pause.count() != 0) Log("index upkeep works again: new recordings are written");
+        pause = std::chrono::seconds(0);
+      }
     } catch (const SegmentError& error) {
       if (pause.count() == 0) {
         Log(std::string("index upkeep failed: ") + error.what() +
             "; new recordings stay in memory, retried after 1 s and then ever more seldom");
       }
-      pause = std::clamp(pause * 2, std::chrono::seconds(kFirstPause), kLongestPause);
-    } catch (const Stopped&) {
+      pause = std::clamp(pause * 2, kFirstPause, kLongestPause);
+      retryAt = std::chrono::steady_clock::now() + pause;
     }
-    lock.lock();
+    MutexLock lock(workMutex_);
     busy_ = false;
     idle_.notify_all();
   }
+}
+
+bool SegmentSet::AnyDamaged() const {
+  return std::any_of(segments_.begin(), segments_.end(),
+                     [](const Live& live) { return live.segment->DamagedBlock().has_value(); });
+}
+
+void SegmentSet::DropDamaged() {
+  MutexLock files(fileMutex_);
+  std::vector<Live> damaged;
+  {
+    WriteLock lock(mutex_);
+    const auto intact = std::stable_partition(
+        segments_.begin(), segments_.end(),
+        [](const Live& live) { return !live.segment->DamagedBlock().has_value(); });
+    std::move(intact, segments_.end(), std::back_inserter(damaged));
+    segments_.erase(intact, segments_.end());
+    for (const Live& live : damaged) {
+      for (size_t i = 0; i < live.segment->RecordingCount(); ++i)
+        lost_.insert(live.segment->Recording(i).recordingId);
+    }
+  }
+  if (damaged.empty()) return;
+  for (const Live& live : damaged) {
+    const uint64_t block = *live.segment->DamagedBlock();
+    Log(live.segment->Name() + " fails its checksum in block " + std::to_string(block) +
+        " (bytes " + std::to_string(kSegmentHeaderBytes + block * kSegmentBlockBytes) +
+        " on): left out, its " + std::to_string(live.segment->RecordingCount()) +
+        " arrays are indexed again from the catalogue");
+    int64_t first = INT64_MAX;
+    for (size_t i = 0; i < live.segment->RecordingCount(); ++i)
+      first = std::min(first, live.segment->Recording(i).recordingId);
+    throughCeiling_ = std::min(throughCeiling_, first - 1);
+  }
+  WriteManifest(-1);
+  RemoveUnlisted();
+}
+
+std::set<int64_t> SegmentSet::TakeLost() {
+  WriteLock lock(mutex_);
+  std::set<int64_t> lost;
+  lost.swap(lost_);
+  return lost;
 }
 
 void SegmentSet::WriteFrozen() {
   std::shared_ptr<FreshSegment> frozen;
   int64_t through = 0;
   {
-    std::shared_lock<WriterPreferringMutex> lock(mutex_);
+    ReadLock lock(mutex_);
     frozen = frozen_;
     through = frozenThrough_;
   }
   if (!frozen) return;
-  std::lock_guard<std::mutex> files(fileMutex_);
+  MutexLock files(fileMutex_);
   std::vector<Live> written = Write([&](const auto& add) {
     for (size_t i = 0; i < frozen->RecordingCount(); ++i)
       add(frozen->Recording(i), frozen->Rows(i));
     return through;
   });
   {
-    std::unique_lock<WriterPreferringMutex> lock(mutex_);
+    WriteLock lock(mutex_);
     for (Live& live : written) segments_.push_back(std::move(live));
     frozen_.reset();
   }
@@ -354,10 +428,10 @@ void SegmentSet::WriteFrozen() {
 
 void SegmentSet::MergeSome() {
   for (;;) {
-    std::lock_guard<std::mutex> files(fileMutex_);
+    MutexLock files(fileMutex_);
     Live older, newer;
     {
-      std::shared_lock<WriterPreferringMutex> lock(mutex_);
+      ReadLock lock(mutex_);
       // The two newest segments, when neither is more than twice the other:
       // flushed segments then merge into sizes that double, and a bulk load
       // is never rewritten to take in a small segment.
@@ -369,20 +443,28 @@ void SegmentSet::MergeSome() {
     const uint64_t smaller = std::min(older.segment->TotalRows(), newer.segment->TotalRows());
     const uint64_t larger = std::max(older.segment->TotalRows(), newer.segment->TotalRows());
     if (2 * smaller < larger || rows > kMaxSegmentRows) return;
+    bool stopped = false;
     std::vector<Live> merged = Write([&](const auto& add) {
       for (const Live* part : {&older, &newer}) {
-        for (size_t i = 0; i < part->segment->RecordingCount(); ++i) {
+        for (size_t i = 0; i < part->segment->RecordingCount() && !stopped; ++i) {
           {
-            std::lock_guard<std::mutex> lock(workMutex_);
-            if (stopping_) throw Stopped{};
+            MutexLock lock(workMutex_);
+            stopped = stopping_;
           }
-          add(part->segment->Recording(i), part->segment->Rows(i));
+          if (!stopped) add(part->segment->Recording(i), part->segment->Rows(i));
         }
       }
       return int64_t{0};
     });
+    // Cut short by the set's end, or missing the rows of a damaged block:
+    // the parts stay, and the merged file goes as an unlisted one.
+    if (stopped || older.segment->DamagedBlock() || newer.segment->DamagedBlock()) {
+      merged.clear();
+      RemoveUnlisted();
+      return;
+    }
     {
-      std::unique_lock<WriterPreferringMutex> lock(mutex_);
+      WriteLock lock(mutex_);
       const auto at = std::find_if(segments_.begin(), segments_.end(),
                                    [&](const Live& live) { return live.segment == older.segment; });
       *at = std::move(merged.front());
@@ -401,18 +483,21 @@ std::vector<SegmentSet::Live> SegmentSet::Write(const Producer& produce, int64_t
   int fd = -1;
   std::unique_ptr<SegmentWriter> writer;
   try {
-    const int64_t covered = produce([&](const SegmentRecording& recording, const FrameView& rows) {
-      if (writer && writer->Rows() + rows.Frames() > kMaxSegmentRows) {
-        written.push_back(Finish(fd, temporary, *writer));
-        writer.reset();
-        fd = -1;
-      }
-      if (!writer) {
-        fd = NewFile(temporary);
-        writer = std::make_unique<SegmentWriter>(fd, settings_.layout);
-      }
-      writer->Add(recording, rows);
-    });
+    // Called back by produce, within this call: fileMutex_ is still held.
+    const auto add = [&](const SegmentRecording& recording, const FrameView& rows)
+                         REQUIRES(fileMutex_) {
+                           if (writer && writer->Rows() + rows.Frames() > kMaxSegmentRows) {
+                             written.push_back(Finish(fd, temporary, *writer));
+                             writer.reset();
+                             fd = -1;
+                           }
+                           if (!writer) {
+                             fd = NewFile(temporary);
+                             writer = std::make_unique<SegmentWriter>(fd, settings_.layout);
+                           }
+                           writer->Add(recording, rows);
+                         };
+    const int64_t covered = produce(add);
     if (writer) written.push_back(Finish(fd, temporary, *writer));
     if (through != nullptr) *through = covered;
   } catch (...) {
@@ -427,13 +512,13 @@ int SegmentSet::NewFile(std::string& temporary) {
   if (directory_.empty()) {
     temporary.clear();
     const int fd = memfd_create("klyra-segment", MFD_CLOEXEC);
-    if (fd < 0) throw SegmentError(ErrnoText("creating a segment in memory"));
+    if (fd < 0) throw SegmentError::System("creating a segment in memory");
     return fd;
   }
   temporary =
       directory_ + "/" + kSegmentPrefix + std::to_string(nextFile_++) + kSegmentSuffix + ".tmp";
   const int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw SegmentError(ErrnoText("creating " + temporary));
+  if (fd < 0) throw SegmentError::System("creating " + temporary);
   return fd;
 }
 
@@ -443,11 +528,11 @@ SegmentSet::Live SegmentSet::Finish(int fd, const std::string& temporary, Segmen
   if (!temporary.empty()) {
     live.file = temporary.substr(0, temporary.size() - 4);
     if (rename(temporary.c_str(), live.file.c_str()) != 0)
-      throw SegmentError(ErrnoText("renaming " + temporary));
+      throw SegmentError::System("renaming " + temporary);
     SyncDirectory(directory_);
   }
   live.segment = MappedSegment::Open(fd, live.file.empty() ? "a segment in memory" : live.file,
-                                     settings_.layout.keySteps);
+                                     settings_.layout.keys.steps);
   close(fd);
   return live;
 }
@@ -455,11 +540,12 @@ SegmentSet::Live SegmentSet::Finish(int fd, const std::string& temporary, Segmen
 void SegmentSet::WriteManifest(int64_t through) {
   if (directory_.empty()) return;
   std::ostringstream text;
-  text << "klyra-index 1\nkeysteps " << settings_.layout.keySteps << "\nrecipe " << settings_.recipe
-       << "\n";
+  text << "klyra-index " << kManifestVersion << "\nkeysteps " << settings_.layout.keys.steps
+       << "\nrecipe " << settings_.recipe << "\n";
   {
-    std::shared_lock<WriterPreferringMutex> lock(mutex_);
+    ReadLock lock(mutex_);
     if (through < 0) through = manifestThrough_;
+    through = std::min(through, throughCeiling_);
     text << "through " << through << "\n";
     for (const Live& live : segments_) {
       if (!live.file.empty()) text << "segment " << fs::path(live.file).filename().string() << "\n";
@@ -471,13 +557,13 @@ void SegmentSet::WriteManifest(int64_t through) {
   const std::string path = directory_ + "/" + kManifest;
   const std::string temporary = path + ".tmp";
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw SegmentError(ErrnoText("creating " + temporary));
+  if (fd < 0) throw SegmentError::System("creating " + temporary);
   const bool written =
       write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size()) && fsync(fd) == 0;
   close(fd);
-  if (!written) throw SegmentError(ErrnoText("writing " + temporary));
+  if (!written) throw SegmentError::System("writing " + temporary);
   if (rename(temporary.c_str(), path.c_str()) != 0)
-    throw SegmentError(ErrnoText("renaming " + temporary));
+    throw SegmentError::System("renaming " + temporary);
   SyncDirectory(directory_);
 }
 
@@ -485,7 +571,7 @@ void SegmentSet::RemoveUnlisted() {
   if (directory_.empty()) return;
   std::set<std::string> listed;
   {
-    std::shared_lock<WriterPreferringMutex> lock(mutex_);
+    ReadLock lock(mutex_);
     for (const Live& live : segments_) listed.insert(fs::path(live.file).filename().string());
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
@@ -500,7 +586,7 @@ void SegmentSet::RemoveUnlisted() {
 void SegmentSet::Wake() {
   // Taking the worker's mutex orders this wake after its last look at the
   // lists: a wake never falls between its check and its wait.
-  { std::lock_guard<std::mutex> lock(workMutex_); }
+  { MutexLock lock(workMutex_); }
   work_.notify_all();
 }
 

@@ -10,21 +10,25 @@
 // temporary name, synced, renamed and the directory synced, and the manifest
 // is replaced the same way, so a crash leaves either the old or the new set.
 // At open, damaged or missing segments are reported and left out (their
-// recordings are then read from the catalogue again). Without a directory
-// the segments live in anonymous memory files. Thread-safe.
+// recordings are then read from the catalogue again). A segment block that a
+// query finds damaged later is not served; within kDamageCheckInterval the
+// segment is reported and dropped, and its recordings are handed out by
+// TakeLost for the owner to add again from the catalogue. Without a
+// directory the segments live in anonymous memory files. Thread-safe.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "server/match/fresh_segment.h"
 #include "server/match/segment_file.h"
 #include "server/match/writer_preferring_mutex.h"
@@ -59,21 +63,25 @@ class SegmentSet {
 
   // What the directory held at open: every catalogue recording up to this id
   // is indexed (0 for a new or damaged index) ...
-  int64_t OpenedThrough() const { return openedThrough_; }
+  int64_t OpenedThrough() const EXCLUDES(mutex_);
   // ... and these recordings above it too.
-  std::set<int64_t> OpenedAbove() const;
+  std::set<int64_t> OpenedAbove() const EXCLUDES(mutex_);
 
   // Makes a recording searchable in the fresh segment.
-  void Add(const SegmentRecording& recording, const FrameView& rows);
+  void Add(const SegmentRecording& recording, const FrameView& rows) EXCLUDES(mutex_);
   // Every catalogue recording up to id has been added.
-  void SetThrough(int64_t id);
+  void SetThrough(int64_t id) EXCLUDES(mutex_);
   // Writes what produce yields straight into segments (new files), installed
   // when it returns, together with the id it returns. Raises SegmentError.
-  void AddBulk(const Producer& produce);
+  void AddBulk(const Producer& produce) EXCLUDES(fileMutex_, mutex_);
   // Drops every segment (and its file) and starts empty, through 0.
-  void Clear();
-  // Writes the fresh segment now and waits for the background work.
-  void Flush();
+  void Clear() EXCLUDES(fileMutex_, mutex_);
+  // Writes the fresh segment now, drops segments found damaged and waits
+  // for the background work.
+  void Flush() EXCLUDES(fileMutex_, mutex_, workMutex_);
+  // The recordings of segments dropped as damaged since the last call: the
+  // owner adds them again (Add) from the catalogue.
+  std::set<int64_t> TakeLost() EXCLUDES(mutex_);
 
   // Segments to search, held while the reader lives. Readers block Add.
   class Reader {
@@ -85,7 +93,8 @@ class SegmentSet {
     std::shared_lock<WriterPreferringMutex> lock_;
     std::vector<const IndexSegment*> segments_;
   };
-  Reader Read() const;
+  // The lock moves out with the Reader, which the analysis cannot follow.
+  Reader Read() const NO_THREAD_SAFETY_ANALYSIS;
 
   size_t Entries() const;
   size_t Bytes() const;
@@ -94,47 +103,61 @@ class SegmentSet {
 
  private:
   struct Live {
-    std::shared_ptr<const IndexSegment> segment;
+    std::shared_ptr<const MappedSegment> segment;
     std::string file;  // empty in memory
   };
 
-  void Open();
-  void Work();
-  void WriteFrozen();
-  void MergeSome();
+  void Open() EXCLUDES(fileMutex_, mutex_);
+  void Work() EXCLUDES(fileMutex_, mutex_, workMutex_);
+  void WriteFrozen() EXCLUDES(fileMutex_, mutex_);
+  void MergeSome() EXCLUDES(fileMutex_, mutex_, workMutex_);
+  // Drops the segments a query found damaged: reported, their recordings
+  // lost until added again, the manifest rewritten without them.
+  void DropDamaged() EXCLUDES(fileMutex_, mutex_);
+  bool AnyDamaged() const REQUIRES_SHARED(mutex_);
   // New segment files of produce's recordings, as many as their rows need;
   // *through gets what produce returns.
-  std::vector<Live> Write(const Producer& produce, int64_t* through = nullptr);
+  std::vector<Live> Write(const Producer& produce, int64_t* through = nullptr) REQUIRES(fileMutex_);
   Live Finish(int fd, const std::string& temporary, SegmentWriter& writer);
-  int NewFile(std::string& temporary);
-  // Under fileMutex_: the manifest of segments_ and through (-1: the last
-  // one written), replaced durably.
-  void WriteManifest(int64_t through);
-  void RemoveUnlisted();
-  void Wake();
+  int NewFile(std::string& temporary) REQUIRES(fileMutex_);
+  // The manifest of segments_ and through (-1: the last one written),
+  // replaced durably.
+  void WriteManifest(int64_t through) REQUIRES(fileMutex_) EXCLUDES(mutex_);
+  // Removes segment files the lists do not name, temporary ones too: no file
+  // is being written while fileMutex_ is held.
+  void RemoveUnlisted() REQUIRES(fileMutex_) EXCLUDES(mutex_);
+  void Wake() EXCLUDES(workMutex_);
   void Log(const std::string& line) const;
 
   SegmentSetSettings settings_;
   std::string directory_;
   LogLine log_;
   int lockFd_ = -1;
-  int64_t openedThrough_ = 0;
 
-  mutable WriterPreferringMutex mutex_;  // the lists below
-  std::vector<Live> segments_;
-  std::shared_ptr<FreshSegment> frozen_;  // being written
-  int64_t frozenThrough_ = 0;
-  std::unique_ptr<FreshSegment> fresh_;
-  int64_t through_ = 0;
-  uint64_t nextFile_ = 1;
+  // Lock order: fileMutex_, workMutex_, mutex_ (any may be left out). A
+  // query holds mutex_ shared and takes nothing after it.
+  Mutex fileMutex_;  // one writer of files and manifest at a time
+  int64_t manifestThrough_ GUARDED_BY(fileMutex_) = 0;
+  // The highest through a manifest may name once segments were dropped as
+  // damaged: below their first recording, so that a restart indexes the
+  // recordings again that had not been written anew.
+  int64_t throughCeiling_ GUARDED_BY(fileMutex_) = INT64_MAX;
+  uint64_t nextFile_ GUARDED_BY(fileMutex_) = 1;
 
-  std::mutex fileMutex_;  // one writer of files and manifest at a time
-  int64_t manifestThrough_ = 0;
-  std::mutex workMutex_;
+  mutable WriterPreferringMutex mutex_;  // the lists of segments
+  std::vector<Live> segments_ GUARDED_BY(mutex_);
+  std::shared_ptr<FreshSegment> frozen_ GUARDED_BY(mutex_);  // being written
+  int64_t frozenThrough_ GUARDED_BY(mutex_) = 0;
+  std::unique_ptr<FreshSegment> fresh_ GUARDED_BY(mutex_);
+  int64_t through_ GUARDED_BY(mutex_) = 0;
+  int64_t openedThrough_ GUARDED_BY(mutex_) = 0;
+  std::set<int64_t> lost_ GUARDED_BY(mutex_);  // recordings of damaged segments dropped
+
+  Mutex workMutex_;  // the worker's state, and its wake-ups
   std::condition_variable work_;
   std::condition_variable idle_;
-  bool busy_ = false;
-  bool stopping_ = false;
+  bool busy_ GUARDED_BY(workMutex_) = false;
+  bool stopping_ GUARDED_BY(workMutex_) = false;
   std::thread thread_;
 };
 

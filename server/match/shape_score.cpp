@@ -39,29 +39,6 @@ void SmoothedShape(const FrameView& rows, size_t t, int* out) {
   }
 }
 
-// The same at reference quarter-frame `frame` + quarter / 4, between rows
-// frame and frame + 1 (frame + 1 < rows.Frames() when quarter > 0).
-void SmoothedShapeBetween(const FrameView& rows, size_t frame, int quarter, int* out) {
-  if (quarter == 0) {
-    SmoothedShape(rows, frame, out);
-    return;
-  }
-  int level[3][kDifferences + 1];
-  const size_t first = frame == 0 ? 0 : frame - 1;
-  const size_t last = frame + 2 < rows.Frames() ? frame + 1 : frame;
-  const size_t at[3] = {first, frame, last};
-  for (int k = 0; k < 3; ++k) {
-    for (int j = 0; j <= kDifferences; ++j) {
-      const int band = kShapeFirstBand + j;
-      level[k][j] = InterpolatedLevel(rows.Band(at[k], band), rows.Band(at[k] + 1, band), quarter);
-    }
-  }
-  for (int j = 0; j < kDifferences; ++j) {
-    out[j] = level[0][j] - level[0][j + 1] + level[1][j] - level[1][j + 1] + level[2][j] -
-             level[2][j + 1];
-  }
-}
-
 }  // namespace
 
 QueryShape::QueryShape(const FrameView& query)
@@ -115,12 +92,40 @@ ReferenceShape::ReferenceShape(const FrameView& reference, size_t queryFrames,
     return;
   }
   features_.resize(static_cast<size_t>(last4_ - first4_) * kDifferences);
-  int shape[kDifferences];
+  // Each position sums the band differences of three frames at its phase:
+  // those of every frame the window reads are computed once per phase
+  // (frame g of phase q lies between rows g and g + 1), not three times.
+  const size_t frames = reference.Frames();
+  const size_t low = std::max<size_t>(static_cast<size_t>(first4_ / kPhases), 1) - 1;
+  const size_t high = std::min(frames - 1, static_cast<size_t>((last4_ - 1) / kPhases) + 1);
+  thread_local std::vector<int> differences[kPhases];
+  for (int q = 0; q < kPhases; ++q) {
+    differences[q].assign((high - low + 1) * kDifferences, 0);
+    for (size_t g = low; g <= high; ++g) {
+      if (q > 0 && g + 1 >= frames) break;
+      int level[kDifferences + 1];
+      for (int j = 0; j <= kDifferences; ++j) {
+        const int band = kShapeFirstBand + j;
+        level[j] = q == 0
+                       ? reference.Band(g, band)
+                       : InterpolatedLevel(reference.Band(g, band), reference.Band(g + 1, band), q);
+      }
+      int* out = &differences[q][(g - low) * kDifferences];
+      for (int j = 0; j < kDifferences; ++j) out[j] = level[j] - level[j + 1];
+    }
+  }
   for (int64_t p = first4_; p < last4_; ++p) {
-    SmoothedShapeBetween(reference, static_cast<size_t>(p / kPhases), static_cast<int>(p % kPhases),
-                         shape);
+    const auto frame = static_cast<size_t>(p / kPhases);
+    const int q = static_cast<int>(p % kPhases);
+    // Edges as SmoothedShape clamps them; a position between frames
+    // needs the frame after its last.
+    const size_t before = frame == 0 ? 0 : frame - 1;
+    const size_t after = frame + (q == 0 ? 1 : 2) < frames ? frame + 1 : frame;
+    const int* a = &differences[q][(before - low) * kDifferences];
+    const int* b = &differences[q][(frame - low) * kDifferences];
+    const int* c = &differences[q][(after - low) * kDifferences];
     int16_t* out = &features_[static_cast<size_t>(p - first4_) * kDifferences];
-    for (int j = 0; j < kDifferences; ++j) out[j] = static_cast<int16_t>(shape[j]);
+    for (int j = 0; j < kDifferences; ++j) out[j] = static_cast<int16_t>(a[j] + b[j] + c[j]);
   }
 }
 

@@ -1,40 +1,74 @@
 // A reader-writer lock under which a waiting writer goes first: readers that
 // come after it wait until it is done. std::shared_mutex on glibc lets new
 // readers in while a writer waits, so under a steady stream of queries an
-// Add waited for seconds. Meets the SharedMutex requirements (std::shared_lock
-// and std::unique_lock work with it). A thread must not take the shared lock
-// again while it holds it: with a writer waiting, that would deadlock.
+// Add waited for seconds. A lock clang's thread-safety analysis tracks, with
+// its scoped holders below; it also meets the SharedMutex requirements, for
+// a std::shared_lock that must move (SegmentSet::Reader). A thread must not
+// take the shared lock again while it holds it: with a writer waiting, that
+// would deadlock.
 #pragma once
 
 #include <pthread.h>
 
-#include <system_error>
+#include <cstring>
+#include <string>
+
+#include "base/thread_annotations.h"
+#include "server/match/segment_error.h"
 
 namespace klyra::server {
 
-class WriterPreferringMutex {
+class CAPABILITY("shared mutex") WriterPreferringMutex {
  public:
+  // Raises SegmentError (kSystem) when the lock cannot be made.
   WriterPreferringMutex() {
     pthread_rwlockattr_t attributes;
     pthread_rwlockattr_init(&attributes);
     pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
     const int error = pthread_rwlock_init(&lock_, &attributes);
     pthread_rwlockattr_destroy(&attributes);
-    if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_rwlock_init");
+    if (error != 0) {
+      throw SegmentError(SegmentError::Code::kSystem,
+                         std::string("pthread_rwlock_init: ") + std::strerror(error));
+    }
   }
   ~WriterPreferringMutex() { pthread_rwlock_destroy(&lock_); }
   WriterPreferringMutex(const WriterPreferringMutex&) = delete;
   WriterPreferringMutex& operator=(const WriterPreferringMutex&) = delete;
 
-  void lock() { pthread_rwlock_wrlock(&lock_); }
-  bool try_lock() { return pthread_rwlock_trywrlock(&lock_) == 0; }
-  void unlock() { pthread_rwlock_unlock(&lock_); }
-  void lock_shared() { pthread_rwlock_rdlock(&lock_); }
-  bool try_lock_shared() { return pthread_rwlock_tryrdlock(&lock_) == 0; }
-  void unlock_shared() { pthread_rwlock_unlock(&lock_); }
+  void lock() ACQUIRE() { pthread_rwlock_wrlock(&lock_); }
+  void unlock() RELEASE() { pthread_rwlock_unlock(&lock_); }
+  void lock_shared() ACQUIRE_SHARED() { pthread_rwlock_rdlock(&lock_); }
+  void unlock_shared() RELEASE_SHARED() { pthread_rwlock_unlock(&lock_); }
 
  private:
   pthread_rwlock_t lock_;
+};
+
+// Holds a WriterPreferringMutex exclusively from construction to destruction.
+class SCOPED_CAPABILITY WriteLock {
+ public:
+  explicit WriteLock(WriterPreferringMutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+  ~WriteLock() RELEASE() { mutex_.unlock(); }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+
+ private:
+  WriterPreferringMutex& mutex_;
+};
+
+// Holds a WriterPreferringMutex shared from construction to destruction.
+class SCOPED_CAPABILITY ReadLock {
+ public:
+  explicit ReadLock(WriterPreferringMutex& mutex) ACQUIRE_SHARED(mutex) : mutex_(mutex) {
+    mutex_.lock_shared();
+  }
+  ~ReadLock() RELEASE() { mutex_.unlock_shared(); }
+  ReadLock(const ReadLock&) = delete;
+  ReadLock& operator=(const ReadLock&) = delete;
+
+ private:
+  WriterPreferringMutex& mutex_;
 };
 
 }  // namespace klyra::server

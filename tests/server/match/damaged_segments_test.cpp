@@ -43,7 +43,7 @@ size_t ReadEverything(const server::MappedSegment& segment,
   for (size_t i = 0; i < segment.RecordingCount(); ++i) {
     const server::FrameView stored = segment.Rows(i);
     for (size_t t = 0; t < stored.Frames(); ++t) found += stored.Band(t, server::kStoredFirstBand);
-    const server::IndexKeys keys(server::FrameView(rows[i]), 3);
+    const server::IndexKeys keys(server::FrameView(rows[i]), server::SegmentLayout{}.keys.steps);
     for (size_t t = 0; t < keys.Count(); ++t) {
       const server::PostingRange postings = segment.Find(keys.Key(t));
       found += static_cast<size_t>(postings.last - postings.first);
@@ -59,8 +59,8 @@ TEST(DamagedSegments, ACutToTheFileUnderneathNeverFaults) {
     const std::string path = dir.File("cut.kseg");
     std::vector<std::vector<uint8_t>> rows;
     const int fd = WriteSegment(path, rows);
-    const std::shared_ptr<server::MappedSegment> segment =
-        server::MappedSegment::Open(fd, path, 3, copied ? size_t{1} << 30 : 0);
+    const std::shared_ptr<server::MappedSegment> segment = server::MappedSegment::Open(
+        fd, path, server::SegmentLayout{}.keys.steps, copied ? size_t{1} << 30 : 0);
     close(fd);
     const size_t whole = ReadEverything(*segment, rows);
     ASSERT_GT(whole, 0u);

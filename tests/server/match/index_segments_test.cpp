@@ -118,6 +118,40 @@ TEST(IndexKeys, FollowTheirDefinitionOnEdgeRows) {
   }
 }
 
+// Anchors are content-defined: an excerpt starting at any frame keeps, of
+// its windows that lie wholly inside it, the very anchors the whole
+// recording keeps there, so that its probes meet the postings.
+TEST(IndexKeys, AnchorsOfAnExcerptAreTheRecordingsAtEveryStart) {
+  const std::vector<uint8_t> bytes = WalkRows(11, 1500);
+  const server::FrameView rows(bytes);
+  for (const int window : {1, 3, 6}) {
+    SCOPED_TRACE(window);
+    const server::KeyRecipe recipe{2, window};
+    const auto whole = server::IndexedKeys(rows, recipe);
+    const size_t keys = server::KeyCount(rows.Frames(), recipe.steps);
+    // About 2 / (window + 1) of the keys, every window holding one.
+    EXPECT_NEAR(static_cast<double>(whole.size()), 2.0 * keys / (window + 1), 0.15 * keys);
+    for (size_t i = 1; i < whole.size(); ++i)
+      ASSERT_LE(whole[i].second - whole[i - 1].second, static_cast<uint32_t>(window));
+    constexpr size_t kExcerptFrames = 333;
+    for (size_t start = 0; start < 120; ++start) {
+      const auto excerpt = server::IndexedKeys(rows.Slice(start, kExcerptFrames), recipe);
+      const size_t excerptKeys = server::KeyCount(kExcerptFrames, recipe.steps);
+      std::vector<std::pair<uint64_t, uint32_t>> expected;
+      for (const auto& [key, t] : whole) {
+        if (t >= start + window - 1 && t + window <= start + excerptKeys)
+          expected.emplace_back(key, t - static_cast<uint32_t>(start));
+      }
+      std::vector<std::pair<uint64_t, uint32_t>> inside;
+      for (const auto& [key, t] : excerpt) {
+        if (t >= static_cast<uint32_t>(window - 1) && t + window <= excerptKeys)
+          inside.emplace_back(key, t);
+      }
+      ASSERT_EQ(inside, expected) << "start " << start;
+    }
+  }
+}
+
 TEST(SegmentFile, ServesEveryKeyItWasBuiltFrom) {
   TempDir dir;
   const std::string path = dir.File("one.kseg");
@@ -140,7 +174,7 @@ TEST(SegmentFile, ServesEveryKeyItWasBuiltFrom) {
     writer.Finish();
   }
   const std::shared_ptr<server::MappedSegment> segment =
-      server::MappedSegment::Open(fd, path, layout.keySteps);
+      server::MappedSegment::Open(fd, path, layout.keys.steps);
   close(fd);
   ASSERT_EQ(segment->RecordingCount(), lengths.size());
   std::vector<uint32_t> found;
@@ -156,9 +190,8 @@ TEST(SegmentFile, ServesEveryKeyItWasBuiltFrom) {
            ++b)
         ASSERT_EQ(stored.Band(t, b), given.Band(t, b));
     }
-    const server::IndexKeys keyed(given, layout.keySteps);
-    for (size_t t = 0; t < keyed.Count(); ++t) {
-      const server::PostingRange postings = segment->Find(keyed.Key(t));
+    for (const auto& [key, t] : server::IndexedKeys(given, layout.keys)) {
+      const server::PostingRange postings = segment->Find(key);
       found.clear();
       for (const uint32_t* p = postings.first; p != postings.last; ++p)
         found.push_back(postings.Row(p));

@@ -1,9 +1,14 @@
 // The matcher's search settings on synthesized songs: with few refined
 // alignments or short buckets the right song and place are still found;
-// when every bucket is skipped nothing is, however clean the query.
+// when every bucket is skipped nothing is, however clean the query. And the
+// bounded search against an exhaustive one: over clean, noisy, unknown and
+// quiet, steady queries both give the same answer or none.
 #include "server/match/matcher.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 #include "synthesized_music.h"
 
@@ -57,6 +62,71 @@ INSTANTIATE_TEST_SUITE_P(Settings, MatcherSettingsTest,
                                            SettingsCase{"ShortBuckets", 3, 4, true},
                                            SettingsCase{"NoBucket", 3, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A song whose middle third is a quiet loop of two chords, each held for 8
+// frames of 30 ms (and each repeating every frame: its notes make whole
+// periods in 30 ms), so that its keys repeat every 16 frames and their
+// lists are long, longer than the first budget below.
+std::vector<int16_t> SongWithASteadyPassage(uint32_t seed) {
+  std::vector<int16_t> song = SynthMusic(kRate, kSongSeconds, seed);
+  const size_t first = song.size() / 3, last = 2 * song.size() / 3;
+  constexpr size_t kHeld = 8 * kRate * 3 / 100;  // 8 frames
+  for (size_t i = first; i < last; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const bool second = (i / kHeld) % 2 == 1;
+    const double low = second ? 400.0 : 1000.0 / 3, high = second ? 600.0 : 500.0;
+    song[i] = static_cast<int16_t>(
+        std::lround(1500.0 * (std::sin(2 * M_PI * low * t) + 0.7 * std::sin(2 * M_PI * high * t))));
+  }
+  return song;
+}
+
+TEST(MatcherSearch, BoundedVotesAnswerAsAnExhaustiveVote) {
+  // The fast path with a first budget small enough for this catalogue to
+  // bind it, against every posting of every list.
+  server::MatcherSettings fast;
+  fast.maxVotes = 100;
+  server::MatcherSettings exhaustive;
+  exhaustive.maxVotes = std::numeric_limits<size_t>::max() / 2;
+  exhaustive.retryVotes = exhaustive.maxVotes;
+  exhaustive.maxBucket = std::numeric_limits<size_t>::max() / 2;
+  server::Matcher bounded(fast), full(exhaustive);
+  std::vector<std::vector<int16_t>> songs;
+  for (int s = 1; s <= kSongs; ++s) {
+    songs.push_back(s == kSongs ? SongWithASteadyPassage(static_cast<uint32_t>(s))
+                                : SynthMusic(kRate, kSongSeconds, static_cast<uint32_t>(s)));
+    const server::RecordingFingerprints recording{s, s, 1, {FingerprintOf(songs.back(), kRate)}};
+    bounded.Add(recording);
+    full.Add(recording);
+  }
+  const std::vector<int16_t> unknown = SynthMusic(kRate, kSongSeconds, 99);
+  struct QueryCase {
+    const char* name;
+    const std::vector<int16_t>* song;
+    double startSeconds;
+    double snrDb;
+    int64_t truth;  // what the exhaustive vote must answer, -1: nothing
+  };
+  const std::vector<QueryCase> cases = {
+      {"clean", &songs[1], 17.3, 200.0, 2},
+      {"noisy", &songs[2], 5.1, 3.0, 3},
+      {"unknown", &unknown, 12.0, 200.0, -1},
+      // Starts on a frame boundary (500 frames in): every frame alike.
+      {"quiet", &songs[kSongs - 1], 15.0, 200.0, kSongs},
+  };
+  for (const QueryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> rows = FingerprintOf(
+        Excerpt(*c.song, static_cast<size_t>(c.startSeconds * kRate), 10 * kRate, c.snrDb, 5),
+        kRate);
+    const auto top = [&](const server::Matcher& matcher) {
+      const std::vector<server::MatchResult> found = matcher.Identify(server::FrameView(rows), 1);
+      return found.empty() ? int64_t{-1} : found[0].songId;
+    };
+    EXPECT_EQ(top(full), c.truth);
+    EXPECT_EQ(top(bounded), top(full));
+  }
+}
 
 }  // namespace
 }  // namespace klyra::test

@@ -1,5 +1,6 @@
 // Index segments beside a catalogue: a damaged segment is reported and its
-// recordings indexed again from the catalogue, and the server program killed
+// recordings indexed again from the catalogue, whether the damage is found
+// at open or by the first query that reads it, and the server program killed
 // with SIGKILL while it writes and merges segments finds every acknowledged
 // upload after a restart.
 #include <gtest/gtest.h>
@@ -44,33 +45,63 @@ server::NewRecording Upload(int64_t seed) {
 }
 
 TEST(SegmentSet, DamagedSegmentIsReportedAndIndexedAgain) {
-  TempDir dir;
-  const std::string db = dir.File("catalogue.db");
-  {
-    std::unique_ptr<server::CatalogueStore> store = server::OpenSqliteStore(db);
-    for (int64_t seed = 1; seed <= 6; ++seed) store->AddRecording(Upload(seed));
+  // A flipped byte of the recordings table is found at open; one of the
+  // rows only when a query first reads its block, and then never served.
+  struct Case {
+    const char* part;
+    bool atOpen;
+  };
+  for (const Case& c : {Case{"rows", false}, Case{"recordings table", true}}) {
+    SCOPED_TRACE(c.part);
+    TempDir dir;
+    const std::string db = dir.File("catalogue.db");
+    {
+      std::unique_ptr<server::CatalogueStore> store = server::OpenSqliteStore(db);
+      for (int64_t seed = 1; seed <= 6; ++seed) store->AddRecording(Upload(seed));
+    }
+    { IndexedCatalogue first(db); }
+    std::vector<fs::path> segments;
+    for (const fs::directory_entry& entry : fs::directory_iterator(db + ".index")) {
+      if (entry.path().extension() == ".kseg") segments.push_back(entry.path());
+    }
+    ASSERT_EQ(segments.size(), 1u);
+    {
+      // One byte flipped, as a failing disk would: in the first upload's
+      // rows, or in the table (its offset in the header at byte 56).
+      std::fstream file(segments[0], std::ios::in | std::ios::out | std::ios::binary);
+      uint64_t offset = 500;
+      if (c.atOpen) {
+        file.seekg(56);
+        file.read(reinterpret_cast<char*>(&offset), sizeof offset);
+        offset += 40;
+      }
+      file.seekg(static_cast<std::streamoff>(offset));
+      const char byte = static_cast<char>(file.get());
+      file.seekp(static_cast<std::streamoff>(offset));
+      file.put(static_cast<char>(byte ^ 0x10));
+    }
+    std::vector<std::string> log;
+    {
+      IndexedCatalogue second(db, &log);
+      if (!c.atOpen) {
+        EXPECT_TRUE(log.empty()) << log[0];
+        EXPECT_EQ(FoundSong(second.matcher, 1), -1);  // its rows withheld
+        second.matcher.Flush();                       // the segment dropped
+        EXPECT_EQ(second.follower.CatchUp(), 6u);     // its uploads indexed again
+      }
+      ASSERT_FALSE(log.empty());
+      EXPECT_NE(log[0].find("fails its checksum"), std::string::npos) << log[0];
+      EXPECT_FALSE(fs::exists(segments[0]));
+      EXPECT_EQ(second.matcher.Arrays(), 12u);  // two phases of each upload
+      for (int64_t song = 1; song <= 6; ++song) EXPECT_EQ(FoundSong(second.matcher, song), song);
+    }
+    // A restart finds every upload once, and no damage.
+    log.clear();
+    IndexedCatalogue third(db, &log);
+    EXPECT_TRUE(log.empty()) << log[0];
+    EXPECT_EQ(third.matcher.Arrays(), 12u);
+    for (int64_t song = 1; song <= 6; ++song) EXPECT_EQ(FoundSong(third.matcher, song), song);
   }
-  { IndexedCatalogue first(db); }
-  std::vector<fs::path> segments;
-  for (const fs::directory_entry& entry : fs::directory_iterator(db + ".index")) {
-    if (entry.path().extension() == ".kseg") segments.push_back(entry.path());
-  }
-  ASSERT_EQ(segments.size(), 1u);
-  {
-    // One byte of the rows flipped, as a failing disk would.
-    std::fstream file(segments[0], std::ios::in | std::ios::out | std::ios::binary);
-    file.seekg(500);
-    const char byte = static_cast<char>(file.get());
-    file.seekp(500);
-    file.put(static_cast<char>(byte ^ 0x10));
-  }
-  std::vector<std::string> log;
-  IndexedCatalogue second(db, &log);
-  ASSERT_FALSE(log.empty());
-  EXPECT_NE(log[0].find("fails its checksum"), std::string::npos) << log[0];
-  EXPECT_FALSE(fs::exists(segments[0]));
-  EXPECT_EQ(second.matcher.Arrays(), 12u);  // two phases of each upload
-  for (int64_t song = 1; song <= 6; ++song) EXPECT_EQ(FoundSong(second.matcher, song), song);
 }
 
 TEST(ServerProgram, KillNineDuringSegmentUpkeepLosesNoUpload) {

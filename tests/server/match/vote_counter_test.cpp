@@ -1,0 +1,72 @@
+// The vote counter on a table of vote sequences: counts survive the table's
+// growth, the top keys come most votes first with ties to the first voted,
+// a top longer than the keys holds them all, and Clear forgets everything.
+#include "server/match/vote_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace klyra::test {
+namespace {
+
+using server::VoteCounter;
+
+struct CounterCase {
+  const char* name;
+  std::vector<uint64_t> votes;
+  size_t top;
+  std::vector<std::pair<uint64_t, uint32_t>> expected;  // (key, count), most first
+};
+
+std::vector<uint64_t> Repeated(std::vector<std::pair<uint64_t, int>> runs) {
+  std::vector<uint64_t> votes;
+  for (const auto& [key, times] : runs) votes.insert(votes.end(), static_cast<size_t>(times), key);
+  return votes;
+}
+
+// 40,000 keys of one vote each (the table grows from 16,384 slots several
+// times), three keys of more votes voted among them.
+std::vector<uint64_t> Crowd() {
+  std::vector<uint64_t> votes;
+  for (uint64_t k = 0; k < 40000; ++k) {
+    votes.push_back((k * 2654435761u) & ((uint64_t{1} << VoteCounter::kKeyBits) - 1));
+    if (k % 10000 == 5000) votes.insert(votes.end(), 3 + k / 10000, uint64_t{1} << 39 | k);
+  }
+  return votes;
+}
+
+TEST(VoteCounter, CountsAndRanksATableOfVotes) {
+  const uint64_t kWide = (uint64_t{1} << VoteCounter::kKeyBits) - 1;
+  const std::vector<CounterCase> cases = {
+      {"empty", {}, 4, {}},
+      {"one key", {7, 7, 7}, 2, {{7, 3}}},
+      {"most first", Repeated({{5, 1}, {9, 4}, {2, 2}}), 3, {{9, 4}, {2, 2}, {5, 1}}},
+      {"ties to the first voted", Repeated({{8, 2}, {3, 1}, {6, 2}, {4, 2}}), 2, {{8, 2}, {6, 2}}},
+      {"a tie past the top", Repeated({{1, 3}, {2, 1}, {3, 1}}), 2, {{1, 3}, {2, 1}}},
+      {"widest keys and 0", Repeated({{kWide, 2}, {0, 1}}), 5, {{kWide, 2}, {0, 1}}},
+      {"grown",
+       Crowd(),
+       3,
+       {{uint64_t{1} << 39 | 35000, 6},
+        {uint64_t{1} << 39 | 25000, 5},
+        {uint64_t{1} << 39 | 15000, 4}}},
+  };
+  VoteCounter counter;  // one counter for every case: Clear must forget
+  for (const CounterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    counter.Clear();
+    counter.VoteAll(c.votes);
+    std::map<uint64_t, uint32_t> truth;
+    for (const uint64_t key : c.votes) ++truth[key];
+    for (const auto& [key, count] : truth) ASSERT_EQ(counter.Count(key), count) << key;
+    EXPECT_EQ(counter.Count(kWide - 1), 0u);
+    std::vector<std::pair<uint64_t, uint32_t>> top;
+    for (const VoteCounter::Tally& tally : counter.Top(c.top))
+      top.emplace_back(tally.key, tally.count);
+    EXPECT_EQ(top, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace klyra::test
