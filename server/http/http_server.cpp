@@ -9,8 +9,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "server/catalogue/client_key.h"
 #include "server/request/form_field.h"
-#include "server/service/client_key.h"
 #include "server/service/service_answer.h"
 
 namespace klyra::server {

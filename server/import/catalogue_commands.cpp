@@ -6,9 +6,9 @@
 
 #include "base/terminal_text.h"
 #include "server/catalogue/catalogue_store.h"
+#include "server/catalogue/client_key.h"
 #include "server/import/catalogue_dump.h"
 #include "server/import/import_error.h"
-#include "server/service/client_key.h"
 
 namespace klyra::server {
 namespace {

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "protocol/wire_names.h"
+#include "server/catalogue/client_key.h"
 #include "server/catalogue/record_text_bounds.h"
 #include "server/request/form_field.h"
-#include "server/service/client_key.h"
 #include "server/service/service_answer.h"
 
 namespace klyra::server {

@@ -1,7 +1,7 @@
 #include "server/service/upload_gate.h"
 
+#include "server/catalogue/client_key.h"
 #include "server/request/service_codes.h"
-#include "server/service/client_key.h"
 
 namespace klyra::server {
 

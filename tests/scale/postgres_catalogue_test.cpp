@@ -181,7 +181,10 @@ TEST_F(PostgresCatalogueTest, ServiceAnswersAreTheSameAsOverSqlite) {
   };
   const auto answers = [&](std::unique_ptr<CatalogueStore> store) {
     server::Matcher matcher;
-    server::IdentificationService service(*store, matcher);
+    // Uploads open to the test's client id, which the catalogue does not list.
+    server::UploadRules rules;
+    rules.openUploads = true;
+    server::IdentificationService service(*store, matcher, nullptr, nullptr, rules);
     std::vector<std::string> out;
     for (const std::string& request : requests) out.push_back(service.Answer(request));
     return out;

@@ -10,8 +10,8 @@
 
 #include "postgres_cluster.h"
 #include "raw_http.h"
+#include "server/catalogue/client_key.h"
 #include "server/catalogue/postgres_connection.h"
-#include "server/service/client_key.h"
 #include "server_process.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"

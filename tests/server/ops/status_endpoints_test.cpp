@@ -12,8 +12,8 @@
 
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_follower.h"
+#include "server/catalogue/client_key.h"
 #include "server/ops/request_log.h"
-#include "server/service/client_key.h"
 #include "server_fixture.h"
 #include "switchable_store.h"
 

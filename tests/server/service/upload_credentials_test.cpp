@@ -8,9 +8,9 @@
 
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_store.h"
+#include "server/catalogue/client_key.h"
 #include "server/import/catalogue_commands.h"
 #include "server/import/import_error.h"
-#include "server/service/client_key.h"
 #include "server_fixture.h"
 #include "support/child_process.h"
 

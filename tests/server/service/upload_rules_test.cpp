@@ -10,7 +10,7 @@
 #include "client/client_object.h"
 #include "net/service_settings.h"
 #include "protocol/request_documents.h"
-#include "server/service/client_key.h"
+#include "server/catalogue/client_key.h"
 #include "server/service/rate_limiter.h"
 #include "server_fixture.h"
 

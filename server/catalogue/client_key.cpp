@@ -1,4 +1,4 @@
-#include "server/service/client_key.h"
+#include "server/catalogue/client_key.h"
 
 #include <openssl/evp.h>
 #include <sys/random.h>
