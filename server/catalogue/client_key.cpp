@@ -6,7 +6,7 @@
 #include <array>
 #include <cerrno>
 
-#include "server/request/service_codes.h"
+#include "server/catalogue/catalogue_store.h"
 
 namespace klyra::server {
 namespace {
@@ -26,7 +26,7 @@ std::string Sha256Hex(const std::string& text) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;
   if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
-    throw ServiceFailure(ServiceCode::kInternalError, "SHA-256 is not available");
+    throw StoreError("SHA-256 is not available");
   }
   return Hex(digest.data(), size);
 }
@@ -47,8 +47,7 @@ std::string GenerateClientKey() {
   while (filled < bytes.size()) {
     const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0)
-      throw ServiceFailure(ServiceCode::kInternalError, "no random bytes from the kernel");
+    if (got <= 0) throw StoreError("no random bytes from the kernel");
     filled += static_cast<size_t>(got);
   }
   return Hex(bytes.data(), bytes.size());

@@ -179,11 +179,10 @@ TEST_F(PostgresCatalogueTest, ServiceAnswersAreTheSameAsOverSqlite) {
       BuildSongsOfAlbumRequest("user", "cid", "1"),
       "not a document",
   };
+  server::UploadRules rules;
+  rules.openUploads = true;  // a server's are closed unless opened
   const auto answers = [&](std::unique_ptr<CatalogueStore> store) {
     server::Matcher matcher;
-    // Uploads open to the test's client id, which the catalogue does not list.
-    server::UploadRules rules;
-    rules.openUploads = true;
     server::IdentificationService service(*store, matcher, nullptr, nullptr, rules);
     std::vector<std::string> out;
     for (const std::string& request : requests) out.push_back(service.Answer(request));

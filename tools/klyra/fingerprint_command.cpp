@@ -202,10 +202,7 @@ Outcome FingerprintCommand::FingerprintOne(const InputFile& input, RowStream* st
     if (stream == nullptr) outcome.text = Text(document, print.bytes);
   } catch (const std::exception& e) {
     outcome.code = KLYRA_FAILURE;
-    outcome.error = FileMessage(input.path, e.what());
-    if (input.path != input.name && outcome.error.rfind(input.path, 0) == 0) {
-      outcome.error.replace(0, input.path.size(), input.name);
-    }
+    outcome.error = ShownAsInput(input, FileMessage(input.path, e.what()));
   }
   return outcome;
 }

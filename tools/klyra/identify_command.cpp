@@ -66,10 +66,7 @@ Outcome IdentifyCommand::IdentifyOne(HostSession& session, const InputFile& inpu
     outcome.code = KLYRA_FAILURE;
     outcome.error = FileMessage(input.path, e.what());
   }
-  // Standard input's copy is shown as "-".
-  if (input.path != input.name && outcome.error.rfind(input.path, 0) == 0) {
-    outcome.error.replace(0, input.path.size(), input.name);
-  }
+  outcome.error = ShownAsInput(input, std::move(outcome.error));
   return outcome;
 }
 

@@ -100,4 +100,11 @@ InputFiles::~InputFiles() {
   if (!stdinCopy_.empty()) unlink(stdinCopy_.c_str());
 }
 
+std::string ShownAsInput(const InputFile& input, std::string text) {
+  if (input.path != input.name && text.rfind(input.path, 0) == 0) {
+    text.replace(0, input.path.size(), input.name);
+  }
+  return text;
+}
+
 }  // namespace klyra::cli

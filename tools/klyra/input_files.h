@@ -17,6 +17,10 @@ struct InputFile {
   std::string name;  // what to show: the argument, "-" for standard input
 };
 
+// text with the input's path at its start shown as its name: standard
+// input's copy as "-". Other texts are returned as they are.
+std::string ShownAsInput(const InputFile& input, std::string text);
+
 class InputFiles {
  public:
   explicit InputFiles(const std::vector<std::string>& arguments);

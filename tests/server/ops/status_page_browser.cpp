@@ -201,7 +201,7 @@ int Run(const std::string& screenshot) {
   Expect(dom.out.find("<td>Harbour Lights &amp; &lt;Co&gt;</td>") != std::string::npos,
          "the identification appears with its title as text", dom.out);
   Expect(dom.out.find("<td>" + server::ClientTag("browser-test") + "</td>") != std::string::npos,
-         "the identification appears with its client", dom.out);
+         "the identification appears with its client's tag", dom.out);
   Expect(std::regex_search(dom.out, std::regex("<polyline points=\"[0-9.]+,[0-9.]+\"")),
          "the latency plot has its point", dom.out);
   Expect(dom.out.find("<span id=\"state\" class=\"ok\">ready</span>") != std::string::npos,
