@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/address_text.h"
+#include "server/cluster/cluster_error.h"
 #include "server/cluster/redirector.h"
 #include "server/ops/request_log.h"
 
@@ -28,6 +29,22 @@ CLI::Validator FiniteRange(double least, double most);
 // A thread count from least to 8 per core: more threads only cost memory and
 // start-up time (100,000 took minutes and left the process hung).
 CLI::Validator ThreadCount(unsigned least);
+
+// A --shard or --peer text checked while parsing, so that a bad text is a
+// usage error: the parser's ClusterError is the message.
+template <typename Parse>
+CLI::Validator TextCheck(Parse parse) {
+  return CLI::Validator(
+      [parse](std::string& text) {
+        try {
+          parse(text);
+          return std::string();
+        } catch (const ClusterError& error) {
+          return std::string(error.what());
+        }
+      },
+      "");
+}
 
 // HOST[:PORT] options (the port 8090 when none is written), checked while
 // parsing so that a bad address is a usage error. zero: whether port 0 (any
