@@ -7,6 +7,7 @@ if(NOT (TARGET klyra AND TARGET klyra-server))
 endif()
 
 find_program(KLYRA_HELP2MAN help2man REQUIRED)
+find_program(KLYRA_GZIP gzip REQUIRED)
 set(KLYRA_HELP_DIR ${CMAKE_CURRENT_LIST_DIR}/help)
 set(KLYRA_HELP_SCRIPTS ${KLYRA_HELP_DIR}/ProgramHelp.cmake)
 
@@ -19,6 +20,7 @@ function(klyra_host_docs target component)
       -DVERSION=${PROJECT_VERSION} -DHELP2MAN=${KLYRA_HELP2MAN} -DOUTPUT=${page}
       -P ${KLYRA_HELP_DIR}/generate_man_page.cmake
     DEPENDS ${target} ${KLYRA_HELP_SCRIPTS} ${KLYRA_HELP_DIR}/generate_man_page.cmake
+      ${KLYRA_HELP_DIR}/${target}.sections.h2m
     COMMENT "Man page of ${target}")
   add_custom_command(OUTPUT ${completion}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DNAME=${target}
@@ -27,8 +29,14 @@ function(klyra_host_docs target component)
     DEPENDS ${target} ${KLYRA_HELP_SCRIPTS} ${KLYRA_HELP_DIR}/generate_completion.cmake
       ${KLYRA_HELP_DIR}/completion.bash.in
     COMMENT "Bash completion of ${target}")
-  add_custom_target(${target}_docs ALL DEPENDS ${page} ${completion})
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+  # Installed compressed, as Debian's policy asks; -n keeps no name or time
+  # in the file, so that builds are reproducible.
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${KLYRA_GZIP} -9nkf ${page}
+    DEPENDS ${page}
+    COMMENT "Compressed man page of ${target}")
+  add_custom_target(${target}_docs ALL DEPENDS ${page}.gz ${completion})
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
   install(FILES ${completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
     COMPONENT ${component})
 endfunction()

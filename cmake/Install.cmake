@@ -1,14 +1,29 @@
 # What `cmake --install` puts under the prefix (native builds only; the
 # Windows DLL ships as the one file build-win32/SDKKlyra.dll):
-#   lib/libSDKKlyra.so.2.4.3, its SONAME link .so.2 and the .so link for linkers;
-#   include/*.h, the public headers;
-#   lib/pkgconfig/klyra.pc and lib/cmake/Klyra/ (find_package(Klyra) gives Klyra::SDKKlyra);
-#   bin/klyra, which finds the library through RUNPATH $ORIGIN/../lib, and bin/klyra-server;
-#   share/man/man1 and share/bash-completion/completions (cmake/HostDocs.cmake).
+#   lib/<multiarch>/libSDKKlyra.so.2.4.3, its SONAME link .so.2 and the .so
+#   link for linkers (lib/x86_64-linux-gnu on amd64, Debian's folder);
+#   include/klyra/*.h, the public headers;
+#   lib/<multiarch>/pkgconfig/klyra.pc and lib/<multiarch>/cmake/Klyra/
+#   (find_package(Klyra) gives Klyra::SDKKlyra);
+#   bin/klyra, which finds the library through RUNPATH $ORIGIN/../lib/<multiarch>,
+#   and bin/klyra-server;
+#   share/man/man1 (compressed) and share/bash-completion/completions
+#   (cmake/HostDocs.cmake); share/doc/<package>/ (copyright, changelog);
+#   klyra-server's systemd unit (lib/systemd/system) and its sample
+#   configuration (share/doc/klyra-server/examples).
 # Install components, one Debian package each (cmake/Packaging.cmake):
 # library, development, tools, server.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+# Debian's multiarch folder for every prefix, not only /usr (GNUInstallDirs
+# chooses it for /usr alone, and the packages install what a build under
+# /usr/local would): one layout for `cmake --install` and the packages.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+# The headers in a folder of their own: klyra.h and SDKKlyra.h are too
+# general names for the top of /usr/include.
+set(KLYRA_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/klyra)
 
 # The library's ABI version is the project's: SONAME libSDKKlyra.so.<major>.
 # Its dynamic symbols are only those the version script lists.
@@ -22,10 +37,10 @@ target_link_options(SDKKlyra PRIVATE "LINKER:--version-script=${KLYRA_EXPORT_MAP
 install(TARGETS SDKKlyra EXPORT KlyraTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
     NAMELINK_COMPONENT development
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  INCLUDES DESTINATION ${KLYRA_INSTALL_INCLUDEDIR})
 
 file(GLOB KLYRA_PUBLIC_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/*.h)
-install(FILES ${KLYRA_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+install(FILES ${KLYRA_PUBLIC_HEADERS} DESTINATION ${KLYRA_INSTALL_INCLUDEDIR}
   COMPONENT development)
 
 # pkg-config: klyra.pc finds the prefix from its own place, so the installed

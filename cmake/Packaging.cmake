@@ -32,12 +32,17 @@ set(KLYRA_SAME_LIBRARY "${KLYRA_LIBRARY_PACKAGE} (= ${PROJECT_VERSION})")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${KLYRA_LIBRARY_PACKAGE})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "Klyra audio identification SDK
 The shared library libSDKKlyra.so.${PROJECT_VERSION_MAJOR}: fingerprints a WAV file or samples,
 asks the Klyra identification service over HTTP and returns the matching songs.")
-# shlibs file and ldconfig trigger for libSDKKlyra.so.2.
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+# The shlibs file (programs built against the library depend on this version
+# of its package, as the programs here do) and the ldconfig trigger, written
+# out: CPack's own generation gives maintainer scripts calling ldconfig.
+set(KLYRA_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/packaging/debian)
+configure_file(${KLYRA_DEBIAN_DIR}/shlibs.in ${PROJECT_BINARY_DIR}/debian/shlibs @ONLY)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/shlibs
+  ${KLYRA_DEBIAN_DIR}/triggers ${KLYRA_DEBIAN_DIR}/postinst ${KLYRA_DEBIAN_DIR}/postrm)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libsdkklyra-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
@@ -49,14 +54,62 @@ and the CMake package (find_package(Klyra), target Klyra::SDKKlyra).")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME klyra)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${KLYRA_SAME_LIBRARY}")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS bash-completion)
-set(CPACK_DEBIAN_TOOLS_DESCRIPTION "Klyra command-line host of the SDK
-klyra identifies, verifies and uploads audio files through the Klyra
-service, pings it, and prints the fingerprints of WAV files.")
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "command-line host of the Klyra audio identification SDK
+klyra identifies, verifies and uploads audio files (WAV, FLAC, Ogg, MP3 and
+the other formats of libsndfile) through the Klyra service, pings it, scans
+long recordings and prints the fingerprints the SDK would send.")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME klyra-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS bash-completion)
-set(CPACK_DEBIAN_SERVER_DESCRIPTION "Klyra reference identification server
+set(CPACK_DEBIAN_SERVER_DESCRIPTION "reference identification server of the Klyra service
 klyra-server answers the SDK's requests and its redirector query, from an
-SQLite or PostgreSQL catalogue it imports audio files into.")
+SQLite or PostgreSQL catalogue it imports audio files into. The package holds
+a systemd unit and a sample configuration.")
+
+# Each package's copyright and changelog (gzip -9n: reproducible), and the
+# lintian overrides of the two files that carry TinyXML.
+configure_file(${KLYRA_DEBIAN_DIR}/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+find_program(KLYRA_GZIP gzip REQUIRED)
+execute_process(COMMAND ${KLYRA_GZIP} -9nkf ${PROJECT_BINARY_DIR}/debian/changelog)
+set(KLYRA_PACKAGE_OF_library ${KLYRA_LIBRARY_PACKAGE})
+set(KLYRA_PACKAGE_OF_development libsdkklyra-dev)
+set(KLYRA_PACKAGE_OF_tools klyra)
+set(KLYRA_PACKAGE_OF_server klyra-server)
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+  set(package ${KLYRA_PACKAGE_OF_${component}})
+  install(FILES ${KLYRA_DEBIAN_DIR}/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
+foreach(embedding IN ITEMS "library|usr/${CMAKE_INSTALL_LIBDIR}/libSDKKlyra.so.${PROJECT_VERSION}"
+                           "server|usr/${CMAKE_INSTALL_BINDIR}/klyra-server")
+  string(REPLACE "|" ";" embedding "${embedding}")
+  list(GET embedding 0 component)
+  list(GET embedding 1 FILE)
+  if(NOT component IN_LIST CPACK_COMPONENTS_ALL)
+    continue()
+  endif()
+  set(PACKAGE ${KLYRA_PACKAGE_OF_${component}})
+  configure_file(${KLYRA_DEBIAN_DIR}/embedded-library.overrides.in
+    ${PROJECT_BINARY_DIR}/debian/overrides/${PACKAGE} @ONLY)
+  if(component STREQUAL "library")
+    file(APPEND ${PROJECT_BINARY_DIR}/debian/overrides/${PACKAGE}
+      "# Its scripts only keep CPack from writing ones that call ldconfig: the\n"
+      "# triggers file has dpkg run it.\n"
+      "${PACKAGE}: maintainer-script-empty [postinst]\n"
+      "${PACKAGE}: maintainer-script-empty [postrm]\n")
+  endif()
+  install(FILES ${PROJECT_BINARY_DIR}/debian/overrides/${PACKAGE}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component})
+endforeach()
+
+if(server IN_LIST CPACK_COMPONENTS_ALL)
+  # The unit under the prefix's lib/systemd/system (/usr/lib/systemd/system
+  # from the package); the sample configuration as an example to copy to
+  # /etc/klyra-server/, where the unit reads it.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/klyra-server.service
+    DESTINATION lib/systemd/system COMPONENT server)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/klyra-server.toml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/klyra-server/examples COMPONENT server)
+endif()
 
 include(CPack)

@@ -135,7 +135,8 @@ void KLYRA_C_CALL klyra_client_set_progress(klyra_client_t* client, klyra_progre
                                             void* user);
 
 /* An excerpt of at most ten seconds of the file's left channel (from 65 s on
- * for songs of 86 s or more); action as in IdentifyAudioFile (1: identify). */
+ * for songs of 86 s or more); action as in IdentifyAudioFile (1: identify).
+ * A null path returns KLYRA_USAGE_ERROR ("path is null"). */
 int32_t KLYRA_C_CALL klyra_client_identify_file(klyra_client_t* client, const char* path,
                                                 int32_t action);
 /* frames frames of channels channels at rate Hz, used whole (convention 6).
@@ -236,6 +237,11 @@ char* KLYRA_C_CALL klyra_upload_error_message(klyra_upload_t* upload);
  * (its answer's SONGIDWCS), or null when that answer named none or no send
  * succeeded yet; a failed send leaves it as it was. */
 char* KLYRA_C_CALL klyra_upload_song_id(klyra_upload_t* upload);
+/* The TEXT of the last klyra_upload_send's answer, whatever its CODE: why
+ * the service refused the upload (the error message says only "server
+ * returned error code N"), or its note on one it took; null when the answer
+ * had none or none was read. */
+char* KLYRA_C_CALL klyra_upload_service_text(klyra_upload_t* upload);
 
 #ifdef __cplusplus
 }

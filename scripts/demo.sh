@@ -53,7 +53,7 @@ echo "== klyra-server import: $music"
 echo
 
 echo "== klyra-server serve on 127.0.0.1 (any free port)"
-"$server" serve --db "$work/catalogue.db" --listen 127.0.0.1:0 >"$work/server.log" 2>&1 &
+"$server" serve --db "$work/catalogue.db" --listen 127.0.0.1:0 --open-uploads >"$work/server.log" 2>&1 &
 pid=$!
 port=""
 for _ in $(seq 1 200); do

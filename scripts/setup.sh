@@ -19,7 +19,8 @@ demo_packages=(
   cmake make g++ pkg-config dpkg-dev
   libcli11-dev nlohmann-json3-dev libsndfile1-dev libboost-dev libsqlite3-dev libpq-dev
   libxxhash-dev libtag1-dev
-  # libcrypto: the HMAC that signs the requests between a cluster's nodes
+  # libcrypto: the HMAC that signs the requests between a cluster's nodes,
+  # and the SHA-256 of the client ids that may upload
   libssl-dev
   # man pages made from the programs' --help at build time
   help2man
@@ -28,9 +29,13 @@ demo_packages=(
 native_packages=(
   "${demo_packages[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev binutils postgresql
+  # the Debian packages' check (ctest Install.DebianPackages)
+  lintian
   libchromaprint-tools time fb-music-high extremetuxracer-data
   # the Python package over the C interface and its tests
   python3 python3-pytest python3-numpy python3-setuptools python3-pip python3-venv
+  # identify(path) of FLAC, Ogg, MP3 ... in the Python package
+  python3-soundfile
   # the server's status page, driven headless by its test
   chromium
 )

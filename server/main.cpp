@@ -7,11 +7,16 @@
 #include <exception>
 #include <iostream>
 
-#include "hosts/command_line.h"
+#include "base/terminal_text.h"
 #include "server/commands/catalogue_command.h"
 #include "server/commands/import_command.h"
 #include "server/commands/redirect_command.h"
 #include "server/commands/serve_command.h"
+#include "server/commands/usage_errors.h"
+
+namespace {
+constexpr int kUsageExit = 2;
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"klyra-server: reference identification service, redirector and catalogue",
@@ -21,15 +26,29 @@ int main(int argc, char** argv) {
   // Options of every command from a file: TOML or INI, a section per
   // command ([serve], [redirect]) holding name = value lines; the command
   // line wins.
-  app.set_config("--config", "", "read the commands' options from this TOML or INI file");
+  app.set_config("--config", "", "read the commands' options from this TOML or INI file")
+      ->type_name("FILE");
+  // A name the file gives that no option of its section has is refused (a
+  // typo would pass silently), and --config may follow the subcommand, as
+  // klyra's global options do.
+  app.allow_config_extras(CLI::config_extras_mode::error);
+  app.fallthrough();
   klyra::server::ServeCommand serve(app);
   klyra::server::RedirectCommand redirect(app);
   klyra::server::ImportCommands imports(app);
   klyra::server::CatalogueCommands catalogue(app);
 
-  if (const std::optional<int> status = klyra::hosts::ParseCommandLine(
-          app, argc, argv, "klyra-server SUBCOMMAND [OPTIONS]; run 'klyra-server --help'")) {
-    return *status;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << klyra::server::UsageErrorText(app, e);
+    return kUsageExit;
   }
   try {
     if (serve.Chosen()) return serve.Run();
@@ -37,7 +56,8 @@ int main(int argc, char** argv) {
     if (const auto status = imports.RunChosen()) return *status;
     if (const auto status = catalogue.RunChosen()) return *status;
   } catch (const std::exception& error) {
-    std::cerr << "klyra-server: " << error.what() << std::endl;
+    // Errors may quote a file name or a catalogue text.
+    std::cerr << "klyra-server: " << klyra::TerminalSafe(error.what()) << std::endl;
     return 1;
   }
   return 0;

@@ -44,6 +44,18 @@ function(klyra_help_options out text)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
+# klyra_help_value_options(<out> <text>): the options that take a value
+# (CLI11 prints a type name after them: --server HOST[:PORT]).
+function(klyra_help_value_options out text)
+  set(names "")
+  string(REGEX MATCHALL "\n  (-[A-Za-z],)?--[a-z0-9-]+ [A-Z]" lines "${text}")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCHALL "-[-A-Za-z0-9]+" spellings "${line}")
+    list(APPEND names ${spellings})
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
 # klyra_help_choices(<out> <text>): "option=choice choice ..." for each
 # option whose values are a fixed set (CLI11 prints TEXT:{a,b,c}).
 function(klyra_help_choices out text)

@@ -22,10 +22,18 @@ foreach(subcommand IN LISTS subcommands)
   klyra_program_help(sub_help "${PROGRAM}" ${subcommand})
   # CLI11 prints the program as it was started: a path in the build tree.
   string(REPLACE "${PROGRAM}" "${NAME}" sub_help "${sub_help}")
+  # The global options once, in OPTIONS, not under every subcommand.
+  string(FIND "${sub_help}" "Global options (before or after the subcommand):" global_at)
+  if(global_at GREATER -1)
+    string(SUBSTRING "${sub_help}" 0 ${global_at} sub_help)
+  endif()
   string(STRIP "${sub_help}" sub_help)
   klyra_roff_verbatim(sub_help "${sub_help}")
   string(APPEND include_text ".SS ${subcommand}\n.nf\n${sub_help}\n.fi\n")
 endforeach()
+# EXAMPLES, ENVIRONMENT, EXIT STATUS, SEE ALSO (and FILES), written by hand.
+file(READ "${CMAKE_CURRENT_LIST_DIR}/${NAME}.sections.h2m" sections)
+string(APPEND include_text "${sections}")
 file(WRITE "${OUTPUT}.h2m" "${include_text}")
 
 execute_process(COMMAND "${HELP2MAN}" --no-info --section=1 "--version-string=${VERSION}"

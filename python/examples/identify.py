@@ -1,5 +1,5 @@
-"""Identifies a WAV file and lists each match's albums and their tracks.
-Usage: python3 identify.py HOST:PORT FILE.wav"""
+"""Identifies an audio file (WAV, FLAC, Ogg, MP3 ...) and lists each match's
+albums and their tracks. Usage: python3 identify.py HOST:PORT FILE"""
 import logging
 import sys
 
@@ -15,8 +15,8 @@ with klyra.Client("demo-client", redirector=address, server=address) as client:
     except klyra.KlyraError as error:
         sys.exit(f"identification failed with code {error.code}: {error.message}")
     for match in matches:
-        print(f"{match.artist} - {match.title}: confidence {match.confidence}, "
-              f"at {match.position_ms} ms")
+        name = " - ".join(text for text in (match.artist, match.title) if text)
+        print(f"{name or '(untitled)'}: confidence {match.confidence}, at {match.position_ms} ms")
         for album in client.albums(match):
             tracks = [track.title for track in client.tracks(album)]
             print(f"  on {album.title}: {', '.join(map(str, tracks))}")

@@ -100,6 +100,7 @@ _FUNCTIONS = {
     "klyra_upload_send": (_int, [_handle]),
     "klyra_upload_error_message": (_owned, [_handle]),
     "klyra_upload_song_id": (_owned, [_handle]),
+    "klyra_upload_service_text": (_owned, [_handle]),
 }
 
 _lock = threading.Lock()
@@ -177,5 +178,8 @@ def take_text(address: Optional[int]) -> Optional[str]:
 
 
 def encode(text: Optional[str]) -> Optional[bytes]:
-    """A text for the library: Latin-1 bytes, or None for "not given"."""
+    """A text for the library: Latin-1 bytes, or None for "not given".
+    Raises ValueError for a text with NUL: the library would cut it there."""
+    if text is not None and "\0" in text:
+        raise ValueError("a text holds NUL, which would cut it short: " + repr(text[:40]))
     return None if text is None else text.encode("latin-1")

@@ -9,17 +9,22 @@ process-wide in the SDK, so the last Client made decides them.
 from __future__ import annotations
 
 import ctypes
+import math
 import os
 import threading
+import time
 from enum import IntEnum
 from typing import Any, Callable, List, Optional, Sequence, Tuple, Union
 
 from . import _library, log
+from .audio_file import decoded_excerpt
 from .errors import error_for
 from .records import Album, Match, Verification
 from .samples import Samples, frames_of
 
 Address = Union[str, Tuple[str, int]]
+# The port of an address that names none: klyra-server's, as for klyra.
+DEFAULT_PORT = 8090
 Progress = Callable[["Stage"], Any]
 
 
@@ -37,7 +42,16 @@ def _host_port(address: Address) -> Tuple[str, int]:
     if isinstance(address, tuple):
         return address[0], int(address[1])
     host, separator, port = address.rpartition(":")
-    return (host, int(port)) if separator else (address, 80)
+    return (host, int(port)) if separator else (address, DEFAULT_PORT)
+
+
+# Seconds identify and albums wait for an answer, as klyra's --max-wait
+# (None or 0: without bound).
+DEFAULT_TIMEOUT = 30.0
+
+# The largest number the SDK's 32-bit arguments hold; ctypes would cut a
+# larger one to its low bits without a word.
+_INT32_MAX = 2**31 - 1
 
 
 class _ProgressCall:
@@ -48,14 +62,27 @@ class _ProgressCall:
     the operation has returned.
     """
 
-    def __init__(self, progress: Optional[Progress]) -> None:
+    def __init__(self, progress: Optional[Progress], timeout: Optional[float] = None) -> None:
         self.progress = progress
         self.raised: Optional[BaseException] = None
-        self.function = _library.PROGRESS_FUNCTION(self._call) if progress else None
+        # The wait for the answer ends at the deadline: the SDK asks at every
+        # receive time-out (100 ms), so a silent server cannot hold the call.
+        self.deadline = time.monotonic() + timeout if timeout else None
+        self.stopped_at: Optional[Stage] = None
+        needed = progress is not None or self.deadline is not None
+        self.function = _library.PROGRESS_FUNCTION(self._call) if needed else None
 
     def _call(self, _user: Optional[int], stage: int) -> int:
+        if (self.deadline is not None and stage == Stage.WAITING
+                and time.monotonic() >= self.deadline):
+            return 0
+        if self.progress is None:
+            return 1
         try:
-            return 0 if self.progress(Stage(stage)) is False else 1  # type: ignore[misc]
+            if self.progress(Stage(stage)) is not False:  # type: ignore[misc]
+                return 1
+            self.stopped_at = Stage(stage)
+            return 0
         except BaseException as error:  # noqa: BLE001 - handed back to the caller below
             self.raised = error
             return 0
@@ -63,21 +90,31 @@ class _ProgressCall:
     def as_argument(self) -> Any:
         return self.function if self.function is not None else _library.PROGRESS_FUNCTION()
 
-    def reraise(self) -> None:
+    def reraise(self, code: int) -> None:
+        """Raises what the callable raised; for a stop it asked for (codes 10
+        and 11), the error that says so, whatever text the SDK's handle kept
+        from an earlier failure."""
         if self.raised is not None:
             raise self.raised
+        if self.stopped_at is not None and code in (10, 11):
+            raise error_for(code, f"stopped by the progress callable at stage "
+                                  f"{self.stopped_at.name}")
 
 
 class Client:
     """A client of the identification service.
 
     ``client_id`` is registered for the process. ``redirector`` is
-    ``"host:port"`` (port 80 by default), a ``(host, port)`` pair, or a list of
-    up to two of them, asked in order (one given takes both places);
-    ``server`` is the identification server used when no redirector answers.
+    ``"host:port"`` (port 8090, klyra-server's, by default), a ``(host, port)``
+    pair, or a list of up to two of them, asked in order (one given takes both
+    places); ``server`` is the identification server used when no redirector
+    answers, and given alone the only one asked: no redirector is contacted.
     Both replace the SDK's process-wide service settings; None keeps what is
     in force. ``progress`` is the default progress callable of identify and
-    albums. Raises OSError when the SDK's library cannot be found.
+    albums. ``timeout`` bounds their wait for an answer, in seconds (30, as
+    klyra's ``--max-wait``; None or 0: no bound); beyond it they raise
+    :class:`klyra.AnswerTimeoutError`. Raises OSError when the SDK's library
+    cannot be found.
     """
 
     def __init__(
@@ -89,11 +126,15 @@ class Client:
         user_id_override: Optional[str] = None,
         progress: Optional[Progress] = None,
         redirector_wait_ms: int = 0,
+        timeout: Optional[float] = DEFAULT_TIMEOUT,
     ) -> None:
         self._sdk = _library.load()
         log.install_default()
         self._lock = threading.Lock()
         self._progress = progress
+        if timeout is not None and not (math.isfinite(timeout) and timeout >= 0):
+            raise ValueError(f"timeout {timeout} is not a number of seconds from 0 on")
+        self._timeout = timeout
         _apply_settings(self._sdk, redirector, server, redirector_wait_ms)
         self._handle = self._sdk.klyra_client_create()
         if not self._handle:
@@ -134,20 +175,30 @@ class Client:
         action: int = 1,
         progress: Optional[Progress] = None,
     ) -> List[Match]:
-        """The songs that match audio: a WAV file's path (an excerpt of at
-        most ten seconds of its left channel), or 16-bit samples at ``rate``
-        Hz, used whole (see :mod:`klyra.samples`). ``offset_ms`` and
-        ``duration_ms`` tell the service where samples lie in their song.
-        Raises a :class:`klyra.KlyraError` subclass when the SDK fails."""
-        call = _ProgressCall(progress or self._progress)
+        """The songs that match audio: an audio file's path (WAV, FLAC, Ogg,
+        MP3 ... : an excerpt of at most ten seconds of its first channel, see
+        :mod:`klyra.audio_file`), or 16-bit samples at ``rate`` Hz, used whole
+        (see :mod:`klyra.samples`). ``offset_ms`` and ``duration_ms`` tell
+        the service where samples lie in their song. Raises
+        FileNotFoundError (or another OSError) for a file that cannot be
+        opened, a :class:`klyra.KlyraError` subclass when the SDK fails."""
+        call = _ProgressCall(progress or self._progress, self._timeout)
         with self._lock:
             handle = self._live()
             self._sdk.klyra_client_set_progress(handle, call.as_argument(), None)
             try:
                 if isinstance(audio, (str, os.PathLike)):
                     if rate is not None:
-                        raise TypeError("rate is given by the WAV file, not by the caller")
-                    code = self._sdk.klyra_client_identify_file(handle, os.fsencode(audio), action)
+                        raise TypeError("rate is given by the audio file, not by the caller")
+                    excerpt = decoded_excerpt(audio)
+                    if excerpt is None:
+                        code = self._sdk.klyra_client_identify_file(
+                            handle, os.fsencode(audio), action)
+                    else:
+                        frames = frames_of(excerpt.samples)
+                        code = self._sdk.klyra_client_identify_samples(
+                            handle, frames.pointer, frames.frames, 1, excerpt.rate,
+                            excerpt.offset_ms, excerpt.duration_ms, action)
                 else:
                     if rate is None:
                         raise TypeError("samples need their rate")
@@ -157,7 +208,7 @@ class Client:
                         offset_ms, duration_ms, action)
             finally:
                 self._sdk.klyra_client_set_progress(handle, _library.PROGRESS_FUNCTION(), None)
-            call.reraise()
+            call.reraise(code)
             self._check(code, self._sdk.klyra_client_error_message, handle)
             count = self._sdk.klyra_client_result_count(handle)
             return [Match._from_handle(self._sdk.klyra_client_result(handle, i)) for i in range(count)]
@@ -194,14 +245,14 @@ class Client:
     def albums(self, match: Match, *, progress: Optional[Progress] = None) -> List[Album]:
         """The albums that contain the match's song."""
         song = _song_handle(match)
-        call = _ProgressCall(progress or self._progress)
+        call = _ProgressCall(progress or self._progress, self._timeout)
         with self._lock:
             self._sdk.klyra_song_set_progress(song, call.as_argument(), None)
             try:
                 code = self._sdk.klyra_song_query_albums(song)
             finally:
                 self._sdk.klyra_song_set_progress(song, _library.PROGRESS_FUNCTION(), None)
-            call.reraise()
+            call.reraise(code)
             self._check(code, self._sdk.klyra_song_error_message, song)
             count = self._sdk.klyra_song_album_count(song)
             return [Album._from_handle(self._sdk.klyra_song_album(song, i)) for i in range(count)]
@@ -235,6 +286,9 @@ class Client:
         learns the recording; every tag not given is sent as not given.
         Returns the id the service gave the song ("42-1"), or None when its
         answer named none."""
+        for name, number in (("track_number", track_number), ("media_index", media_index)):
+            if not -1 <= number <= _INT32_MAX:
+                raise ValueError(f"{name} {number} is outside -1 to {_INT32_MAX}")
         frames = frames_of(samples, channels)
         with self._lock:
             job = self._sdk.klyra_client_upload(self._live())
@@ -251,7 +305,9 @@ class Client:
                                                    frames.channels)
                 if code == 0:
                     code = self._sdk.klyra_upload_send(job)
-                self._check(code, self._sdk.klyra_upload_error_message, job)
+                if code != 0:
+                    raise error_for(code, _library.take_text(self._sdk.klyra_upload_error_message(job)),
+                                    _library.take_text(self._sdk.klyra_upload_service_text(job)))
                 return _library.take_text(self._sdk.klyra_upload_song_id(job))
             finally:
                 self._sdk.klyra_upload_release(job)
@@ -289,7 +345,14 @@ def _apply_settings(
         raise ValueError("at most two redirectors")
     if len(redirectors) == 1:
         redirectors.append(redirectors[0])
-    first, second = redirectors if redirectors else [(None, 0), (None, 0)]
+    if redirectors:
+        first, second = redirectors
+    elif server is not None:
+        # The server alone, as klyra's --server alone: no redirector is
+        # asked (an empty host is one the SDK does not connect to).
+        first, second = ("", 0), ("", 0)
+    else:
+        first, second = (None, 0), (None, 0)
     server_host, server_port = _host_port(server) if server is not None else (None, 0)
     code = sdk.klyra_set_service_settings(
         _library.encode(first[0]), first[1], _library.encode(second[0]), second[1],

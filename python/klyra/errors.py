@@ -11,14 +11,20 @@ from typing import Dict, Optional, Type
 
 
 class KlyraError(Exception):
-    """A failed SDK operation: ``code`` (1, 5 to 11) and the SDK's ``message``."""
+    """A failed SDK operation: ``code`` (1, 5 to 11) and the SDK's ``message``;
+    ``service_text`` is the service's own reason where the SDK's message gives
+    only its code (a refused upload: "client id ... may not upload"), else
+    None."""
 
     code: int = 1
 
-    def __init__(self, code: int, message: Optional[str]) -> None:
+    def __init__(self, code: int, message: Optional[str],
+                 service_text: Optional[str] = None) -> None:
         self.code = code
         self.message = message or ""
-        super().__init__(f"error {code}: {self.message}" if self.message else f"error {code}")
+        self.service_text = service_text
+        text = f"error {code}: {self.message}" if self.message else f"error {code}"
+        super().__init__(f"{text}: {service_text}" if service_text else text)
 
 
 class ParseError(KlyraError):
@@ -60,6 +66,7 @@ _BY_CODE: Dict[int, Type[KlyraError]] = {
 }
 
 
-def error_for(code: int, message: Optional[str]) -> KlyraError:
+def error_for(code: int, message: Optional[str],
+              service_text: Optional[str] = None) -> KlyraError:
     """The exception of a result code other than 0."""
-    return _BY_CODE.get(code, KlyraError)(code, message)
+    return _BY_CODE.get(code, KlyraError)(code, message, service_text)

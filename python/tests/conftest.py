@@ -136,7 +136,8 @@ def service(tmp_path_factory: pytest.TempPathFactory) -> Iterator[Service]:
     log = folder / "server.log"
     with open(log, "wb") as output:
         server = subprocess.Popen(
-            [program, "serve", "--db", str(database), "--listen", "127.0.0.1:0", "--threads", "2"],
+            [program, "serve", "--db", str(database), "--listen", "127.0.0.1:0", "--threads", "2",
+             "--open-uploads"],
             stdout=output, stderr=subprocess.STDOUT)
     try:
         port = _wait_for_port(server, log)

@@ -5,13 +5,16 @@ progress and cancellation, and errors with the SDK's codes and messages."""
 from __future__ import annotations
 
 import array
+import socket
+import time
 from dataclasses import fields
 
 import numpy as np
 import pytest
+import soundfile
 
 import klyra
-from audio import RATE, melody
+from audio import RATE, melody, write_wav
 from conftest import CLIENT_ID, EXCERPT, AnsweringServer, unused_port
 
 
@@ -81,10 +84,56 @@ def test_sdk_errors_carry_code_and_message(client, service):
         "usage error in klyra_client_identify_samples:channels must be 1 or 2")
     with pytest.raises(klyra.UsageError, match="unsupported sample rate"):
         client.identify(service.song[:100], rate=3)
-    with pytest.raises(klyra.KlyraError) as missing:
-        client.identify(service.folder / "missing.wav")
-    assert missing.value.code == 1
-    assert isinstance(missing.value, klyra.KlyraError)
+    # A file that no reader takes gets the SDK's own code and message.
+    junk = service.folder / "junk.wav"
+    junk.write_bytes(b"not audio at all" * 64)
+    with pytest.raises(klyra.KlyraError) as unreadable:
+        client.identify(junk)
+    assert unreadable.value.code == 1
+    assert unreadable.value.message
+
+
+@pytest.mark.parametrize("name", ["missing.wav", "missing.ogg", "missing"])
+def test_a_missing_file_raises_the_file_error(client, service, name):
+    with pytest.raises(FileNotFoundError) as missing:
+        client.identify(service.folder / name)
+    assert missing.value.filename == str(service.folder / name)
+
+
+# Each format libsndfile writes, identified as the CLI does: decoded, then
+# the SDK's excerpt of the samples. Lossless ones give exactly what the SDK's
+# own reading of the WAV file gives.
+@pytest.mark.parametrize(
+    "extension, container, subtype, lossless",
+    [
+        ("ogg", "OGG", "VORBIS", False),
+        ("flac", "FLAC", "PCM_16", True),
+        ("mp3", "MP3", "MPEG_LAYER_III", False),
+        ("float.wav", "WAV", "FLOAT", True),
+        ("aiff", "AIFF", "PCM_16", True),
+    ],
+)
+def test_identify_every_format(client, service, extension, container, subtype, lossless):
+    song_wav = service.folder / "song.wav"
+    if not song_wav.exists():
+        write_wav(song_wav, service.song)
+    expected = client.identify(song_wav)[0]
+    path = service.folder / f"song.{extension}"
+    soundfile.write(str(path), service.song, RATE, format=container, subtype=subtype)
+    found = client.identify(path)
+    assert found, "no match"
+    assert (found[0].title, found[0].song_number) == (expected.title, expected.song_number)
+    if lossless:
+        assert found[0] == expected
+    else:
+        assert abs(found[0].position_ms - expected.position_ms) < 500
+
+
+def test_a_server_alone_is_the_only_one_asked(service):
+    # The redirector places are left empty (the SDK notes them as failed
+    # redirects without connecting): the server answers.
+    with klyra.Client(CLIENT_ID, server=service.address) as alone:
+        assert_harbour_lights(alone.identify(service.excerpt_wav))
 
 
 def test_ping_and_a_service_that_is_not_there(client, service):
@@ -134,6 +183,19 @@ def test_upload_answered_without_a_song_id_returns_none():
     assert b"Upload" in server.requests[-1]
 
 
+def test_a_refused_upload_carries_the_services_reason():
+    answer = (b"<QELVOSDK><RESULT><RESULTCODE><CODE>20</CODE>"
+              b"<TEXT>client id 0123 (hash) may not upload</TEXT></RESULTCODE></RESULT></QELVOSDK>")
+    with AnsweringServer(answer) as server, klyra.Client(
+            CLIENT_ID, redirector=f"127.0.0.1:{unused_port()}", server=server.address) as client:
+        with pytest.raises(klyra.ServerError) as refused:
+            client.upload(melody(3, 5), RATE, title="T", artist="A")
+    assert refused.value.code == 7
+    assert refused.value.message == "server returned error code 20"
+    assert refused.value.service_text == "client id 0123 (hash) may not upload"
+    assert str(refused.value).endswith(": client id 0123 (hash) may not upload")
+
+
 def test_records_outlive_the_client(service):
     with klyra.Client(CLIENT_ID, redirector=service.address, server=service.address) as client:
         match = client.identify(service.excerpt_wav)[0]
@@ -149,10 +211,15 @@ def test_progress_callable_sees_the_stages_and_can_stop(client, service):
     assert stages[:3] == [klyra.Stage.BEGIN, klyra.Stage.FINGERPRINTED, klyra.Stage.CONNECTED]
     assert stages[-1] == klyra.Stage.ANSWERED
 
+    # After an earlier failure too, the message is the stop's, never empty
+    # nor the earlier text the SDK's handle kept.
+    with pytest.raises(klyra.UsageError):
+        client.identify(service.song[:100], rate=3)
     with pytest.raises(klyra.CancelledError) as cancelled:
         client.identify(service.excerpt_wav,
                         progress=lambda stage: stage != klyra.Stage.FINGERPRINTED)
     assert cancelled.value.code == 11
+    assert cancelled.value.message == "stopped by the progress callable at stage FINGERPRINTED"
 
     def broken(stage):
         raise RuntimeError("listener failed")
@@ -165,3 +232,35 @@ def test_progress_callable_sees_the_stages_and_can_stop(client, service):
 
 def test_version(client):
     assert client.version.count(".") == 2
+
+
+def test_identify_against_a_silent_server_ends_at_the_timeout():
+    # Accepts the connection and never answers.
+    with socket.socket() as silent:
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(4)
+        address = f"127.0.0.1:{silent.getsockname()[1]}"
+        with klyra.Client(CLIENT_ID, redirector=f"127.0.0.1:{unused_port()}", server=address,
+                          timeout=1.0) as client:
+            started = time.monotonic()
+            with pytest.raises(klyra.AnswerTimeoutError):
+                client.identify(melody(3, 5), RATE)
+            assert time.monotonic() - started < 5
+    with pytest.raises(ValueError, match="timeout"):
+        klyra.Client(CLIENT_ID, timeout=float("nan"))
+
+
+@pytest.mark.parametrize(
+    "tags, refused",
+    [
+        ({"title": "cut\0here"}, "NUL"),
+        ({"artist": "\0"}, "NUL"),
+        ({"track_number": 2**40}, "track_number"),
+        ({"media_index": -2}, "media_index"),
+    ],
+)
+def test_upload_arguments_the_sdk_would_cut_are_refused(tags, refused):
+    with klyra.Client(CLIENT_ID, redirector=f"127.0.0.1:{unused_port()}",
+                      server=f"127.0.0.1:{unused_port()}") as client:
+        with pytest.raises(ValueError, match=refused):
+            client.upload(melody(3, 5), RATE, **{"title": "T", "artist": "A", **tags})

@@ -83,19 +83,30 @@ size_t CatalogueFollower::CatchUpInBulk() {
   MutexLock lock(loading_);
   if (lastChange_ < 0) lastChange_ = store_.LastChange();
   size_t added = 0;
-  matcher_.AddBulk([&](const auto& add) REQUIRES(loading_) {
-    for (int64_t before = -1; before != last_;) {
-      before = last_;
-      ReadBatch([&](const RecordingFingerprints& recording) REQUIRES(loading_) {
-        if (Takes(recording)) {
-          add(recording);
-          held_.fetch_add(1, std::memory_order_relaxed);
-          ++added;
-        }
-      });
-    }
-    return last_;
-  });
+  // A bulk that fails (its segment files cannot be written) adds nothing:
+  // the recordings it read are read again by the next catch-up.
+  const int64_t start = last_;
+  const std::set<int64_t> indexed = indexed_;
+  try {
+    matcher_.AddBulk([&](const auto& add) REQUIRES(loading_) {
+      for (int64_t before = -1; before != last_;) {
+        before = last_;
+        ReadBatch([&](const RecordingFingerprints& recording) REQUIRES(loading_) {
+          if (Takes(recording)) {
+            add(recording);
+            held_.fetch_add(1, std::memory_order_relaxed);
+            ++added;
+          }
+        });
+      }
+      return last_;
+    });
+  } catch (const SegmentError&) {
+    last_ = start;
+    indexed_ = indexed;
+    held_.fetch_sub(added, std::memory_order_relaxed);
+    throw;
+  }
   return added;
 }
 

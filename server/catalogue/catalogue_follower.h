@@ -45,7 +45,8 @@ class CatalogueFollower {
   // recordings it added. Raises StoreError.
   size_t CatchUp();
   // The same, written straight into new index segments: for a large backlog
-  // (start-up, import, reindex). Raises StoreError and SegmentError.
+  // (start-up, import, reindex). Raises StoreError and SegmentError; after a
+  // SegmentError nothing was added, and CatchUp reads the same recordings.
   size_t CatchUpInBulk();
   // CatchUp, then whether every recording up to recordingId has been met.
   // Raises StoreError.

@@ -1,5 +1,10 @@
 #include "server/catalogue/catalogue_rows.h"
 
+#include <limits>
+
+#include "server/catalogue/catalogue_store.h"
+#include "server/match/fingerprint_frames.h"
+
 namespace klyra::server {
 namespace {
 
@@ -13,6 +18,28 @@ constexpr int kAlbumColumnCount = 8;
 
 std::string Select(const char* columns, const std::string& rest) {
   return std::string("SELECT ") + columns + rest;
+}
+
+// A 32-bit value of row (a duration, an ordinal, a place on an album) within
+// [least, INT32_MAX]: a damaged or hand-edited file may hold any 64-bit
+// number, and one out of range must not wrap into a valid-looking one.
+int32_t Int32At(const CatalogueRow& row, int column, int64_t least, const char* what) {
+  const int64_t value = row.Int(column);
+  if (value < least || value > std::numeric_limits<int32_t>::max()) {
+    throw StoreError("catalogue row holds " + std::string(what) + " " + std::to_string(value) +
+                     ", out of range: the file is damaged");
+  }
+  return static_cast<int32_t>(value);
+}
+
+// Catalogue numbers (song, album, recording ids) count from 1.
+int64_t IdAt(const CatalogueRow& row, int column, const char* what) {
+  const int64_t value = row.Int(column);
+  if (value < 1) {
+    throw StoreError("catalogue row holds " + std::string(what) + " " + std::to_string(value) +
+                     ": the file is damaged");
+  }
+  return value;
 }
 
 }  // namespace
@@ -77,19 +104,19 @@ std::string RecordingsOfShardsAfterQuery(const ParameterMarks& marks, const Song
 
 CatalogueSong ReadSong(const CatalogueRow& row) {
   CatalogueSong song;
-  song.id = row.Int(0);
+  song.id = IdAt(row, 0, "song id");
   song.title = row.Text(1);
   song.artist = row.Text(2);
   song.genre = row.Text(3);
   song.isrc = row.Text(4);
-  song.durationMs = static_cast<int32_t>(row.Int(5));
+  song.durationMs = Int32At(row, 5, -1, "duration");
   song.uploader = row.Text(6);
   return song;
 }
 
 AlbumRecord ReadAlbum(const CatalogueRow& row) {
   AlbumRecord album;
-  album.id = row.Int(0);
+  album.id = IdAt(row, 0, "album id");
   album.title = row.Text(1);
   album.artist = row.Text(2);
   album.ean = row.Text(3);
@@ -102,18 +129,18 @@ AlbumRecord ReadAlbum(const CatalogueRow& row) {
 
 AlbumRecord ReadAlbumOfSong(const CatalogueRow& row) {
   AlbumRecord album = ReadAlbum(row);
-  album.mediaIndex = static_cast<int32_t>(row.Int(kAlbumColumnCount));
-  album.trackNumber = static_cast<int32_t>(row.Int(kAlbumColumnCount + 1));
+  album.mediaIndex = Int32At(row, kAlbumColumnCount, -1, "medium number");
+  album.trackNumber = Int32At(row, kAlbumColumnCount + 1, -1, "track number");
   return album;
 }
 
 AlbumTrack ReadAlbumTrack(const CatalogueRow& row) {
-  return AlbumTrack{ReadSong(row), static_cast<int32_t>(row.Int(kSongColumnCount)),
-                    static_cast<int32_t>(row.Int(kSongColumnCount + 1))};
+  return AlbumTrack{ReadSong(row), Int32At(row, kSongColumnCount, -1, "track number"),
+                    Int32At(row, kSongColumnCount + 1, -1, "medium number")};
 }
 
 SongListing ReadSongListing(const CatalogueRow& row) {
-  return SongListing{ReadSong(row), static_cast<int32_t>(row.Int(kSongColumnCount)),
+  return SongListing{ReadSong(row), Int32At(row, kSongColumnCount, 0, "recording count"),
                      row.Text(kSongColumnCount + 1)};
 }
 
@@ -123,15 +150,21 @@ ClientRecord ReadClient(const CatalogueRow& row) {
 
 void RecordingCollector::Add(const CatalogueRow& row) {
   RecordingFingerprints& fingerprints = current_.fingerprints;
-  const int64_t recordingId = row.Int(0);
+  const int64_t recordingId = IdAt(row, 0, "recording id");
   if (recordingId != fingerprints.recordingId && !fingerprints.phases.empty()) {
     visit_(current_);
     fingerprints.phases.clear();
   }
   fingerprints.recordingId = recordingId;
-  fingerprints.songId = row.Int(1);
-  fingerprints.ordinal = static_cast<int32_t>(row.Int(2));
-  fingerprints.phases.push_back(row.Bytes(3));
+  fingerprints.songId = IdAt(row, 1, "song id");
+  fingerprints.ordinal = Int32At(row, 2, 1, "recording ordinal");
+  std::vector<uint8_t> frames = row.Bytes(3);
+  if (frames.size() % kFingerprintBands != 0) {
+    throw StoreError("catalogue recording " + std::to_string(recordingId) + " holds " +
+                     std::to_string(frames.size()) +
+                     " fingerprint bytes, not whole frames: the file is damaged");
+  }
+  fingerprints.phases.push_back(std::move(frames));
   current_.source = row.Text(4);
   current_.uploader = row.Text(5);
   current_.contentHash = row.Text(6);

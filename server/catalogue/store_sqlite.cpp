@@ -194,6 +194,12 @@ void RequireIntact(sqlite3* db, const std::string& path) {
 void Migrate(sqlite3* db, const std::string& path) {
   Transaction transaction(db);
   const int64_t version = SingleInt(db, "PRAGMA user_version");
+  // user_version is any 32-bit number SQLite keeps without a check; a
+  // negative one would index before the migrations.
+  if (version < 0) {
+    throw StoreError("catalogue " + path + " holds schema version " + std::to_string(version) +
+                     ": not a version of this catalogue (the file is damaged)");
+  }
   if (version > kSchemaVersion) {
     throw StoreError("catalogue " + path + " is at schema version " + std::to_string(version) +
                      ", newer than this program's " + std::to_string(kSchemaVersion));

@@ -30,7 +30,8 @@ CatalogueCommands::CatalogueCommands(CLI::App& app) {
   clients->require_subcommand(1);
   clientsAdd_ = clients->add_subcommand("add", "list a client id, allowed to upload or not");
   addDb(clientsAdd_);
-  clientsAdd_->add_option("ID", clientId_, "client id")->required();
+  clientsAdd_->add_option("ID", clientId_,
+                          "client id (none with --upload: a new random one, shown only once)");
   clientsAdd_->add_flag("--upload", mayUpload_, "the client id may upload");
   clientsList_ = clients->add_subcommand("list", "show the listed client ids");
   addDb(clientsList_);

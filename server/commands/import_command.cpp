@@ -57,7 +57,8 @@ ImportCommands::ImportCommands(CLI::App& app) {
   import_->add_option("paths", paths_, "audio files or folders")->required();
   import_->add_flag("--tags-from-file-name", options_.tagsFromFileName,
                     "take artist and title from \"Artist - Title.ext\"");
-  import_->add_option("--threads", options_.threads, "decoding threads (default: cores)");
+  import_->add_option("--threads", options_.threads, "decoding threads (default: cores)")
+      ->check(ThreadCount(0));
   import_->add_flag("--force", options_.force,
                     "add files whose content the catalogue holds already");
   addIndexDir(import_);

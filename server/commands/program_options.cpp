@@ -4,11 +4,37 @@
 #include <pthread.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "server/node/node_error.h"
 
 namespace klyra::server {
+
+CLI::Validator FiniteRange(double least, double most) {
+  char text[64];
+  std::snprintf(text, sizeof text, "[%g - %g]", least, most);
+  const std::string range = text;
+  return CLI::Validator(
+      [least, most, range](std::string& value) -> std::string {
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !std::isfinite(number) || number < least ||
+            number > most) {
+          return "Value " + value + " not a finite number in range " + range;
+        }
+        return "";
+      },
+      "FLOAT in " + range);
+}
+
+CLI::Validator ThreadCount(unsigned least) {
+  return CLI::Range(least, 8 * std::max(1u, std::thread::hardware_concurrency()));
+}
 
 CLI::Validator AddressCheck(PortZero zero) {
   return CLI::Validator(

@@ -22,6 +22,14 @@ constexpr const char* kDefaultDb = "klyra-catalogue.db";
 constexpr const char* kDefaultListen = "127.0.0.1:8090";
 constexpr uint16_t kDefaultPort = 8090;
 
+// A finite number within [least, most]. CLI::Range alone lets "nan"
+// through: every comparison with it is false.
+CLI::Validator FiniteRange(double least, double most);
+
+// A thread count from least to 8 per core: more threads only cost memory and
+// start-up time (100,000 took minutes and left the process hung).
+CLI::Validator ThreadCount(unsigned least);
+
 // A --shard or --peer text checked while parsing, so that a bad text is a
 // usage error: the parser's ClusterError is the message.
 template <typename Parse>

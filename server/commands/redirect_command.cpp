@@ -23,7 +23,9 @@ RedirectCommand::RedirectCommand(CLI::App& app) {
       ->add_option("--health-ms", healthMs_,
                    "health-check every server this often, in ms (0: never)")
       ->capture_default_str();
-  command_->add_option("--threads", threads_, "worker threads")->capture_default_str();
+  command_->add_option("--threads", threads_, "worker threads")
+      ->check(ThreadCount(1))
+      ->capture_default_str();
   log_.AddTo(*command_);
 }
 

@@ -82,7 +82,8 @@ ServeCommand::ServeCommand(CLI::App& app) : flushRows_(MatcherSettings{}.freshRo
       ->check(serverAddress)
       ->type_name("HOST[:PORT]")
       ->allow_extra_args(false);
-  command_->add_option("--threads", threads_, "worker threads (default: cores, 2 to 8)");
+  command_->add_option("--threads", threads_, "worker threads (default: cores, 2 to 8)")
+      ->check(ThreadCount(0));
   command_
       ->add_option("--sync-ms", syncMs_,
                    "poll the catalogue for other nodes' recordings every this many ms (0: "
@@ -127,12 +128,12 @@ ServeCommand::ServeCommand(CLI::App& app) : flushRows_(MatcherSettings{}.freshRo
   command_
       ->add_option("--max-query-seconds", maxQuerySeconds_,
                    "longest identify or verify fingerprint searched, in seconds of audio")
-      ->check(CLI::Range(1.0, 3600.0))
+      ->check(FiniteRange(1.0, 3600.0))
       ->capture_default_str();
   command_
       ->add_option("--max-upload-seconds", maxUploadSeconds_,
                    "longest upload fingerprint taken, in seconds of audio (sets the body bound)")
-      ->check(CLI::Range(1.0, 86400.0))
+      ->check(FiniteRange(1.0, 86400.0))
       ->capture_default_str();
   command_
       ->add_option("--max-inflight-mib", maxInFlightMiB_,
@@ -140,10 +141,9 @@ ServeCommand::ServeCommand(CLI::App& app) : flushRows_(MatcherSettings{}.freshRo
       ->check(CLI::Range(1u, 65536u))
       ->capture_default_str();
   command_->add_flag("--create", create_, "create the catalogue file when it is missing");
-  openUploadsOption_ = command_->add_flag(
-      "--open-uploads,!--no-open-uploads", openUploads_,
-      "accept uploads from client ids the catalogue does not list (default: only when "
-      "listening on a loopback address)");
+  command_->add_flag("--open-uploads,!--no-open-uploads", openUploads_,
+                     "accept uploads from client ids the catalogue does not list (default: "
+                     "refused, whatever the listen address)");
   command_
       ->add_option("--uploads-per-minute", uploadsPerMinute_,
                    "uploads one client id may make per minute (0: no bound)")
@@ -170,7 +170,7 @@ int ServeCommand::Run() {
   options.threads = threads_;
   options.syncMs = syncMs_;
   options.healthMs = healthMs_;
-  if (openUploadsOption_->count() > 0) options.openUploads = openUploads_;
+  options.openUploads = openUploads_;
   options.uploadsPerMinute = uploadsPerMinute_;
   options.service.queryFrames = static_cast<size_t>(maxQuerySeconds_ * 1000.0 / kFrameMs);
   options.service.uploadFrames = static_cast<size_t>(maxUploadSeconds_ * 1000.0 / kFrameMs);

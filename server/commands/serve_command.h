@@ -21,7 +21,6 @@ class ServeCommand {
 
  private:
   CLI::App* command_;
-  CLI::Option* openUploadsOption_;
   bool openUploads_ = false;
   std::string db_ = kDefaultDb;
   std::string dbPasswordFile_;

@@ -1,7 +1,9 @@
 #include "server/http/http_server.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -11,6 +13,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "server/catalogue/client_key.h"
+#include "server/http/peer_shares.h"
 #include "server/request/form_field.h"
 #include "server/service/service_answer.h"
 
@@ -44,10 +48,14 @@ class BodyBudget {
 // handlers still queued in it, and with them their sessions, whose
 // destructors give their bytes back to the budget.
 struct HttpServer::State {
-  explicit State(const HttpLimits& limits) : limits(limits), budget(limits.inFlightBytes) {}
+  explicit State(const HttpLimits& limits)
+      : limits(limits),
+        budget(limits.inFlightBytes),
+        peers(limits.peerConnections, limits.peerInFlightBytes) {}
   HttpHandlers handlers;
   const HttpLimits limits;
   BodyBudget budget;
+  PeerShares peers;
   asio::io_context io;
   // The handlers that may take long run on pools of their own, so that the
   // workers stay free to read requests and answer the operators' pages at
@@ -101,20 +109,27 @@ class Session : public std::enable_shared_from_this<Session> {
       peerAddress_ = peer.address().to_string();
       record_.peer = peerAddress_ + ":" + std::to_string(peer.port());
     }
+    counted_ = state_->peers.AddConnection(peerAddress_);
   }
 
   ~Session() {
     state_->budget.Give(charged_);
+    state_->peers.GiveBytes(peerAddress_, charged_);
+    if (counted_) state_->peers.RemoveConnection(peerAddress_);
     // The request's buffers are freed by now; big ones would otherwise stay
     // in the heap, resident, until a later request reuses them.
     if (charged_ >= state_->limits.trimAfterBytes) malloc_trim(0);
   }
 
   void Start() {
+    // Beyond the peer's share of connections: closed before anything is read.
+    if (!counted_) return Close();
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(state_->limits.headerBytes));
     parser_->body_limit(state_->limits.bodyBytes);
-    stream_.expires_after(std::chrono::seconds(state_->limits.timeoutSeconds));
+    deadline_ =
+        std::chrono::steady_clock::now() + std::chrono::seconds(state_->limits.timeoutSeconds);
+    stream_.expires_at(deadline_);
     http::async_read_header(stream_, buffer_, *parser_,
                             beast::bind_front_handler(&Session::OnRead, shared_from_this()));
   }
@@ -137,6 +152,9 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (error)
       return Refuse(http::status::bad_request, "malformed HTTP request: " + error.message());
+    if (TooSlow()) {
+      return Refuse(http::status::request_timeout, "the request body arrives too slowly");
+    }
     if (!Charge()) {
       budgetWaitEnd_ =
           std::chrono::steady_clock::now() + std::chrono::milliseconds(state_->limits.budgetWaitMs);
@@ -147,16 +165,40 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void ReadOn() {
     if (parser_->is_done()) return Route(parser_->get());
+    // A body that sends nothing for the grace times out, within the
+    // request's own deadline.
+    stream_.expires_at(std::min(deadline_, std::chrono::steady_clock::now() + SlowBodyGrace()));
     http::async_read_some(stream_, buffer_, *parser_,
                           beast::bind_front_handler(&Session::OnRead, shared_from_this()));
   }
 
-  // Charges the body bytes received since the last charge; false when they
-  // do not fit in the budget now.
+  std::chrono::milliseconds SlowBodyGrace() const {
+    return std::chrono::milliseconds(state_->limits.slowBodyGraceMs);
+  }
+
+  // Whether the body, after the grace, has come slower than the least rate
+  // on average since its header.
+  bool TooSlow() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!bodyStarted_) bodyStarted_ = now;
+    const auto elapsed = now - *bodyStarted_;
+    if (parser_->is_done() || elapsed < SlowBodyGrace()) return false;
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    return static_cast<double>(parser_->get().body().size()) <
+           seconds * static_cast<double>(state_->limits.minBodyBytesPerSecond);
+  }
+
+  // Charges the body bytes received since the last charge to the budget and
+  // to the peer's share; false when they do not fit in either now.
   bool Charge() {
     const size_t held = parser_->get().body().size();
     if (held <= charged_) return true;
-    if (!state_->budget.Take(held - charged_)) return false;
+    const size_t piece = held - charged_;
+    if (!state_->budget.Take(piece)) return false;
+    if (!state_->peers.TakeBytes(peerAddress_, piece)) {
+      state_->budget.Give(piece);
+      return false;
+    }
     charged_ = held;
     return true;
   }
@@ -186,8 +228,11 @@ class Session : public std::enable_shared_from_this<Session> {
       return Offload(
           *state_->servicePool,
           [body = std::move(request.body())](Session& session) mutable {
-            return HttpPage{200, "text/xml",
-                            session.state_->handlers.identify(std::move(body), session.record_)};
+            std::string answer =
+                session.state_->handlers.identify(std::move(body), session.record_);
+            // A node that cannot answer yet says why in the status line too.
+            const int status = session.record_.outcome == Outcome::kNotReady ? 503 : 200;
+            return HttpPage{status, "text/xml", std::move(answer)};
           },
           request.version());
     }
@@ -198,7 +243,7 @@ class Session : public std::enable_shared_from_this<Session> {
       const std::string clientId = QueryValue(request.target(), "cid");
       record_.operation = Operation::kRedirect;
       record_.outcome = Outcome::kOk;
-      record_.clientId = clientId.substr(0, 64);
+      record_.clientId = ClientTag(clientId);
       return Answer(http::status::ok, "text/plain", state_->handlers.redirect(clientId),
                     request.version());
     }
@@ -228,7 +273,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (request.method() == http::verb::get && state_->handlers.page) {
       if (std::optional<HttpPage> page = state_->handlers.page(std::string(request.target()))) {
         record_.operation = Operation::kStatus;
-        record_.outcome = page->status < 400 ? Outcome::kOk : Outcome::kInternalError;
+        // A readiness page of 503 is the page's answer, not a failure.
+        record_.outcome = page->status < 400    ? Outcome::kOk
+                          : page->status == 503 ? Outcome::kNotReady
+                                                : Outcome::kInternalError;
         return Answer(static_cast<http::status>(page->status), page->contentType.c_str(),
                       std::move(page->body), request.version());
       }
@@ -261,6 +309,15 @@ class Session : public std::enable_shared_from_this<Session> {
   void Answer(http::status status, const char* type, std::string body, unsigned version) {
     record_.status = static_cast<int>(status);
     response_ = std::make_unique<http::response<http::string_body>>(status, version);
+    // Why a node is busy or not ready yet reaches the clients that report
+    // only the status line of a failed exchange (the SDK) as its phrase.
+    if (status == http::status::service_unavailable && !record_.detail.empty()) {
+      std::string phrase = record_.detail;
+      for (char& c : phrase) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+      }
+      response_->reason(phrase);
+    }
     response_->set(http::field::server, "klyra-server");
     response_->set(http::field::content_type, type);
     response_->keep_alive(false);
@@ -295,7 +352,10 @@ class Session : public std::enable_shared_from_this<Session> {
   std::unique_ptr<http::response<http::string_body>> response_;
   asio::steady_timer budgetRetry_;
   std::chrono::steady_clock::time_point budgetWaitEnd_;
-  size_t charged_ = 0;  // body bytes taken from the budget
+  size_t charged_ = 0;    // body bytes taken from the budget and the peer's share
+  bool counted_ = false;  // within the peer's share of connections
+  std::chrono::steady_clock::time_point deadline_;  // for the whole request to arrive
+  std::optional<std::chrono::steady_clock::time_point> bodyStarted_;
   HttpServer::State* state_;
   std::chrono::steady_clock::time_point started_;
   std::string peerAddress_;  // numeric, without the port
@@ -348,9 +408,29 @@ std::string InternalRequest::Header(const std::string& name) const {
   return found == klyraHeaders.end() ? "" : found->second;
 }
 
+namespace {
+
+// The limits with the peer shares' defaults filled in.
+HttpLimits WithPeerShares(HttpLimits limits) {
+  if (limits.peerInFlightBytes == 0) {
+    limits.peerInFlightBytes = std::max(limits.bodyBytes, limits.inFlightBytes / 4);
+  }
+  if (limits.peerConnections == 0) {
+    rlimit descriptors{};
+    const size_t available =
+        getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY
+            ? static_cast<size_t>(descriptors.rlim_cur)
+            : 4096;
+    limits.peerConnections = std::max<size_t>(64, available / 4);
+  }
+  return limits;
+}
+
+}  // namespace
+
 HttpServer::HttpServer(const std::string& host, uint16_t port, HttpHandlers handlers,
                        HttpLimits limits)
-    : state_(std::make_unique<State>(limits)) {
+    : state_(std::make_unique<State>(WithPeerShares(limits))) {
   if (limits.inFlightBytes < limits.bodyBytes) {
     throw HttpError(HttpErrorCode::kBadLimits,
                     "the in-flight budget must hold at least one largest body");

@@ -10,7 +10,9 @@
 // answer, which always carries Content-Length. Malformed, oversized or slow
 // requests get an error answer (or are closed) without disturbing others.
 // Request bodies in flight share one memory budget: a body that would pass it
-// waits briefly for others to end, then gets 503 with an error document.
+// waits briefly for others to end, then gets 503 with an error document. One
+// peer address holds at most its share of that budget and of the
+// connections, and a body that stalls or trickles is dropped.
 #pragma once
 
 #include <cstddef>
@@ -100,6 +102,18 @@ struct HttpLimits {
   size_t inFlightBytes = 64 * 1024 * 1024;
   // How long a body waits for the budget before it gets 503.
   int budgetWaitMs = 2000;
+  // What one peer address may hold: body bytes in flight (0: a quarter of
+  // inFlightBytes, at least bodyBytes) and connections at once (0: a quarter
+  // of the process's file descriptors, at least 64). 29 stalled bodies of one
+  // peer took the whole 64 MiB budget before, and 19 of 21 identifications of
+  // others got 503.
+  size_t peerInFlightBytes = 0;
+  size_t peerConnections = 0;
+  // A body that stalls this long, or arrives slower than minBodyBytesPerSecond
+  // on average once this long has passed, is dropped: it would hold its
+  // budget until the request's time-out.
+  int slowBodyGraceMs = 2000;
+  size_t minBodyBytesPerSecond = 16 * 1024;
   // After a request of this many body bytes, freed memory goes back to the
   // system at once (malloc_trim): its buffers are the size of the body.
   size_t trimAfterBytes = 1024 * 1024;

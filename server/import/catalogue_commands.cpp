@@ -4,7 +4,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "base/terminal_text.h"
 #include "server/catalogue/catalogue_store.h"
+#include "server/catalogue/client_key.h"
 #include "server/import/catalogue_dump.h"
 #include "server/import/import_error.h"
 
@@ -20,9 +22,10 @@ std::string Shown(const std::optional<std::string>& text) { return text.value_or
 
 json Value(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
-// JSON for people and scripts: bytes that are not UTF-8 shown as U+FFFD.
+// JSON for people and scripts: bytes that are not UTF-8 shown as U+FFFD,
+// and control characters escaped, so that none reaches the terminal.
 void PrintJson(const json& value, std::ostream& out) {
-  out << value.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+  out << JsonTerminalSafe(value.dump(2, ' ', false, json::error_handler_t::replace)) << '\n';
 }
 
 template <typename... Values>
@@ -62,10 +65,15 @@ int ListSongsCommand(const std::string& db, bool asJson, std::ostream& out) {
                 "LENGTH", "RECORDINGS", "UPLOADER");
   for (const SongListing& row : songs) {
     const int32_t seconds = row.song.durationMs < 0 ? 0 : row.song.durationMs / 1000;
-    out << Format("%-8lld %-32.32s %-24.24s %-24.24s %5d:%02d %-10d %.32s\n",
-                  static_cast<long long>(row.song.id), Shown(row.song.title).c_str(),
-                  Shown(row.song.artist).c_str(), Shown(row.album).c_str(), seconds / 60,
-                  seconds % 60, row.recordings, row.song.uploader.value_or(kImported).c_str());
+    // Texts without their control characters (an escape sequence in a title
+    // would clear the screen), and the line again once its columns are cut.
+    out << TerminalSafe(Format(
+               "%-8lld %-32.32s %-24.24s %-24.24s %5d:%02d %-10d %.32s",
+               static_cast<long long>(row.song.id), TerminalSafe(Shown(row.song.title)).c_str(),
+               TerminalSafe(Shown(row.song.artist)).c_str(), TerminalSafe(Shown(row.album)).c_str(),
+               seconds / 60, seconds % 60, row.recordings,
+               TerminalSafe(row.song.uploader.value_or(kImported)).c_str()))
+        << '\n';
   }
   return 0;
 }
@@ -93,12 +101,19 @@ int StatsCommand(const std::string& db, bool asJson, std::ostream& out) {
   return 0;
 }
 
-int AddClientCommand(const std::string& db, const std::string& clientId, bool mayUpload,
+int AddClientCommand(const std::string& db, const std::string& given, bool mayUpload,
                      std::ostream& out) {
-  if (clientId.empty())
-    throw ImportError(ImportErrorCode::kBadArgument, "a client id is not empty");
-  OpenCatalogueStore(db, OpenMode::kCreate)->SetClient(ClientRecord{clientId, mayUpload});
-  out << "client " << clientId << (mayUpload ? " may upload\n" : " may not upload\n");
+  if (given.empty() && !mayUpload) {
+    throw ImportError(ImportErrorCode::kBadArgument,
+                      "clients add: give a client id, or --upload for a new one");
+  }
+  const std::string clientId = given.empty() ? GenerateClientKey() : given;
+  OpenCatalogueStore(db, OpenMode::kCreate)
+      ->SetClient(ClientRecord{ClientKeyHash(clientId), mayUpload});
+  if (given.empty()) {
+    out << "new client id (shown only now; the catalogue keeps its hash): " << clientId << "\n";
+  }
+  out << "client " << ClientTag(clientId) << (mayUpload ? " may upload\n" : " may not upload\n");
   return 0;
 }
 
@@ -106,17 +121,20 @@ int ListClientsCommand(const std::string& db, std::ostream& out) {
   const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kReadOnly);
   out << Format("%-40s %s\n", "CLIENT", "UPLOAD");
   for (const ClientRecord& client : store->ListClients()) {
-    out << Format("%-40s %s\n", client.id.c_str(), client.mayUpload ? "yes" : "no");
+    out << Format("%-40s %s\n", TerminalSafe(client.id).c_str(), client.mayUpload ? "yes" : "no");
   }
   return 0;
 }
 
 int RemoveClientCommand(const std::string& db, const std::string& clientId, std::ostream& out) {
-  if (!OpenCatalogueStore(db, OpenMode::kExisting)->RemoveClient(clientId)) {
-    out << "no client " << clientId << " in " << ShownLocation(db) << "\n";
+  const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kExisting);
+  // Listed by its hash, or as itself by an older version.
+  const bool hashed = store->RemoveClient(ClientKeyHash(clientId));
+  if (!store->RemoveClient(clientId) && !hashed) {
+    out << "no client " << ClientTag(clientId) << " in " << ShownLocation(db) << "\n";
     return 1;
   }
-  out << "client " << clientId << " removed\n";
+  out << "client " << ClientTag(clientId) << " removed\n";
   return 0;
 }
 

@@ -17,7 +17,9 @@ namespace klyra::server {
 int ListSongsCommand(const std::string& db, bool json, std::ostream& out);
 int StatsCommand(const std::string& db, bool json, std::ostream& out);
 
-// Adds the client id or replaces its rights (creates the catalogue).
+// Lists the client id's hash with its rights, replacing those listed (creates
+// the catalogue). An empty clientId with mayUpload: a new random id, printed
+// once. Lines name the id by its ClientTag only.
 int AddClientCommand(const std::string& db, const std::string& clientId, bool mayUpload,
                      std::ostream& out);
 int ListClientsCommand(const std::string& db, std::ostream& out);

@@ -15,6 +15,8 @@
 #include <set>
 #include <thread>
 
+#include "base/terminal_text.h"
+#include "server/catalogue/record_text_bounds.h"
 #include "server/import/album_artist_tag.h"
 #include "server/import/audio_file_fingerprints.h"
 #include "server/import/import_error.h"
@@ -33,13 +35,14 @@ struct Outcome {
   std::optional<NewRecording> recording;
   bool skipped = false;
   std::string error;
+  std::vector<OverlongText> cut;  // tags cut to their bound
 };
 
 // Reads and fingerprints one file for the import, unless its content is
 // stored already.
 Outcome Prepare(CatalogueStore& store, size_t index, const std::string& path,
                 const ImportOptions& options) {
-  Outcome outcome{index, path, std::nullopt, false, ""};
+  Outcome outcome{index, path, std::nullopt, false, "", {}};
   try {
     const std::string hash = FileContentHash(path);
     if (!options.force && store.HasContent(hash)) {
@@ -48,6 +51,7 @@ Outcome Prepare(CatalogueStore& store, size_t index, const std::string& path,
     }
     outcome.recording = FingerprintFile(path, options.tagsFromFileName);
     outcome.recording->contentHash = hash;
+    outcome.cut = CutOverlongTexts(*outcome.recording);
   } catch (const StoreError& error) {
     outcome.error = path + ": " + error.what();
   } catch (const std::exception& error) {
@@ -180,10 +184,16 @@ ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& 
         outcome.error = outcome.path + ": " + error.what();
       }
     }
+    if (outcome.recording && !outcome.skipped) {
+      for (const OverlongText& text : outcome.cut) {
+        log << "\r" << TerminalSafe(outcome.path) << ": warning: " << text.field << " of "
+            << text.bytes << " bytes cut to " << kMaxRecordTextBytes << "\n";
+      }
+    }
     if (outcome.skipped) ++report.skipped;
     if (!outcome.error.empty()) {
       ++report.failed;
-      log << "\r" << outcome.error << "\n";
+      log << "\r" << TerminalSafe(outcome.error) << "\n";
     }
     bar.Update(done + 1);
   }

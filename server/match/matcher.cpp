@@ -126,14 +126,20 @@ size_t Matcher::Arrays() const {
   return count;
 }
 
-size_t Matcher::Recordings() const {
-  std::unordered_set<int64_t> ids;
+size_t Matcher::Recordings() const { return Served().recordings; }
+
+Matcher::ServedCounts Matcher::Served() const {
+  std::unordered_set<int64_t> recordings;
+  std::unordered_set<int64_t> songs;
   const SegmentSet::Reader reader = segments_.Read();
   for (const IndexSegment* segment : reader.Segments()) {
-    for (size_t i = 0; i < segment->RecordingCount(); ++i)
-      ids.insert(segment->Recording(i).recordingId);
+    for (size_t i = 0; i < segment->RecordingCount(); ++i) {
+      const SegmentRecording& recording = segment->Recording(i);
+      recordings.insert(recording.recordingId);
+      songs.insert(recording.songId);
+    }
   }
-  return ids.size();
+  return ServedCounts{songs.size(), recordings.size()};
 }
 
 // One query's posting lists, shortest first, and the votes cast from them

@@ -144,9 +144,15 @@ class Matcher {
   bool Accepts(const MatchResult& match) const { return match.score >= settings_.acceptScore; }
   // Fingerprint arrays indexed: per recording its views times its phases.
   size_t Arrays() const;
-  // Recordings indexed (each counted once, whatever its arrays); goes over
-  // every segment's table.
+  // Recordings indexed (each counted once, whatever its arrays) and the
+  // songs they belong to: what this node serves. Each goes over every
+  // segment's table (some milliseconds for 100,000 recordings).
   size_t Recordings() const;
+  struct ServedCounts {
+    size_t songs = 0;
+    size_t recordings = 0;
+  };
+  ServedCounts Served() const;
   size_t IndexEntries() const { return segments_.Entries(); }
   // Bytes of postings and stored rows, mapped or on the heap.
   size_t IndexBytes() const { return segments_.Bytes(); }

@@ -65,6 +65,19 @@ uint64_t BlockLength(size_t block, uint64_t bodyEnd) {
 
 uint64_t Align8(uint64_t value) { return (value + 7) & ~uint64_t{7}; }
 
+// size bytes of fd from its start into out; a file shorter than its size
+// said a moment ago is truncated.
+void ReadAt(int fd, void* out, size_t size, const std::string& name) {
+  auto* bytes = static_cast<uint8_t*>(out);
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = pread(fd, bytes + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw SegmentError::System("reading " + name);
+    if (n == 0) throw SegmentError::Corruption(name + " is truncated");
+    done += static_cast<size_t>(n);
+  }
+}
+
 void WriteAt(int fd, const void* data, size_t size, uint64_t offset) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {
@@ -230,17 +243,30 @@ void SegmentWriter::Finish() {
   if (fsync(fd_) != 0) throw SegmentError::System("syncing a segment");
 }
 
-std::shared_ptr<MappedSegment> MappedSegment::Open(int fd, const std::string& name, int keySteps) {
+std::shared_ptr<MappedSegment> MappedSegment::Open(int fd, const std::string& name, int keySteps,
+                                                   size_t copyUpToBytes) {
   struct stat status {};
   if (fstat(fd, &status) != 0) throw SegmentError::System("reading " + name);
+  if (!S_ISREG(status.st_mode)) throw SegmentError::Corruption(name + " is not a regular file");
   const auto size = static_cast<size_t>(status.st_size);
   if (size < kHeaderBytes) throw SegmentError::Corruption(name + " is truncated");
-  void* address = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-  if (address == MAP_FAILED) throw SegmentError::System("mapping " + name);
   std::shared_ptr<MappedSegment> segment(new MappedSegment());
   segment->name_ = name;
-  segment->base_ = static_cast<const uint8_t*>(address);
-  segment->size_ = size;
+  if (size <= copyUpToBytes) {
+    // A copy of its own: nothing done to the file afterwards reaches it.
+    void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) throw SegmentError::System("reading " + name);
+    segment->base_ = static_cast<const uint8_t*>(address);
+    segment->size_ = size;
+    ReadAt(fd, address, size, name);
+    mprotect(address, size, PROT_READ);
+  } else {
+    void* address = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (address == MAP_FAILED) throw SegmentError::System("mapping " + name);
+    segment->base_ = static_cast<const uint8_t*>(address);
+    segment->size_ = size;
+    segment->guard_ = std::make_unique<TruncationGuard>(address, size);
+  }
 
   Header header{};
   std::memcpy(&header, segment->base_, sizeof header);
@@ -255,6 +281,13 @@ std::shared_ptr<MappedSegment> MappedSegment::Open(int fd, const std::string& na
   if (header.keySteps != static_cast<uint32_t>(keySteps))
     throw SegmentError::Mismatch(name + " was built with other index keys");
   const uint64_t slots = uint64_t{1} << std::min<uint32_t>(header.directoryBits, 40);
+  // Counts bounded first, so that no product below can wrap.
+  if (header.rows > kMaxSegmentRows || header.recordings > size / sizeof(SegmentRecording) ||
+      header.entries > size / sizeof(uint32_t) || header.rowsOffset > size ||
+      header.recordingsOffset > size || header.directoryOffset > size ||
+      header.entriesOffset > size) {
+    throw SegmentError::Corruption(name + " is truncated or its header is inconsistent");
+  }
   if (header.fileSize != size || header.rowBits < 1 || header.rowBits > 32 ||
       header.directoryBits < 1 || header.directoryBits > 40 ||
       header.blockBytes != kSegmentBlockBytes || header.rowsOffset != kHeaderBytes ||
@@ -287,7 +320,26 @@ std::shared_ptr<MappedSegment> MappedSegment::Open(int fd, const std::string& na
     throw SegmentError::Corruption(name + " fails its checksum in block " +
                                    std::to_string(*segment->DamagedBlock()) +
                                    " (its recordings table)");
+  segment->CheckRecordings();
   return segment;
+}
+
+// The recordings table (checked against its block sums at open) stays
+// inside the rows: a file written otherwise, by hand or with sums made to
+// fit, is refused here instead of read out of bounds later. The directory
+// and the postings are checked block by block when first read.
+void MappedSegment::CheckRecordings() const {
+  uint64_t nextRow = 0;
+  for (size_t i = 0; i < recordingCount_; ++i) {
+    const SegmentRecording& recording = recordings_[i];
+    if (recording.firstRow != nextRow || recording.frames > totalRows_ - nextRow) {
+      throw SegmentError::Corruption(name_ + ": recording " + std::to_string(i) +
+                                     " lies outside its rows");
+    }
+    nextRow += recording.frames;
+  }
+  if (nextRow != totalRows_)
+    throw SegmentError::Corruption(name_ + ": its recordings do not cover its rows");
 }
 
 MappedSegment::~MappedSegment() {

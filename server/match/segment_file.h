@@ -18,6 +18,7 @@
 #include "server/match/index_segment.h"
 #include "server/match/posting_coding.h"
 #include "server/match/segment_error.h"
+#include "server/match/truncation_guard.h"
 
 namespace klyra::server {
 
@@ -110,10 +111,19 @@ class SegmentWriter {
 
 class MappedSegment : public IndexSegment {
  public:
-  // Maps the segment in fd (which may be closed afterwards) and checks its
-  // header, block sums, recordings table and key steps. Raises SegmentError
-  // (kCorruption, kMismatch or kSystem), naming `name`.
-  static std::shared_ptr<MappedSegment> Open(int fd, const std::string& name, int keySteps);
+  // Reads the segment in fd (which may be closed afterwards) and checks its
+  // header, block sums, recordings table (and that its recordings stay
+  // inside its rows) and key steps. Raises SegmentError (kCorruption,
+  // kMismatch or kSystem), naming `name`; a file that is not a regular one
+  // is kCorruption. A segment of at most copyUpToBytes is copied into memory
+  // of its own; a larger one is mapped, and a cut to its file underneath makes it read as
+  // empty (TruncationGuard) instead of faulting.
+  static std::shared_ptr<MappedSegment> Open(int fd, const std::string& name, int keySteps,
+                                             size_t copyUpToBytes = kCopiedSegmentBytes);
+  // 256 MiB: the segments of fresh uploads and of the first merges, which
+  // are most of a folder's files, cost a read at start and no more memory
+  // than their mapped pages would once searched.
+  static constexpr size_t kCopiedSegmentBytes = size_t{256} << 20;
   ~MappedSegment() override;
   MappedSegment(const MappedSegment&) = delete;
   MappedSegment& operator=(const MappedSegment&) = delete;
@@ -128,6 +138,8 @@ class MappedSegment : public IndexSegment {
   size_t Entries() const override { return entryCount_; }
   uint64_t TotalRows() const override { return totalRows_; }
   size_t Bytes() const override { return size_; }
+  // The mapped file was cut short while in use: the segment reads as empty.
+  bool Truncated() const { return guard_ && guard_->Damaged(); }
 
   const std::string& Name() const { return name_; }
   // The first block found failing its checksum, if any: the segment must
@@ -140,6 +152,7 @@ class MappedSegment : public IndexSegment {
  private:
   MappedSegment() = default;
   PostingRange InSlot(const KeySlot& slot) const;
+  void CheckRecordings() const;
 
   // Whether bytes [begin, begin + bytes) of the body lie in blocks that
   // match their sums, checking those not checked before.
@@ -168,6 +181,7 @@ class MappedSegment : public IndexSegment {
   size_t bodyEnd_ = 0;
   std::unique_ptr<std::atomic<uint8_t>[]> states_;
   mutable std::atomic<size_t> firstDamaged_{SIZE_MAX};
+  std::unique_ptr<TruncationGuard> guard_;  // mapped segments only
 };
 
 }  // namespace klyra::server

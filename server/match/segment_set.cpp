@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -62,6 +63,10 @@ struct Manifest {
 // Nothing when the manifest is missing; SegmentError when it is damaged.
 std::optional<Manifest> ReadManifest(const std::string& path, int keySteps,
                                      const std::string& recipe) {
+  // stat, unlike open, does not wait on a FIFO.
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    throw SegmentError::Corruption(path + " is not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::stringstream buffer;
@@ -153,7 +158,9 @@ void SegmentSet::Open() {
   if (manifest) {
     for (const std::string& name : manifest->segments) {
       const std::string path = directory_ + "/" + name;
-      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      // O_NONBLOCK: a FIFO put in a segment's place must not block the
+      // start; Open then refuses it as no regular file.
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
       try {
         if (fd < 0) throw SegmentError::System("opening " + path);
         opened.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keys.steps), path});
@@ -306,25 +313,46 @@ size_t SegmentSet::SegmentCount() const {
 }
 
 void SegmentSet::Work() {
+  // After a failure (a full or vanished index folder) the frozen segment is
+  // written again only after a pause, 1 s doubling to 60 s, and the failure
+  // is said once per episode: it was retried at once, and a full disk made
+  // 116,712 lines in 6 minutes and kept a core busy. Meanwhile new
+  // recordings stay searchable in memory (the frozen and the fresh segment).
+  constexpr std::chrono::seconds kFirstPause{1};
+  constexpr std::chrono::seconds kLongestPause{60};
+  std::chrono::seconds pause{0};
+  std::chrono::steady_clock::time_point retryAt;
   for (;;) {
+    const auto due = [&] {
+      return pause.count() == 0 || std::chrono::steady_clock::now() >= retryAt;
+    };
     {
       // A query that meets a damaged block does not wake this thread (it
       // may hold the lists' read lock, and waking takes workMutex_): it is
       // seen here within kDamageCheckInterval.
       MutexLock lock(workMutex_);
-      work_.wait_for(lock.Native(), kDamageCheckInterval, [this]() REQUIRES(workMutex_) {
+      work_.wait_for(lock.Native(), kDamageCheckInterval, [&]() REQUIRES(workMutex_) {
         ReadLock lists(mutex_);
-        return stopping_ || frozen_ != nullptr || AnyDamaged();
+        return stopping_ || (frozen_ != nullptr && due()) || AnyDamaged();
       });
       if (stopping_) return;
       busy_ = true;
     }
     try {
       DropDamaged();
-      WriteFrozen();
-      MergeSome();
+      if (due()) {
+        WriteFrozen();
+        MergeSome();
+        if (pause.count() != 0) Log("index upkeep works again: new recordings are written");
+        pause = std::chrono::seconds(0);
+      }
     } catch (const SegmentError& error) {
-      Log(std::string("index upkeep failed: ") + error.what());
+      if (pause.count() == 0) {
+        Log(std::string("index upkeep failed: ") + error.what() +
+            "; new recordings stay in memory, retried after 1 s and then ever more seldom");
+      }
+      pause = std::clamp(pause * 2, kFirstPause, kLongestPause);
+      retryAt = std::chrono::steady_clock::now() + pause;
     }
     MutexLock lock(workMutex_);
     busy_ = false;

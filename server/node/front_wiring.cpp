@@ -33,28 +33,13 @@ std::vector<NodeStatus> NodesOf(const Balancer& balancer, const std::vector<Host
   return nodes;
 }
 
-namespace {
-
-// Health pings (every redirector's, twice a second) and the operators' own
-// pages are logged at debug level, other requests at the log's choice.
-void LogRequest(RequestLog& log, const ExchangeRecord& record) {
-  const bool routine =
-      ((record.operation == Operation::kPing || record.operation == Operation::kInternal) &&
-       record.outcome == Outcome::kOk) ||
-      record.operation == Operation::kStatus;
-  if (routine && !log.Enabled(LogLevel::kDebug)) return;
-  log.Request(record);
-}
-
-}  // namespace
-
 std::function<void(const ExchangeRecord&)> RequestObserver(ServerMetrics& metrics,
                                                            RecentIdentifications& recent,
                                                            RequestLog& log) {
   return [&metrics, &recent, &log](const ExchangeRecord& record) {
     metrics.Count(record);
     recent.Add(record);
-    LogRequest(log, record);
+    log.Request(record);
   };
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <boost/asio/ip/address.hpp>
 #include <chrono>
 #include <cstdio>
 
@@ -79,13 +78,8 @@ struct Node::Parts {
 
 namespace {
 
-// Whether the numeric host names this machine only: uploads are then open
-// by default.
-bool IsLoopback(const std::string& host) {
-  boost::system::error_code error;
-  const boost::asio::ip::address address = boost::asio::ip::make_address(host, error);
-  return !error && address.is_loopback();
-}
+// The service's answer while the index loads.
+const std::string kLoadingReason = std::string(kLoadingIndex) + "; ask again shortly";
 
 ClusterView ClusterViewOf(const ShardSet& shards, const ClusterPeers& peers,
                           const ShardFanOut& fanOut, size_t held) {
@@ -153,12 +147,13 @@ void Node::Parts::OpenIndex() {
   settings.holds = shards.Text();
   const std::string indexDir = IndexDirectory(options.db, options.indexDir, shards);
   try {
-    matcher = std::make_unique<Matcher>(settings, indexDir, log.Sink(LogLevel::kInfo));
+    // The matcher speaks only of faults: damaged segments, failed upkeep.
+    matcher = std::make_unique<Matcher>(settings, indexDir, log.Sink(LogLevel::kWarn));
   } catch (const SegmentError& error) {
     // Another node on this machine holds the directory: this one keeps its
     // index in memory.
     log.Log(LogLevel::kWarn, std::string(error.what()) + "; this node keeps its index in memory");
-    matcher = std::make_unique<Matcher>(settings, "", log.Sink(LogLevel::kInfo));
+    matcher = std::make_unique<Matcher>(settings, "", log.Sink(LogLevel::kWarn));
   }
   follower = std::make_unique<CatalogueFollower>(*catalogue, *matcher, log.Sink(LogLevel::kInfo),
                                                  shards.Songs());
@@ -188,7 +183,7 @@ void Node::Parts::IndexUpload(const RecordingFingerprints& recording) {
 }
 
 void Node::Parts::OpenService() {
-  rules.openUploads = options.openUploads.value_or(IsLoopback(options.listen.host));
+  rules.openUploads = options.openUploads;
   rules.uploadsPerMinute = options.uploadsPerMinute;
   rules.placesPerUploader = options.placesPerUploader;
   search = std::make_unique<ShardedSearch>(*matcher, shards, fanOut.get());
@@ -221,11 +216,7 @@ void Node::Parts::OpenFront() {
       });
   HttpHandlers handlers;
   handlers.identify = [this](std::string body, ExchangeRecord& record) {
-    if (!loaded.load()) {
-      record.outcome = Outcome::kInternalError;
-      record.detail = "the index is loading";
-      return ErrorAnswer(ServiceCode::kInternalError, "the index is loading: try again shortly");
-    }
+    if (!loaded.load()) return service->NotReadyAnswer(std::move(body), record, kLoadingReason);
     return service->AnswerForm(std::move(body), record);
   };
   handlers.redirect = [this](const std::string& clientId) {
@@ -278,7 +269,16 @@ void Node::Parts::OpenMembership() {
 // Every stored recording into the index, then polling for other nodes'.
 void Node::Parts::Load() {
   const auto opening = std::chrono::steady_clock::now();
-  const size_t loadedRecordings = follower->CatchUpInBulk();
+  size_t loadedRecordings = 0;
+  try {
+    loadedRecordings = follower->CatchUpInBulk();
+  } catch (const SegmentError& error) {
+    // A full index folder: the node serves from memory what it cannot write
+    // (the upkeep tries again, ever more seldom).
+    log.Log(LogLevel::kWarn,
+            std::string(error.what()) + "; the recordings not in segments are indexed in memory");
+    loadedRecordings = follower->CatchUp();
+  }
   loaded = true;
   const double startSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();

@@ -49,8 +49,10 @@ struct NodeOptions {
   unsigned syncMs = 250;
   // Health-check the redirectTo servers, and the peers, this often (0: never).
   unsigned healthMs = 500;
-  // Unset: open on a loopback listen address only.
-  std::optional<bool> openUploads;
+  // Client ids the catalogue does not list may upload: only when asked for,
+  // whatever the listen address (a loopback one is where a server sits behind
+  // a local reverse proxy).
+  bool openUploads = false;
   unsigned uploadsPerMinute = 60;
   size_t placesPerUploader = UploadRules{}.placesPerUploader;
   ServiceLimits service;

@@ -17,7 +17,7 @@ namespace klyra::server {
 
 struct RecentIdentification {
   int64_t unixMs = 0;              // when it was answered
-  std::string clientId;            // as the client sent it
+  std::string clientId;            // its ClientTag
   std::optional<MatchNote> match;  // nothing: no match or a failure
   Outcome outcome = Outcome::kOk;
   double latencyMs = 0.0;

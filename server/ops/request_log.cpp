@@ -5,6 +5,8 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "base/terminal_text.h"
+
 namespace klyra::server {
 namespace {
 
@@ -38,24 +40,30 @@ std::string UtcNow() {
 }
 
 // A value of a text line: bare when it is one plain word, else quoted with
-// quotes, backslashes and control bytes escaped.
+// quotes, backslashes and control characters (C0, DEL, C1, U+2028, U+2029:
+// ControlLengthAt) escaped byte by byte.
 std::string TextValue(const std::string& value) {
   bool plain = !value.empty();
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= ' ' || byte == '"' || byte == '\\' || byte == '=' || byte == 0x7f) plain = false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == ' ' || c == '"' || c == '\\' || c == '=' || ControlLengthAt(value, i) > 0) {
+      plain = false;
+    }
   }
   if (plain) return value;
   std::string quoted = "\"";
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
     if (c == '"' || c == '\\') {
       quoted += '\\';
       quoted += c;
-    } else if (byte < ' ' || byte == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      quoted += escaped;
+    } else if (const size_t control = ControlLengthAt(value, i); control > 0) {
+      for (size_t b = 0; b < control; ++b, ++i) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(value[i]));
+        quoted += escaped;
+      }
+      --i;
     } else {
       quoted += c;
     }
@@ -74,11 +82,7 @@ std::string TextLine(const std::string& time, LogLevel level, const std::string&
   std::string line = time + " " + LevelName(level) + " ";
   if (record == nullptr) {
     // The message is the server's own text, but may quote a client's.
-    for (const char c : message) {
-      const auto byte = static_cast<unsigned char>(c);
-      line += byte < ' ' || byte == 0x7f ? '?' : c;
-    }
-    return line;
+    return line + TerminalSafe(message);
   }
   line += std::string("request method=") + OperationName(record->operation) +
           " outcome=" + OutcomeName(record->outcome) + " client=" + TextValue(record->clientId) +
@@ -117,8 +121,9 @@ std::string JsonLine(const std::string& time, LogLevel level, const std::string&
     }
     if (!record->detail.empty()) line["detail"] = record->detail;
   }
-  // Catalogue texts may be 8-bit: invalid UTF-8 becomes U+FFFD.
-  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // Catalogue texts may be 8-bit: invalid UTF-8 becomes U+FFFD. C1
+  // controls and U+2028 go out as escapes, like C0.
+  return JsonTerminalSafe(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace
@@ -147,8 +152,14 @@ void RequestLog::Log(LogLevel level, const std::string& message) {
 void RequestLog::Announce(const std::string& message) { Write(LogLevel::kInfo, message, nullptr); }
 
 void RequestLog::Request(const ExchangeRecord& record) {
-  const LogLevel level =
-      record.outcome == Outcome::kInternalError ? LogLevel::kWarn : LogLevel::kInfo;
+  // Every redirector pings each node twice a second.
+  const bool routine =
+      ((record.operation == Operation::kPing || record.operation == Operation::kInternal) &&
+       (record.outcome == Outcome::kOk || record.outcome == Outcome::kNotReady)) ||
+      record.operation == Operation::kStatus;
+  const LogLevel level = routine                                     ? LogLevel::kDebug
+                         : record.outcome == Outcome::kInternalError ? LogLevel::kWarn
+                                                                     : LogLevel::kInfo;
   if (Enabled(level)) Write(level, "", &record);
 }
 

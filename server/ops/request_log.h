@@ -32,7 +32,9 @@ class RequestLog {
   // Written whatever the level: the start-up line that says where the
   // server listens.
   void Announce(const std::string& message);
-  // One answered request: info, or warn when the server failed it.
+  // One answered request: warn when the server failed it; debug for the
+  // routine ones (health pings, also while the node loads, requests between
+  // nodes, the operators' pages); info for the others.
   void Request(const ExchangeRecord& record);
   // A sink for components that log plain lines, at level.
   std::function<void(const std::string&)> Sink(LogLevel level);

@@ -94,7 +94,7 @@ StatusSnapshot StatusEndpoints::Snapshot() const {
   snapshot.readiness = "ready";
   if (sources_.loaded && !sources_.loaded()) {
     snapshot.ready = false;
-    snapshot.readiness = "loading the index";
+    snapshot.readiness = kLoadingIndex;
   } else if (sources_.catalogue) {
     const StoreReachability reachability = sources_.catalogue->Reachability();
     if (!reachability.reachable) {
@@ -109,9 +109,10 @@ StatusSnapshot StatusEndpoints::Snapshot() const {
       snapshot.readiness = "no healthy node";
     }
   }
-  if (sources_.catalogue) {
-    snapshot.songs = sources_.catalogue->Songs();
-    snapshot.recordings = sources_.catalogue->Recordings();
+  if (sources_.matcher) {
+    const Matcher::ServedCounts served = sources_.matcher->Served();
+    snapshot.songs = served.songs;
+    snapshot.recordings = served.recordings;
   }
   if (sources_.matcher) snapshot.indexEntries = sources_.matcher->IndexEntries();
   snapshot.recent = recent_.Newest();
@@ -122,11 +123,16 @@ std::string StatusEndpoints::Metrics() const {
   std::string out = metrics_.Render();
   if (sources_.catalogue) {
     ResidentCatalogue& catalogue = *sources_.catalogue;
-    AppendMetric(out, "klyra_catalogue_songs", "gauge", "Songs held in this node's memory.",
-                 {Sample(static_cast<double>(catalogue.Songs()))});
-    AppendMetric(out, "klyra_catalogue_recordings", "gauge",
-                 "Recordings loaded into this node's index.",
-                 {Sample(static_cast<double>(catalogue.Recordings()))});
+    // What the index serves, however it came there (segment files mapped at
+    // start, the catalogue read, uploads): the figures of `stats` for a
+    // node of the whole catalogue, its shards' part for a sharded one.
+    const Matcher::ServedCounts served =
+        sources_.matcher ? sources_.matcher->Served() : Matcher::ServedCounts{};
+    AppendMetric(out, "klyra_catalogue_songs", "gauge",
+                 "Songs this node's index serves (with at least one recording in it).",
+                 {Sample(static_cast<double>(served.songs))});
+    AppendMetric(out, "klyra_catalogue_recordings", "gauge", "Recordings this node's index serves.",
+                 {Sample(static_cast<double>(served.recordings))});
     AppendMetric(out, "klyra_catalogue_reachable", "gauge",
                  "1 when the catalogue database answered its last call.",
                  {Sample(catalogue.Reachability().reachable ? 1 : 0)});

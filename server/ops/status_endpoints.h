@@ -20,6 +20,10 @@
 
 namespace klyra::server {
 
+// The readiness reason while the index loads; the service's answers say it
+// too (IdentificationService::NotReadyAnswer).
+inline constexpr const char* kLoadingIndex = "loading the index";
+
 struct StatusSources {
   // Both null for the redirector alone.
   ResidentCatalogue* catalogue = nullptr;

@@ -52,10 +52,14 @@ const char* OutcomeName(Outcome outcome) {
       return "fingerprint_too_long";
     case Outcome::kServerBusy:
       return "server_busy";
+    case Outcome::kTextTooLong:
+      return "text_too_long";
     case Outcome::kUploadNotPermitted:
       return "upload_not_permitted";
     case Outcome::kUploadRateLimited:
       return "upload_rate_limited";
+    case Outcome::kNotReady:
+      return "not_ready";
     case Outcome::kRefused:
       break;
   }
@@ -84,6 +88,8 @@ Outcome OutcomeOf(ServiceCode code) {
       return Outcome::kFingerprintTooLong;
     case ServiceCode::kServerBusy:
       return Outcome::kServerBusy;
+    case ServiceCode::kTextTooLong:
+      return Outcome::kTextTooLong;
     case ServiceCode::kUploadNotPermitted:
       return Outcome::kUploadNotPermitted;
     case ServiceCode::kUploadRateLimited:

@@ -31,7 +31,8 @@ enum class Operation {
 constexpr size_t kOperationCount = static_cast<size_t>(Operation::kOther) + 1;
 
 // How it ended: success, an identification without a match, one of the
-// service's failure codes, or an HTTP refusal (malformed, too large, no such
+// service's failure codes, a node that cannot answer yet (its index loading;
+// a readiness page of 503), or an HTTP refusal (malformed, too large, no such
 // path).
 enum class Outcome {
   kOk,
@@ -45,8 +46,10 @@ enum class Outcome {
   kBadFingerprint,
   kFingerprintTooLong,
   kServerBusy,
+  kTextTooLong,
   kUploadNotPermitted,
   kUploadRateLimited,
+  kNotReady,
   kRefused,
 };
 constexpr size_t kOutcomeCount = static_cast<size_t>(Outcome::kRefused) + 1;
@@ -73,7 +76,9 @@ struct ExchangeRecord {
   // Filled by the handler.
   Operation operation = Operation::kOther;
   Outcome outcome = Outcome::kRefused;
-  std::string clientId;            // Q7CID or the redirector's cid, at most 64 bytes
+  // ClientTag of Q7CID or of the redirector's cid: never the id itself, which
+  // is an uploader's credential.
+  std::string clientId;
   std::optional<MatchNote> match;  // identifications that matched
   std::string detail;              // a failure's text, at most 200 bytes
 };

@@ -20,6 +20,7 @@ enum class ServiceCode : int {
   // 10 to 19: requests beyond the server's bounds.
   kFingerprintTooLong = 10,  // a fingerprint longer than the server takes for the method
   kServerBusy = 11,          // requests in flight hold the server's memory budget; ask again
+  kTextTooLong = 12,         // an upload's tag text beyond kMaxRecordTextBytes
   // 20 to 29: uploads refused to a client id.
   kUploadNotPermitted = 20,  // the client id may not upload to this catalogue
   kUploadRateLimited = 21,   // the client id has used up its uploads of the minute

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "protocol/wire_names.h"
+#include "server/catalogue/client_key.h"
+#include "server/catalogue/record_text_bounds.h"
 #include "server/request/form_field.h"
 #include "server/service/service_answer.h"
 
@@ -131,6 +133,24 @@ std::string IdentificationService::AnswerForm(std::string body, ExchangeRecord& 
   return Answer(std::move(*document), record);
 }
 
+std::string IdentificationService::NotReadyAnswer(std::string body, ExchangeRecord& record,
+                                                  const std::string& reason) {
+  std::optional<std::string> document = FormFieldValue(body, "request");
+  Release(body);
+  try {
+    if (document) {
+      const ServiceRequest request = ReadServiceRequest(*document);
+      record.operation = OperationOf(request.method);
+      record.clientId = ClientTag(request.clientId);
+    }
+  } catch (const ServiceFailure&) {
+    // Unreadable: noted as another operation; the answer is the same.
+  }
+  record.outcome = Outcome::kNotReady;
+  record.detail = reason.substr(0, 200);
+  return ErrorAnswer(ServiceCode::kServerBusy, reason);
+}
+
 std::string IdentificationService::AnswerForm(std::string body) {
   ExchangeRecord record;
   return AnswerForm(std::move(body), record);
@@ -162,7 +182,7 @@ std::string IdentificationService::Answer(std::string document) {
 
 std::string IdentificationService::Dispatch(ServiceRequest& request, ExchangeRecord& record) {
   record.operation = OperationOf(request.method);
-  record.clientId = request.clientId.substr(0, 64);
+  record.clientId = ClientTag(request.clientId);
   record.outcome = Outcome::kOk;
   switch (request.method) {
     case Method::kKlyra:
@@ -194,14 +214,16 @@ std::string IdentificationService::Identify(const ServiceRequest& request, Excha
   std::string line = "identify " + std::to_string(query.Frames()) + " frames: ";
   line += answers.empty()
               ? std::string("no match")
-              : answers[0].song.title.value_or("(untitled)") + " (" + answers[0].songIdText +
-                    ", confidence " + std::to_string(answers[0].confidence) + ")";
+              : CutText(answers[0].song.title.value_or("(untitled)"), kMaxQuotedTextBytes) + " (" +
+                    answers[0].songIdText + ", confidence " +
+                    std::to_string(answers[0].confidence) + ")";
   line += " in " + std::to_string(ms).substr(0, 5) + " ms";
   Log(line);
   if (answers.empty()) {
     record.outcome = Outcome::kNoMatch;
   } else {
-    record.match = MatchNote{answers[0].song.title.value_or(""), answers[0].confidence};
+    record.match = MatchNote{CutText(answers[0].song.title.value_or(""), kMaxQuotedTextBytes),
+                             answers[0].confidence};
   }
   return SongListAnswer(answers);
 }
@@ -256,22 +278,10 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
   if (frameCount == 0) {
     throw ServiceFailure(ServiceCode::kBadFingerprint, "the upload has no fingerprint frames");
   }
-  gate_.Admit(request.clientId);
-  MutexLock lock(uploading_);
-  // The same recording again from the same client: the answer names the one
-  // stored, so that repeated uploads cannot crowd the answers.
-  // The probe searches the upload's first frames only, so that it costs no
-  // more than the longest query: a duplicate matches from its start.
-  const FrameView probe = frames.Slice(0, std::min(frameCount, limits_.queryFrames));
-  if (const std::optional<MatchResult> duplicate = OwnDuplicate(probe, request.clientId)) {
-    SongAnswer answer;
-    answer.song = store_.FindSong(duplicate->songId).value_or(CatalogueSong{});
-    answer.songIdText = SongIdText(duplicate->songId, duplicate->ordinal);
-    Log("upload by " + request.clientId.substr(0, 64) + " is a duplicate of " + answer.songIdText);
-    return SongListAnswer({answer});
-  }
   NewRecording recording;
-  recording.song.uploader = request.clientId;
+  // The owner is the id's tag: the catalogue holds no usable credential.
+  const std::string owner = ClientTag(request.clientId);
+  recording.song.uploader = owner;
   recording.song.title = request.tags.title;
   recording.song.artist = request.tags.artist;
   recording.song.genre = request.tags.genre;
@@ -281,6 +291,31 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
   recording.trackNumber = request.tags.trackNumber.value_or(-1);
   recording.mediaIndex = request.tags.mediaIndex.value_or(-1);
   recording.source = "upload";
+  if (const std::optional<OverlongText> overlong = FirstOverlongText(recording)) {
+    throw ServiceFailure(ServiceCode::kTextTooLong,
+                         "the upload's " + overlong->field + " is " +
+                             std::to_string(overlong->bytes) + " bytes, beyond the " +
+                             std::to_string(kMaxRecordTextBytes) + " bytes the server stores");
+  }
+  gate_.Admit(request.clientId);
+  MutexLock lock(uploading_);
+  // The same recording again from the same client: the answer names the one
+  // stored, so that repeated uploads cannot crowd the answers.
+  // The probe searches the upload's first frames only, so that it costs no
+  // more than the longest query: a duplicate matches from its start.
+  const FrameView probe = frames.Slice(0, std::min(frameCount, limits_.queryFrames));
+  if (const std::optional<MatchResult> duplicate = OwnDuplicate(probe, owner)) {
+    SongAnswer answer;
+    answer.song = store_.FindSong(duplicate->songId).value_or(CatalogueSong{});
+    answer.songIdText = SongIdText(duplicate->songId, duplicate->ordinal);
+    Log("upload by " + owner + " is a duplicate of " + answer.songIdText);
+    // The stored song keeps its tags (`klyra-server retag` changes them);
+    // the uploader learns that the upload's were not taken.
+    return SongListAnswer(
+        {answer}, "already stored as song " + answer.songIdText +
+                      ": this client uploaded the recording before; its stored tags were kept "
+                      "and the upload's were not applied");
+  }
   // Moved, not copied (frames is not read from here on): the fingerprint is
   // held once here, once in what the store gives back, and then only by the
   // matcher.
@@ -295,8 +330,8 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
   SongAnswer answer;
   answer.song = store_.FindSong(stored.songId).value_or(recording.song);
   answer.songIdText = SongIdText(stored.songId, stored.ordinal);
-  Log("upload " + answer.song.title.value_or("(untitled)") + " as " + answer.songIdText + ", " +
-      std::to_string(frameCount) + " frames");
+  Log("upload " + CutText(answer.song.title.value_or("(untitled)"), kMaxQuotedTextBytes) + " as " +
+      answer.songIdText + ", " + std::to_string(frameCount) + " frames");
   return SongListAnswer({answer});
 }
 

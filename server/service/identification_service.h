@@ -64,6 +64,11 @@ class IdentificationService {
   // value and released as soon as the document is out of it: an upload's
   // body is its largest copy.
   std::string AnswerForm(std::string body, ExchangeRecord& record);
+  // The answer while the node cannot serve yet (its index loading): the
+  // request's operation and client id noted as far as it reads, outcome
+  // not_ready, CODE 11 (ask again) with reason as TEXT; the front answers it
+  // with HTTP 503 and reason as status phrase (what the SDK reports).
+  std::string NotReadyAnswer(std::string body, ExchangeRecord& record, const std::string& reason);
   std::string AnswerForm(std::string body);
   // The answer to a request document (released once it is read).
   std::string Answer(std::string document, ExchangeRecord& record);

@@ -50,7 +50,7 @@ std::string ErrorAnswer(ServiceCode code, const std::string& text) {
 
 std::string SuccessAnswer() { return Envelope(ServiceCode::kOk, "OK", ""); }
 
-std::string SongListAnswer(const std::vector<SongAnswer>& songs) {
+std::string SongListAnswer(const std::vector<SongAnswer>& songs, const std::string& text) {
   std::string list = "<RESULTLIST>\r\n";
   for (const SongAnswer& answer : songs) {
     list += "<SONG>\r\n";
@@ -67,7 +67,7 @@ std::string SongListAnswer(const std::vector<SongAnswer>& songs) {
     list += "</SONG>\r\n";
   }
   list += "</RESULTLIST>\r\n";
-  return Envelope(ServiceCode::kOk, "OK", list);
+  return Envelope(ServiceCode::kOk, text, list);
 }
 
 std::string AlbumListAnswer(const std::vector<AlbumRecord>& albums) {

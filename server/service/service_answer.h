@@ -26,7 +26,9 @@ struct SongAnswer {
 std::string ErrorAnswer(ServiceCode code, const std::string& text);
 // CODE 0 with nothing but the envelope (Ping, Upload).
 std::string SuccessAnswer();
-std::string SongListAnswer(const std::vector<SongAnswer>& songs);
+// text: the answer's TEXT ("OK" unless a note is due, such as an upload
+// that was a stored recording again).
+std::string SongListAnswer(const std::vector<SongAnswer>& songs, const std::string& text = "OK");
 std::string AlbumListAnswer(const std::vector<AlbumRecord>& albums);
 // CODE 0 with MATCHPOSITION in ms, -1 for no match.
 std::string MatchPositionAnswer(int32_t positionMs);

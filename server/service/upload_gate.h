@@ -1,9 +1,10 @@
 // Who may write the catalogue through uploads, and how often. In: the
 // client id of each upload; out: nothing for an admitted upload, a
-// ServiceFailure with its code for a refused one. Rights come from the
-// catalogue's client list, falling back on the server's setting for ids it
-// does not list; each client id has its own rate. Thread-safe; the store
-// must outlive the gate.
+// ServiceFailure with its code for a refused one (naming the id by its
+// ClientTag only). Rights come from the catalogue's client list (which holds
+// ClientKeyHash of an id, or the id itself in older catalogues), falling back on the server's
+// setting for ids it does not list; each client id has its own rate. Thread-safe; the store must
+// outlive the gate.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@ namespace klyra::server {
 
 struct UploadRules {
   // Client ids the catalogue does not list may upload.
-  bool openUploads = true;
+  bool openUploads = false;
   // Uploads a client id may make per minute (0: no bound).
   unsigned uploadsPerMinute = 0;
   // Answer places one uploader's songs may take in an identification; the

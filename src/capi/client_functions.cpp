@@ -46,6 +46,10 @@ KLYRA_C_EXPORT void KLYRA_C_CALL klyra_client_set_progress(klyra_client_t* clien
 
 KLYRA_C_EXPORT int32_t KLYRA_C_CALL klyra_client_identify_file(klyra_client_t* client,
                                                                const char* path, int32_t action) {
+  // The table would open a null path.
+  if (path == nullptr) {
+    return client->error.Refuse(__func__, "path is null", client->table->GetErrorMessage());
+  }
   return client->table->IdentifyAudioFile(path, action);
 }
 

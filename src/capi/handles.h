@@ -17,12 +17,16 @@ namespace klyra::capi {
 // call itself after the table last wrote its text.
 class HandleError {
  public:
-  // Refuses a channel count other than 1 or 2 in function; tableText is the
-  // table's error text now. Returns KLYRA_USAGE_ERROR.
-  int32_t RefuseChannels(const char* function, const char* tableText) {
-    refusal_ = std::string("usage error in ") + function + ":channels must be 1 or 2";
+  // Refuses an argument of function (reason: "channels must be 1 or 2",
+  // "path is null"); tableText is the table's error text now. Returns
+  // KLYRA_USAGE_ERROR.
+  int32_t Refuse(const char* function, const char* reason, const char* tableText) {
+    refusal_ = std::string("usage error in ") + function + ":" + reason;
     tableTextAtRefusal_ = tableText;
     return KLYRA_USAGE_ERROR;
+  }
+  int32_t RefuseChannels(const char* function, const char* tableText) {
+    return Refuse(function, "channels must be 1 or 2", tableText);
   }
   // A copy (klyra_free) of the last message written.
   char* Copy(const char* tableText) const {

@@ -72,3 +72,7 @@ KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_upload_error_message(klyra_upload_t* upl
 KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_upload_song_id(klyra_upload_t* upload) {
   return klyra::OwnedCopy(klyra::UploadedSongId(upload->table));
 }
+
+KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_upload_service_text(klyra_upload_t* upload) {
+  return klyra::OwnedCopy(klyra::UploadServiceText(upload->table));
+}

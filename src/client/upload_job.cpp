@@ -63,6 +63,7 @@ int32_t UploadJobObject::Upload() {
     if (extractor_ == nullptr) throw qelvo_klyra::UsageError("fingerprint not started");
     int32_t size = 0;
     const uint8_t* bytes = extractor_->GetFingerprint(size);
+    serviceText_.Set(nullptr);
     ServiceCall call(server_);
     const char* clientId = RequireClientId();
     char identity[kUserIdentitySize];
@@ -79,6 +80,7 @@ int32_t UploadJobObject::Upload() {
     const std::optional<AnswerEnvelope> envelope =
         ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error_);
     if (!envelope) return kParseError;
+    serviceText_.Set(envelope->resultCode.FieldText("TEXT"));
     if (envelope->code != 0) {
       error_.Format("server returned error code %i", envelope->code);
       return kServerError;
@@ -89,5 +91,9 @@ int32_t UploadJobObject::Upload() {
 }
 
 const char* UploadedSongId(UploadJob* job) { return static_cast<UploadJobObject*>(job)->SongId(); }
+
+const char* UploadServiceText(UploadJob* job) {
+  return static_cast<UploadJobObject*>(job)->ServiceText();
+}
 
 }  // namespace klyra

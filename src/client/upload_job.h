@@ -39,6 +39,10 @@ class UploadJobObject final : public UploadJob {
   // when that answer named none (or no upload succeeded yet). Valid until the
   // next Upload or the job's destruction.
   const char* SongId() const { return songId_.Get(); }
+  // TEXT of the last Upload answer that was read (a refusal's reason, a
+  // note on a success), or null when it had none or no answer was read.
+  // Valid until the next Upload or the job's destruction.
+  const char* ServiceText() const { return serviceText_.Get(); }
 
  private:
   ~UploadJobObject() = default;
@@ -46,6 +50,7 @@ class UploadJobObject final : public UploadJob {
 
   OwnedText title_, artist_, genre_, album_, releaseDate_;
   OwnedText songId_;
+  OwnedText serviceText_;
   int32_t sampleRate_ = 0;
   int32_t trackNumber_ = -1;
   int32_t mediaIndex_ = -1;
@@ -61,5 +66,7 @@ class UploadJobObject final : public UploadJob {
 // The song id of job, which must be one of this library's upload jobs (every
 // UploadJob a client of this library hands out is one): see SongId.
 const char* UploadedSongId(UploadJob* job);
+// The same for ServiceText.
+const char* UploadServiceText(UploadJob* job);
 
 }  // namespace klyra

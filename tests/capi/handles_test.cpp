@@ -102,6 +102,11 @@ TEST_F(CapiHandles, ChannelCountsOtherThanOneAndTwoAreRefusedUntilTheTableWrites
   EXPECT_EQ(Taken(klyra_upload_error_message(job.get())),
             "usage error in klyra_upload_feed:channels must be 1 or 2");
 
+  // A null path is refused before the table opens anything.
+  EXPECT_EQ(klyra_client_identify_file(client.get(), nullptr, 1), KLYRA_USAGE_ERROR);
+  EXPECT_EQ(Taken(klyra_client_error_message(client.get())),
+            "usage error in klyra_client_identify_file:path is null");
+
   // The next message the table writes is the one reported (the server has
   // no answer left for the ping).
   EXPECT_EQ(klyra_client_ping(client.get()), KLYRA_NETWORK_ERROR);

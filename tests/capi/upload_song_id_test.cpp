@@ -94,3 +94,37 @@ TEST_F(CapiUploadSongId, ARefusalKeepsTheLastIdAndASuccessWithoutOneClearsIt) {
 
 }  // namespace
 }  // namespace klyra::test
+
+namespace klyra::test {
+namespace {
+
+// klyra_upload_service_text: the TEXT of the last send's answer, refused or
+// not (the error message gives only the code), null when it had none; each
+// send starts afresh.
+TEST_F(CapiUploadSongId, ServiceTextOfEachAnswer) {
+  const auto coded = [](const char* code, const std::string& text) {
+    return "<QELVOSDK><RESULT><RESULTCODE><CODE>" + std::string(code) + "</CODE><TEXT>" + text +
+           "</TEXT></RESULTCODE></RESULT></QELVOSDK>";
+  };
+  Serve({coded("20", "client id 0123 (hash) may not upload"), coded("0", "already stored"),
+         Envelope("0")});
+  const struct {
+    const char* expected;  // code|error text|service text, "(null)" for none
+  } sends[] = {
+      {"7|server returned error code 20|client id 0123 (hash) may not upload"},
+      {"0|server returned error code 20|already stored"},
+      {"0|server returned error code 20|(null)"},
+  };
+  for (const auto& send : sends) {
+    const int32_t code = klyra_upload_send(job_.get());
+    char* text = klyra_upload_service_text(job_.get());
+    const std::string shown = text != nullptr ? text : "(null)";
+    klyra_free(text);
+    EXPECT_EQ(
+        std::to_string(code) + "|" + Taken(klyra_upload_error_message(job_.get())) + "|" + shown,
+        send.expected);
+  }
+}
+
+}  // namespace
+}  // namespace klyra::test

@@ -18,7 +18,8 @@ complete_line() {
   local program=${1%% *}
   bash --norc --noprofile -c '
     source "$1/$2" || exit 1
-    read -ra COMP_WORDS <<<"$3"
+    # bash splits words at ":" and "=" too (COMP_WORDBREAKS), each its own word.
+    read -ra COMP_WORDS <<<"$(sed "s/[:=]/ & /g" <<<"$3")"
     [[ $3 == *" " ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     function=$(complete -p "$2" | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
@@ -36,7 +37,7 @@ done
 
 # line | expected candidates
 cases=(
-  "klyra |fingerprint identify verify ping upload"
+  "klyra |fingerprint identify verify ping upload help"
   "klyra id|identify"
   "klyra --v|--version"
   "klyra identify --al|--albums"
@@ -49,6 +50,15 @@ cases=(
   "klyra-server s|serve split-index stats"
   "klyra-server redirect --n|--node"
   "klyra-server import --db x --t|--tags-from-file-name --threads"
+  # After global options with values, HOST:PORT and --option=value included.
+  "klyra --server H:8090 identify --sc|--scan"
+  "klyra --server 127.0.0.1:8090 --client-id c |fingerprint identify verify ping upload help"
+  "klyra --max-wait=5 ping --q|--quiet"
+  "klyra --redirector a:1 --redirector b:2 upload --ti|--title"
+  "klyra-server --config x.toml serve --log-f|--log-format"
+  "klyra-server --config x.toml serve --log-format |text json"
+  "klyra-server clients |add list remove"
+  "klyra-server clients add --u|--upload"
 )
 for entry in "${cases[@]}"; do
   line=${entry%%|*}

@@ -47,8 +47,10 @@ allowed="$(IFS='|'; echo "${standard_exports[*]}")|klyra_[A-Za-z0-9_]+"
 unexpected=$(grep -vxE "$allowed" <<<"$exported" || true)
 [ -z "$unexpected" ] || fail "exported beyond the public entry points:"$'\n'"$unexpected"
 
-# Headers: every public header, and only those.
-expect_equal "headers" "$(cd "$prefix/include" && ls)" "$(cd "$source/include" && ls -- *.h)"
+# Headers: every public header, and only those, in include/klyra/ (hosts
+# include "SDKKlyra.h" through the pkg-config and CMake include paths).
+expect_equal "include folder" "$(cd "$prefix/include" && ls)" "klyra"
+expect_equal "headers" "$(cd "$prefix/include/klyra" && ls)" "$(cd "$source/include" && ls -- *.h)"
 
 # check_host PROGRAM: the version, and an error code and text from a failed
 # identification of a missing file.
@@ -94,8 +96,8 @@ expect_equal "klyra --version" "$("$prefix/bin/klyra" --version)" "klyra $versio
 
 # Man pages and completions beside them.
 for program in klyra klyra-server; do
-  page=$prefix/share/man/man1/$program.1
-  grep -q "^\.TH \"*${program^^}\"* \"*1" "$page" || fail "no man page $page"
+  page=$prefix/share/man/man1/$program.1.gz
+  zcat "$page" 2>/dev/null | grep -q "^\.TH \"*${program^^}\"* \"*1" || fail "no man page $page"
   [ -f "$prefix/share/bash-completion/completions/$program" ] || fail "no completion of $program"
 done
 

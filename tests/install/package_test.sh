@@ -26,12 +26,13 @@ fi
 # package | files it must hold
 contents=(
   "libsdkklyra$major|/usr/$libdir/libSDKKlyra.so.$version /usr/$libdir/libSDKKlyra.so.$major"
-  "libsdkklyra-dev|/usr/$libdir/libSDKKlyra.so /usr/include/SDKKlyra.h /usr/$libdir/pkgconfig/klyra.pc /usr/$libdir/cmake/Klyra/KlyraConfig.cmake"
-  "klyra|/usr/bin/klyra /usr/share/man/man1/klyra.1 /usr/share/bash-completion/completions/klyra"
-  "klyra-server|/usr/bin/klyra-server /usr/share/man/man1/klyra-server.1 /usr/share/bash-completion/completions/klyra-server"
+  "libsdkklyra-dev|/usr/$libdir/libSDKKlyra.so /usr/include/klyra/SDKKlyra.h /usr/include/klyra/klyra.h /usr/$libdir/pkgconfig/klyra.pc /usr/$libdir/cmake/Klyra/KlyraConfig.cmake"
+  "klyra|/usr/bin/klyra /usr/share/man/man1/klyra.1.gz /usr/share/bash-completion/completions/klyra"
+  "klyra-server|/usr/bin/klyra-server /usr/share/man/man1/klyra-server.1.gz /usr/share/bash-completion/completions/klyra-server /usr/lib/systemd/system/klyra-server.service /usr/share/doc/klyra-server/examples/klyra-server.toml"
 )
 for entry in "${contents[@]}"; do
   package=${entry%%|*}
+  entry="$entry /usr/share/doc/$package/copyright /usr/share/doc/$package/changelog.gz"
   deb="$work/out/${package}_${version}_$(dpkg --print-architecture).deb"
   if [ ! -f "$deb" ]; then
     fail "no package $deb"
@@ -43,6 +44,26 @@ for entry in "${contents[@]}"; do
   done
   dpkg-deb -x "$deb" "$work/root"
 done
+# The library's shlibs and ldconfig trigger.
+control="$work/control"
+dpkg-deb -e "$work/out/libsdkklyra${major}_${version}_"*.deb "$control"
+expect_shlibs="libSDKKlyra $major libsdkklyra$major (= $version)"
+[ "$(cat "$control/shlibs" 2>/dev/null)" = "$expect_shlibs" ] || fail "shlibs: '$(cat "$control/shlibs" 2>/dev/null)'"
+grep -qx "activate-noawait ldconfig" "$control/triggers" 2>/dev/null || fail "no ldconfig trigger"
+
+# lintian, which the project's setup installs, finds nothing (its overrides
+# in the packages say why TinyXML is linked statically); reported skipped
+# (exit 77) where it is missing.
+lintian_status=0
+if command -v lintian >/dev/null; then
+  if ! report=$(lintian --tag-display-limit 0 "$work"/out/*.deb 2>&1 | grep -v "running with root privileges"); then
+    :
+  fi
+  [ -z "$report" ] || fail "lintian:"$'\n'"$report"
+else
+  lintian_status=77
+fi
+
 # The library package holds no development link, the programs' packages no library.
 lib_listing=$(dpkg-deb -c "$work/out/libsdkklyra${major}_${version}_"*.deb)
 grep -q "libSDKKlyra.so -> " <<<"$lib_listing" && fail "the library package holds the .so link"
@@ -64,3 +85,5 @@ if [ $failures -ne 0 ]; then
   exit 1
 fi
 echo "Debian packages: all checks passed"
+[ $lintian_status -eq 0 ] || echo "lintian is not installed: its check was skipped"
+exit $lintian_status

@@ -18,4 +18,6 @@ if(TARGET klyra AND TARGET klyra-server)
       ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_INSTALL_LIBDIR})
   set_tests_properties(Install.Prefix Install.BashCompletion Install.DebianPackages
     PROPERTIES TIMEOUT 300)
+  # 77: the packages passed every check but lintian's, which was not there.
+  set_tests_properties(Install.DebianPackages PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -47,7 +47,9 @@ TEST(MemoryReturn, LargeRequestsLeaveNoResidentMemoryBehind) {
 #else
   TempDir dir;
   ServerProcess node(
-      {"serve", "--db", dir.File("catalogue.db"), "--create", "--threads", "8", "--quiet"},
+      // One peer sends all 16: its share of the budget (a quarter) must hold them.
+      {"serve", "--db", dir.File("catalogue.db"), "--create", "--threads", "8", "--quiet",
+       "--max-inflight-mib", "256"},
       dir.File("node.log"));
   // The largest body the node takes, refused after reading (code 10).
   const std::string request = IdentifyRequestBytes(server::ServiceLimits().uploadFrames);

@@ -37,7 +37,7 @@ class NodeFaultsTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       nodes_.push_back(std::make_unique<ServerProcess>(
           std::vector<std::string>{"serve", "--db", cluster_.Uri("catalogue"), "--threads", "2",
-                                   "--sync-ms", "100", "--quiet"},
+                                   "--sync-ms", "100", "--quiet", "--open-uploads"},
           dir_.File("node" + std::to_string(i) + ".log")));
       redirect.push_back("--node");
       redirect.push_back(nodes_.back()->Address());
@@ -263,9 +263,9 @@ TEST_F(NodeFaultsTest, NodeIdentifiesSongsItNeverMetWhileTheDatabaseIsStopped) {
   }
   // A node that loads those at its start and the next ones by polling, and
   // has neither identified nor uploaded any of them.
-  const ServerProcess fresh(
-      {"serve", "--db", cluster_.Uri("catalogue"), "--threads", "2", "--sync-ms", "100", "--quiet"},
-      dir_.File("fresh.log"));
+  const ServerProcess fresh({"serve", "--db", cluster_.Uri("catalogue"), "--threads", "2",
+                             "--sync-ms", "100", "--quiet", "--open-uploads"},
+                            dir_.File("fresh.log"));
   for (const ClientLine& line : Client(nodes_[0]->Address(), "late", 5, 4, {"upload"}).Finish()) {
     ASSERT_EQ(line.code, 0) << line.error;
   }

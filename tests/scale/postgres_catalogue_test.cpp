@@ -74,6 +74,7 @@ std::unique_ptr<server::Node> OpenNode(const std::string& uri, server::RequestLo
   options.threads = 2;
   options.syncMs = 50;
   options.healthMs = 0;
+  options.openUploads = true;
   return server::Node::Open(options, log);
 }
 
@@ -178,9 +179,11 @@ TEST_F(PostgresCatalogueTest, ServiceAnswersAreTheSameAsOverSqlite) {
       BuildSongsOfAlbumRequest("user", "cid", "1"),
       "not a document",
   };
+  server::UploadRules rules;
+  rules.openUploads = true;  // a server's are closed unless opened
   const auto answers = [&](std::unique_ptr<CatalogueStore> store) {
     server::Matcher matcher;
-    server::IdentificationService service(*store, matcher);
+    server::IdentificationService service(*store, matcher, nullptr, nullptr, rules);
     std::vector<std::string> out;
     for (const std::string& request : requests) out.push_back(service.Answer(request));
     return out;

@@ -10,6 +10,7 @@
 
 #include "postgres_cluster.h"
 #include "raw_http.h"
+#include "server/catalogue/client_key.h"
 #include "server/catalogue/postgres_connection.h"
 #include "server_process.h"
 #include "support/child_process.h"
@@ -65,7 +66,49 @@ TEST(ServerOptionsTest, ServeTakesItsOptionsFromTheConfigFileAndTheCommandLineWi
   });
   ASSERT_NE(request, lines.end()) << "debug level logs every request:\n" << server.Log();
   EXPECT_EQ((*request)["method"], "redirect");
-  EXPECT_EQ((*request)["client"], "someone");
+  EXPECT_EQ((*request)["client"], server::ClientTag("someone")) << "the tag, never the id";
+}
+
+// A name the file sets that no option of its section has is refused at
+// start, with the section and the option meant; --config may follow the
+// subcommand.
+TEST(ServerOptionsTest, ConfigFileTyposAreRefusedAndConfigMayFollowTheCommand) {
+  const TempDir dir;
+  const struct {
+    std::string text;
+    const char* err;  // empty: accepted
+  } cases[] = {
+      {"[serve]\nlog-formt = \"json\"\n",
+       "the configuration file's [serve] sets log-formt, which is no option of serve (did you "
+       "mean log-format?)"},
+      {"[serve]\nthreds = 2\n", "(did you mean threads?)"},
+      {"[serve]\nnothing-like-it = 1\n", "sets nothing-like-it, which is no option of serve\n"},
+      {"[serv]\nlisten = \"127.0.0.1:0\"\n",
+       "the configuration file's section [serv] names no command"},
+      {"threads = 2\n", "top level sets threads, which is no option of klyra-server"},
+      // Another command's section is read only by that command.
+      {"[serve]\nsync-ms = 0\n[redirect]\nhealth-ms = 100\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string config = dir.File("klyra-server.toml");
+    Write(config, c.text);
+    for (const bool after : {false, true}) {
+      std::vector<std::string> arguments = {"serve", "--db", dir.File("c.db"), "--create"};
+      arguments.insert(after ? arguments.end() : arguments.begin(), {"--config", config});
+      if (*c.err == '\0') {
+        const ServerProcess server(
+            arguments, dir.File(std::string("server-") + (after ? "after" : "before") + ".log"));
+        EXPECT_NE(server.Port(), 0);
+        continue;
+      }
+      std::vector<std::string> command = {KLYRA_SERVER_BINARY};
+      command.insert(command.end(), arguments.begin(), arguments.end());
+      const ChildResult run = RunChild(command);
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST(ServerOptionsTest, ABadConfigFileOrLogLevelIsRefusedAtStart) {

@@ -217,7 +217,8 @@ class ShardClusterTest : public ::testing::Test {
                                           "--shard",
                                           shardOf_[name],
                                           "--cluster-secret-file",
-                                          dir_.File("secret")};
+                                          dir_.File("secret"),
+                                          "--open-uploads"};
     for (const auto& [other, port] : ports_) {
       // On PostgreSQL the nodes find each other in the member table.
       if (other == name || !peerLists_) continue;
@@ -250,7 +251,8 @@ class ShardClusterTest : public ::testing::Test {
   // The one node holding the whole catalogue, beside the cluster.
   uint16_t StartWholeNode() {
     whole_ = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"serve", "--db", Db(), "--threads", "2", "--sync-ms", "0"},
+        std::vector<std::string>{"serve", "--db", Db(), "--threads", "2", "--sync-ms", "0",
+                                 "--open-uploads"},
         dir_.File("whole.log"));
     return whole_->Port();
   }

@@ -64,6 +64,12 @@ server::HttpLimits TestHttpLimits() {
   return limits;
 }
 
+server::UploadRules OpenUploadRules() {
+  server::UploadRules rules;
+  rules.openUploads = true;
+  return rules;
+}
+
 ServedCatalogue::ServedCatalogue(const server::UploadRules& rules, const server::HttpLimits& limits)
     : log_(server::LogLevel::kError, server::LogFormat::kText, logText_) {
   server::NodeOptions options;
@@ -82,8 +88,8 @@ ServedCatalogue::ServedCatalogue(const server::UploadRules& rules, const server:
 
 ServerProcess::ServerProcess(const std::string& db, const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {
-      KLYRA_SERVER_PROGRAM, "serve",       "--db",      db, "--create",
-      "--listen",           "127.0.0.1:0", "--threads", "2"};
+      KLYRA_SERVER_PROGRAM, "serve",       "--db",      db,  "--create",
+      "--listen",           "127.0.0.1:0", "--threads", "2", "--open-uploads"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

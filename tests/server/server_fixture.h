@@ -32,6 +32,10 @@ std::string PostDocument(uint16_t port, const std::string& document);
 // there is none).
 std::string ElementText(const std::string& document, const std::string& name);
 
+// Upload rules with uploads open to client ids the catalogue does not list
+// (a server's are closed unless opened), no rate bound.
+server::UploadRules OpenUploadRules();
+
 // The HTTP limits of a served catalogue: 4 MiB bodies, 5 s to send one.
 server::HttpLimits TestHttpLimits();
 
@@ -40,7 +44,7 @@ server::HttpLimits TestHttpLimits();
 // Its log (errors only) is kept in memory.
 class ServedCatalogue {
  public:
-  explicit ServedCatalogue(const server::UploadRules& rules = {},
+  explicit ServedCatalogue(const server::UploadRules& rules = OpenUploadRules(),
                            const server::HttpLimits& limits = TestHttpLimits());
 
   uint16_t Port() const { return node_->Port(); }

@@ -171,11 +171,11 @@ TEST_F(FingerprintCommandTest, FailuresAndUsage) {
        "short.wav: song is too short"},
       {"fingerprint " + StereoFile(11025, 6, "six.wav") + " --offset 3", 1,
        "six.wav: the excerpt from 3 s for 10 s ends after the file's 6 s"},
-      {"fingerprint a.wav --channel both", 2, "Usage: klyra"},
+      {"fingerprint a.wav --channel both", 2, "run 'klyra fingerprint --help'"},
       {"fingerprint " + dir_.File("empty"), 1, "no audio file in the folders given"},
-      {"fingerprint", 2, "Usage"},
-      {"fingerprint a.wav --format xml", 2, "Usage"},
-      {"", 2, "Usage"},
+      {"fingerprint", 2, "klyra fingerprint: FILE is required"},
+      {"fingerprint a.wav --format xml", 2, "run 'klyra fingerprint --help'"},
+      {"", 2, "no subcommand given"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

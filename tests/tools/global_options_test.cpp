@@ -57,11 +57,31 @@ TEST_F(GlobalOptionsTest, RedirectorsInOrderAndServer) {
   EXPECT_STREQ(s.redirectorHost1, "one.example");
   EXPECT_EQ(s.redirectorPort1, 8080);
   EXPECT_STREQ(s.redirectorHost2, "two.example");
-  EXPECT_EQ(s.redirectorPort2, 80);
+  EXPECT_EQ(s.redirectorPort2, 8090);  // klyra-server's port when none is given
   EXPECT_STREQ(s.serverHost, "id.example");
   EXPECT_EQ(s.serverPort, 81);
-  // Two silent redirectors share the bound of one call.
-  EXPECT_EQ(s.redirectorWaitMs, static_cast<int32_t>(kDefaultMaxWaitSeconds * 1000 / 2));
+}
+
+// The SDK's wait for a silent redirector is cut so that the redirectors
+// asked fit in --max-wait, never lengthened past the SDK's own.
+TEST_F(GlobalOptionsTest, RedirectorWaitIsCutNeverLengthened) {
+  const struct {
+    std::vector<std::string> arguments;
+    int32_t waitMs;  // 0: the SDK's own wait kept
+  } cases[] = {
+      {{"--redirector", "a", "--redirector", "b"}, static_cast<int32_t>(kSdkRedirectorWaitMs)},
+      {{"--redirector", "a"}, static_cast<int32_t>(kSdkRedirectorWaitMs)},
+      {{"--redirector", "a", "--redirector", "b", "--max-wait", "6"}, 3000},
+      {{"--redirector", "a", "--max-wait", "3"}, 3000},
+      {{"--redirector", "a", "--max-wait", "0"}, 0},
+      {{"--redirector", "a", "--max-wait", "0.001"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    options_ = GlobalOptions{};
+    ASSERT_TRUE(Parse(c.arguments));
+    EXPECT_EQ(ServiceChoice(options_).Settings().redirectorWaitMs, c.waitMs);
+  }
 }
 
 // A bracketed IPv6 literal reaches the SDK without its brackets.
@@ -69,7 +89,7 @@ TEST_F(GlobalOptionsTest, Ipv6LiteralsLoseTheirBrackets) {
   ASSERT_TRUE(Parse({"--redirector", "[2001:db8::7]", "--server", "[::1]:8090"}));
   const ServiceChoice choice(options_);
   EXPECT_STREQ(choice.Settings().redirectorHost1, "2001:db8::7");
-  EXPECT_EQ(choice.Settings().redirectorPort1, 80);
+  EXPECT_EQ(choice.Settings().redirectorPort1, 8090);
   EXPECT_STREQ(choice.Settings().serverHost, "::1");
   EXPECT_EQ(choice.Settings().serverPort, 8090);
 }
@@ -100,6 +120,7 @@ TEST_F(GlobalOptionsTest, UsageErrors) {
   const std::vector<std::vector<std::string>> refused = {
       {"--redirector", "host:0"}, {"--server", "host:99999"}, {"--redirector"},
       {"--max-wait", "-1"},       {"--max-wait", "soon"},     {"--server", "::1"},
+      {"--max-wait", "nan"},      {"--max-wait", "inf"},      {"--max-wait", "1e300"},
   };
   for (const auto& arguments : refused) {
     SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));

@@ -212,14 +212,18 @@ TEST_F(KlyraCommandTest, FlacSendsTheSameRequestAsTheWav) {
 
 TEST_F(KlyraCommandTest, VerifyAgainstTheChosenMatch) {
   const std::string verified = Ok(Envelope("0", "<MATCHPOSITION>1500</MATCHPOSITION>"));
-  Serve({Script().Send(Matches(kSong + kOtherSong)), Script().Send(verified)}, 2);
-  const ChildResult run = Klyra({"verify", Wav("song.wav", 12), "--song", "7", "--json"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const Json report = Json::parse(run.out);
-  EXPECT_EQ(report["song"]["title"], "Help!");
-  EXPECT_EQ(report["matched"], true);
-  EXPECT_EQ(report["position"], 1500);
-  EXPECT_TRUE(Contains(Request(1), "OTHERSONGIDWCS%3E7-2"));
+  // The song number as identify prints it, or the id as upload prints it.
+  for (const char* songId : {"7", "7-2"}) {
+    SCOPED_TRACE(songId);
+    Serve({Script().Send(Matches(kSong + kOtherSong)), Script().Send(verified)}, 2);
+    const ChildResult run = Klyra({"verify", Wav("song.wav", 12), "--song", songId, "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json report = Json::parse(run.out);
+    EXPECT_EQ(report["song"]["title"], "Help!");
+    EXPECT_EQ(report["matched"], true);
+    EXPECT_EQ(report["position"], 1500);
+    EXPECT_TRUE(Contains(Request(1), "OTHERSONGIDWCS%3E7-2"));
+  }
 
   Serve({Script().Send(Matches(kSong))});
   const ChildResult none = Klyra({"verify", Wav("song.wav", 12), "--song", "9"});
@@ -249,6 +253,60 @@ TEST_F(KlyraCommandTest, UploadSendsTheTagsAndTheWholeLength) {
   EXPECT_TRUE(Contains(request, "TLEN%3E7000")) << request;
   EXPECT_TRUE(Contains(request, "TRCK%3E3")) << request;
   EXPECT_FALSE(Contains(request, "TCON")) << request;
+}
+
+// The service's TEXT reaches the user: a refusal's reason after the SDK's
+// "server returned error code N", a note on an upload taken (a recording
+// stored before, whose tags were kept).
+TEST_F(KlyraCommandTest, UploadShowsTheServicesText) {
+  const auto answer = [](const std::string& code, const std::string& text,
+                         const std::string& inside = "") {
+    return Ok("<QELVOSDK><RESULT><RESULTCODE><CODE>" + code + "</CODE><TEXT>" + text +
+              "</TEXT></RESULTCODE>" + inside + "</RESULT></QELVOSDK>");
+  };
+  const std::string kept =
+      "already stored as song 11-1: its stored tags were kept and the upload's were not applied";
+  const struct {
+    std::string answer;
+    int status;
+    std::string out;  // a part of stdout
+    std::string err;  // a part of stderr
+    bool json;
+  } cases[] = {
+      {answer("20", "client id 0123 (hash) may not upload"), 7, "",
+       "song.wav: server returned error code 20: client id 0123 (hash) may not upload", false},
+      {answer("21", "uploads too often: try again in a minute"), 7, "",
+       "server returned error code 21: uploads too often", false},
+      {answer("0", "OK", "<RESULTLIST><SONG><SONGIDWCS>11-1</SONGIDWCS></SONG></RESULTLIST>"), 0,
+       "as song id 11-1\n  title: T\n", "", false},
+      {answer("0", kept, "<RESULTLIST><SONG><SONGIDWCS>11-1</SONGIDWCS></SONG></RESULTLIST>"), 0,
+       "as song id 11-1\n  service: " + kept + "\n", "", false},
+      {answer("0", kept), 0, "\"serviceText\": \"" + kept + "\"", "", true},
+      {answer("0", "OK"), 0, "\"serviceText\": null", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Serve({Script().Send(c.answer)});
+    std::vector<std::string> arguments = {"upload", Wav("song.wav", 7), "--title",
+                                          "T",      "--artist",         "A"};
+    if (c.json) arguments.push_back("--json");
+    const ChildResult run = Klyra(arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(Contains(run.out, c.out)) << run.out;
+    EXPECT_TRUE(Contains(run.err, c.err)) << run.err;
+  }
+}
+
+// A redirector that takes the connection and closes it: the SDK's own
+// message and its network code, as identify gives them.
+TEST_F(KlyraCommandTest, UploadWhoseRedirectorClosesIsANetworkFailure) {
+  Serve({});
+  redirector_ = std::make_unique<LoopbackServer>(std::vector<Script>(2, Script()));
+  const ChildResult run =
+      Klyra({"upload", Wav("song.wav", 7), "--title", "T", "--artist", "A", "--max-wait", "5"});
+  EXPECT_EQ(run.status, 8) << run.err;
+  EXPECT_TRUE(Contains(run.err, "klyra: error 8 (network failure): ")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "CreateUpload gave no upload job")) << run.err;
 }
 
 TEST_F(KlyraCommandTest, PingAnsweredAndUnreachable) {

@@ -70,7 +70,34 @@ TEST_F(KlyraConventionsTest, CommandLines) {
        "",
        "song.wav: network exception"},
       // Usage errors: exit 2, the usage line names the program.
-      {{}, 2, "", "Usage: klyra "},
+      // Usage errors: exit 2, the message says what exists and where help is.
+      {{}, 2, "", "klyra: no subcommand given\nsubcommands: fingerprint, identify, verify"},
+      {{"idnetify", "{F}"}, 2, "", "unknown subcommand 'idnetify'"},
+      {{"help"}, 0, "Usage: klyra [OPTIONS] SUBCOMMAND", ""},
+      {{"help", "verify"}, 0, "Usage: klyra verify [OPTIONS] FILE", ""},
+      {{"identify", "{F}", "--channel", "both"}, 2, "", "run 'klyra identify --help'"},
+      // Times as scans print them, song ids as uploads print them; values
+      // refused with the forms that are accepted.
+      {{"identify", "{F}", "--offset", "0:02", "--length", "0:10", "--redirector", "{R}",
+        "--client-id", "c"},
+       0,
+       "title: Yesterday",
+       ""},
+      {{"identify", "{F}", "--offset", "2:10", "--redirector", "{R}", "--client-id", "c"},
+       1,
+       "",
+       "the excerpt from 130 s"},
+      {{"identify", "{F}", "--offset", "11-1"}, 2, "", "--offset: '11-1' is not a time: give"},
+      {{"identify", "{F}", "--offset", "1:60"}, 2, "", "'1:60' is not a time"},
+      {{"identify", "{F}", "--length", "3"}, 2, "", "'3' is out of range: from 0:04 (4)"},
+      {{"identify", "{F}", "--scan", "--window", "1:01"}, 2, "", "to 1:00 (60)"},
+      {{"identify", "{F}", "--jobs", "x"}, 2, "", "--jobs: 'x' is not a whole number (1 to 64)"},
+      {{"verify", "{F}", "--song", "11-1", "--redirector", "{R}", "--client-id", "c"},
+       1,
+       "",
+       "no match with song id 11"},
+      {{"verify", "{F}", "--song", "eleven"}, 2, "", "--song: 'eleven' is not a song id"},
+      {{"upload", "{F}", "--track", "-3"}, 2, "", "--track: '-3' is out of range: 0 to"},
       {{"identify"}, 2, "", "FILE is required"},
       {{"identify", "{F}", "--bogus"}, 2, "", "--bogus"},
       {{"--redirector", "host:0", "ping"}, 2, "", "--redirector: 'host:0': port out of range"},
@@ -185,7 +212,8 @@ TEST_F(KlyraConventionsTest, ServerTextsWithoutControlCharacters) {
   Serve({Script().Send(Matches(song)), Script().Send(Matches(song))}, 2);
   const ChildResult text = Run({"identify", "{F}", "--redirector", "{R}", "--client-id", "c"});
   ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_TRUE(Contains(text.out, "  title: Evil]0;owned Song\x9b\n")) << text.out;
+  // 0x9B alone is CSI on an 8-bit terminal: dropped too.
+  EXPECT_TRUE(Contains(text.out, "  title: Evil]0;owned Song\n")) << text.out;
   const ChildResult json =
       Run({"identify", "{F}", "--redirector", "{R}", "--client-id", "c", "--json"});
   ASSERT_EQ(json.status, 0) << json.err;

@@ -63,6 +63,26 @@ TEST(ScanTest, TwoSongsInARowAreTwoSegments) {
                              "identify", recording, "--scan", "--window", "10", "--step", "10"});
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.out, "0:00-0:40 Song - First (song id 1)\n0:40-1:20 Song - Second (song id 2)\n");
+
+  // --offset and --length choose the part scanned; times stay the
+  // recording's.
+  const struct {
+    std::vector<std::string> span;
+    std::string out;
+  } parts[] = {
+      {{"--offset", "0:40"}, "0:40-1:20 Song - Second (song id 2)\n"},
+      {{"--offset", "10", "--length", "20"}, "0:10-0:30 Song - First (song id 1)\n"},
+  };
+  for (const auto& part : parts) {
+    SCOPED_TRACE(part.out);
+    std::vector<std::string> command = {KLYRA_TOOL, "--server", server.Address(), "--client-id",
+                                        "scan",     "identify", recording,        "--scan",
+                                        "--window", "10",       "--step",         "10"};
+    command.insert(command.end(), part.span.begin(), part.span.end());
+    const klyra::test::ChildResult scanned = klyra::test::RunChild(command);
+    ASSERT_EQ(scanned.status, 0) << scanned.err;
+    EXPECT_EQ(scanned.out, part.out);
+  }
 }
 
 }  // namespace

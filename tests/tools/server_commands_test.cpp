@@ -47,7 +47,7 @@ class ServerCommandsTest : public ::testing::Test {
 };
 
 TEST_F(ServerCommandsTest, UploadTellsTheNewSongsId) {
-  klyra::test::ServerProcess server({"serve", "--db", Catalogue(), "--quiet"},
+  klyra::test::ServerProcess server({"serve", "--db", Catalogue(), "--quiet", "--open-uploads"},
                                     dir_.File("server.log"));
   const std::string first = Song("first", 21);
   const klyra::test::ChildResult json =

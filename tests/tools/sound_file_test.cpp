@@ -8,6 +8,7 @@
 #include "audio/excerpt.h"
 #include "sound_excerpt.h"
 #include "sox.h"
+#include "support/operation_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_signal.h"
 #include "support/wav_writer.h"
@@ -55,8 +56,49 @@ class SoundFileTest : public ::testing::Test {
   std::vector<int16_t> left_;
 };
 
+// A mono 16-bit WAV file of 5 s at 8000 Hz whose chunks come in the order
+// of layout: 'f' the format, 'd' the data (a tone), 'x' a chunk of an odd
+// id, 'h' half the data as a second data chunk.
+std::vector<uint8_t> OddWav(const std::string& layout) {
+  const auto le = [](std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  const auto chunk = [&](std::vector<uint8_t>& out, const char* id,
+                         const std::vector<uint8_t>& body) {
+    out.insert(out.end(), id, id + 4);
+    le(out, static_cast<uint32_t>(body.size()), 4);
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  std::vector<uint8_t> format, data;
+  for (const uint32_t v : {1u, 1u}) le(format, v, 2);
+  le(format, 8000, 4);
+  le(format, 16000, 4);
+  le(format, 2, 2);
+  le(format, 16, 2);
+  for (const int16_t sample : klyra::test::Tone(5.0, 8000))
+    le(data, static_cast<uint16_t>(sample), 2);
+  std::vector<uint8_t> chunks;
+  for (const char part : layout) {
+    if (part == 'f') chunk(chunks, "fmt ", format);
+    if (part == 'd') chunk(chunks, "data", data);
+    if (part == 'x') chunk(chunks, "\x01\x02zz", {0, 0, 0, 0});
+    if (part == 'h') {
+      chunk(chunks, "data", std::vector<uint8_t>(data.begin(), data.begin() + data.size() / 2));
+    }
+  }
+  std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
+  le(file, static_cast<uint32_t>(chunks.size() + 4), 4);
+  file.insert(file.end(), {'W', 'A', 'V', 'E'});
+  file.insert(file.end(), chunks.begin(), chunks.end());
+  return file;
+}
+
 TEST_F(SoundFileTest, WhichFilesTheSdkReadsItself) {
   const std::string pcm16 = Wav("pcm16.wav", 5, 2);
+  const auto odd = [this](const char* name, const std::string& layout) {
+    klyra::test::WriteBytes(dir_.File(name), OddWav(layout));
+    return dir_.File(name);
+  };
   const struct {
     std::string path;
     bool sdk;
@@ -69,6 +111,11 @@ TEST_F(SoundFileTest, WhichFilesTheSdkReadsItself) {
       {Converted(pcm16, "song.flac"), false},
       {Converted(pcm16, "song.ogg"), false},
       {Converted(pcm16, "song.aiff"), false},
+      // Layouts the SDK reads: its reader decides, whatever libsndfile says.
+      {odd("format-after-data.wav", "df"), true},
+      {odd("odd-chunk-id.wav", "fxd"), true},
+      {odd("two-data-chunks.wav", "fhh"), true},
+      {dir_.File("missing.wav"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -90,7 +137,7 @@ TEST_F(SoundFileTest, FilesThatCannotBeReadNameTheFileAndTheCause) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     try {
-      SdkReadsFile(c.path);
+      const SoundFile file(c.path);
       ADD_FAILURE() << "opened";
     } catch (const AudioFileError& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();

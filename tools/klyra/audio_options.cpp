@@ -1,7 +1,10 @@
 #include "audio_options.h"
 
 #include <CLI/CLI.hpp>
+#include <limits>
 #include <string>
+
+#include "option_values.h"
 
 namespace klyra::cli {
 
@@ -13,16 +16,28 @@ AudioOptions::AudioOptions(CLI::App& command, bool withSpan) {
       ->type_name("CHANNEL");
   if (!withSpan) return;
   command
-      .add_option("--offset", offset_,
-                  "start of the excerpt, in whole seconds from the file's start (default: the "
-                  "SDK's rule, 65 s into songs of 86 s or more, else 0)")
-      ->check(CLI::NonNegativeNumber)
+      .add_option(
+          "--offset", offset_,
+          "start of the excerpt from the file's start, in seconds (130) or m:ss (2:10) "
+          "(default: the SDK's rule, 65 s into songs of 86 s or more, else 0); with --scan, where "
+          "the scan starts")
+      ->transform(SecondsValue(0, std::numeric_limits<uint32_t>::max()))
       ->type_name("SECONDS");
   command
-      .add_option("--length", length_,
-                  "length of the excerpt, in whole seconds (default 10; from 0 s without --offset)")
-      ->check(CLI::Range(4u, 3600u))
+      .add_option(
+          "--length", length_,
+          "length of the excerpt, in seconds or m:ss (default 10; from 0 s without --offset); "
+          "with --scan, of the part scanned (default: to the end)")
+      ->transform(SecondsValue(4, 3600))
       ->type_name("SECONDS");
+}
+
+std::optional<uint32_t> AudioOptions::Offset() const {
+  return offset_ >= 0 ? std::optional<uint32_t>(static_cast<uint32_t>(offset_)) : std::nullopt;
+}
+
+std::optional<uint32_t> AudioOptions::Length() const {
+  return length_ > 0 ? std::optional<uint32_t>(length_) : std::nullopt;
 }
 
 AudioChoice AudioOptions::Choice() const {

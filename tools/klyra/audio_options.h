@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "file_identification.h"
@@ -25,6 +26,10 @@ class AudioOptions {
   // withSpan: also --offset and --length.
   AudioOptions(CLI::App& command, bool withSpan);
   AudioChoice Choice() const;
+  // --offset and --length as given (nothing when not): for a scan, the part
+  // of the recording scanned.
+  std::optional<uint32_t> Offset() const;
+  std::optional<uint32_t> Length() const;
 
  private:
   std::string channel_ = "mix";

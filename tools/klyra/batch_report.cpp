@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "terminal_text.h"
+#include "base/terminal_text.h"
 
 namespace klyra::cli {
 namespace {
@@ -63,8 +63,9 @@ int BatchReport::Finish() {
     std::fflush(output_.terminal);
   }
   if (format_ == BatchFormat::kJson) {
-    output_.print(nlohmann::ordered_json(documents_)
-                      .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+    output_.print(JsonTerminalSafe(
+                      nlohmann::ordered_json(documents_)
+                          .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
                   "\n");
   }
   for (const int code : codes_) {

@@ -44,15 +44,7 @@ bool IdentifyExcerpt(HostSession& session, const std::string& path, const Excerp
 bool IdentifyFile(HostSession& session, const std::string& path, int32_t action,
                   const AudioChoice& choice, Outcome& outcome) {
   outcome.document["channel"] = ChannelName(choice.channel);
-  bool sdkReads = false;
-  try {
-    sdkReads = choice.channel == Channel::kLeft && !choice.span && SdkReadsFile(path);
-  } catch (const AudioFileError& e) {
-    outcome.code = KLYRA_FAILURE;
-    outcome.error = e.what();
-    return false;
-  }
-  if (sdkReads) {
+  if (choice.channel == Channel::kLeft && !choice.span && SdkReadsFile(path)) {
     session.Progress().Begin();
     return Finish(session, path, session.Client().IdentifyAudioFile(path.c_str(), action), outcome);
   }

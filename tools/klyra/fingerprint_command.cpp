@@ -11,6 +11,7 @@
 #include "batch_report.h"
 #include "fingerprint/fingerprint_extractor.h"
 #include "fingerprint/sample_scaling.h"
+#include "option_values.h"
 #include "output_streams.h"
 #include "protocol/base64.h"
 #include "sound_excerpt.h"
@@ -166,7 +167,7 @@ FingerprintCommand::FingerprintCommand(CLI::App& parent, const GlobalOptions& gl
   command_->add_flag("--jsonl", jsonLines_,
                      "print one compact JSON object per file, as each finishes");
   command_->add_option("--jobs", jobs_, "files fingerprinted at once")
-      ->check(CLI::Range(1u, 64u))
+      ->transform(WholeNumberValue(1, 64))
       ->type_name("N")
       ->capture_default_str();
   command_->footer(kAudioFormatsHelp);

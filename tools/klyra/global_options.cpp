@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 
 namespace klyra::cli {
 namespace {
@@ -22,12 +23,14 @@ CLI::Validator ServiceAddressCheck() {
       "");
 }
 
-// Seconds: a number from 0 on.
+// Seconds: a finite number from 0 to a million days (nan and inf would
+// make the wait's milliseconds undefined).
 CLI::Validator SecondsCheck() {
   return CLI::Validator(
       [](std::string& text) {
         double seconds = -1;
-        if (!CLI::detail::lexical_cast(text, seconds) || !(seconds >= 0)) {
+        if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) || seconds < 0 ||
+            seconds > 86400e6) {
           return "'" + text + "' is not a number of seconds from 0 on";
         }
         return std::string();
@@ -44,14 +47,16 @@ std::chrono::milliseconds GlobalOptions::MaxWait() const {
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
   app.fallthrough();
   app.add_option("--redirector", options.redirectors,
-                 "redirector to ask for the server (port 80 when not given); may be repeated "
+                 "redirector to ask for the server (port 8090, klyra-server's, when not given); "
+                 "may be repeated "
                  "once, asked in order")
       ->check(ServiceAddressCheck())
       ->type_name("HOST[:PORT]")
       ->allow_extra_args(false)
       ->group(kGroup);
   app.add_option("--server", options.server,
-                 "identification server (port 80 when not given); alone, without --redirector, "
+                 "identification server (port 8090, klyra-server's, when not given); alone, "
+                 "without --redirector, "
                  "it is the only server asked")
       ->check(ServiceAddressCheck())
       ->type_name("HOST[:PORT]")
@@ -115,12 +120,15 @@ ServiceChoice::ServiceChoice(const GlobalOptions& options) {
     settings_.serverHost = server_->host.c_str();
     settings_.serverPort = server_->port;
   }
-  // Up to two silent redirectors are waited for, one after the other.
+  // Up to two silent redirectors are waited for, one after the other: the
+  // SDK's wait is cut so that both fit in --max-wait, never lengthened (a
+  // silent first redirector would hold every call that long before the
+  // second is asked).
   const int64_t maxWaitMs = options.MaxWait().count();
   if (maxWaitMs > 0) {
     const int64_t asked = redirectors_.size() == 1 ? 1 : 2;
     settings_.redirectorWaitMs =
-        static_cast<int32_t>(std::clamp<int64_t>(maxWaitMs / asked, 1, INT32_MAX));
+        static_cast<int32_t>(std::clamp<int64_t>(maxWaitMs / asked, 1, kSdkRedirectorWaitMs));
   }
 }
 

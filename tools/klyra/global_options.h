@@ -22,8 +22,11 @@ namespace klyra::cli {
 inline constexpr const char* kClientIdVariable = "KLYRA_CLIENT_ID";
 // Bound on each service call when --max-wait is not given.
 inline constexpr double kDefaultMaxWaitSeconds = 30.0;
-// The port of a service address that names none.
-inline constexpr uint16_t kDefaultServicePort = 80;
+// The port of a service address that names none: klyra-server's.
+inline constexpr uint16_t kDefaultServicePort = 8090;
+// The SDK's own bound on a silent redirector's wait (the build's
+// KLYRA_DEFAULT_REDIRECTOR_WAIT_MS).
+inline constexpr int64_t kSdkRedirectorWaitMs = KLYRA_DEFAULT_REDIRECTOR_WAIT_MS;
 
 struct GlobalOptions {
   std::vector<std::string> redirectors;  // HOST[:PORT], at most two, in order

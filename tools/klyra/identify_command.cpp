@@ -4,6 +4,7 @@
 
 #include "batch_report.h"
 #include "file_identification.h"
+#include "option_values.h"
 #include "worker_pool.h"
 
 namespace klyra::cli {
@@ -26,12 +27,12 @@ IdentifyCommand::IdentifyCommand(CLI::App& parent, const GlobalOptions& globals)
       "identify a long recording window by window and print every song found with its start "
       "and end");
   command.add_option("--window", scanSettings_.windowSeconds, "--scan: window length in seconds")
-      ->check(CLI::Range(4u, 60u))
+      ->transform(SecondsValue(4, 60))
       ->type_name("SECONDS")
       ->capture_default_str()
       ->needs(scan);
   command.add_option("--step", scanSettings_.stepSeconds, "--scan: seconds between windows")
-      ->check(CLI::Range(1u, 3600u))
+      ->transform(SecondsValue(1, 3600))
       ->type_name("SECONDS")
       ->capture_default_str()
       ->needs(scan);
@@ -39,7 +40,7 @@ IdentifyCommand::IdentifyCommand(CLI::App& parent, const GlobalOptions& globals)
       .add_option("--jobs", jobs_,
                   "files (or, with --scan of one file, windows) identified at once, each with "
                   "its own client")
-      ->check(CLI::Range(1u, 64u))
+      ->transform(WholeNumberValue(1, 64))
       ->type_name("N")
       ->capture_default_str();
   command.add_flag("--jsonl", jsonLines_,
@@ -83,6 +84,8 @@ int IdentifyCommand::Run() {
     const std::vector<InputFile>& items = inputs.Items();
     if (items.empty()) throw AudioFileError("no audio file in the folders given");
     scanSettings_.action = action_;
+    scanSettings_.fromSeconds = audio_.Offset().value_or(0);
+    scanSettings_.spanSeconds = audio_.Length();
     // One recording's windows take the jobs; several files take one each.
     scanSettings_.jobs = items.size() == 1 ? jobs_ : 1;
     if (items.size() == 1 && !jsonLines_) {

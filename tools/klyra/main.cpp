@@ -1,15 +1,16 @@
 // klyra: the command-line host of the SDK. Subcommands: fingerprint (the
 // SDK's extractor on an audio file) and the service commands identify,
 // verify, ping and upload. The global options may come before or after the
-// subcommand. Exit status: the subcommand's, or 2 for a usage error.
+// subcommand; `klyra help [SUBCOMMAND]` prints the help. Exit status: the subcommand's, or 2 for a
+// usage error.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
 #include "fingerprint_command.h"
 #include "global_options.h"
 #include "host_commands.h"
-#include "hosts/command_line.h"
 #include "outcome.h"
+#include "usage_text.h"
 
 namespace {
 using klyra::cli::kUsageExit;
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   klyra::cli::AddGlobalOptions(app, globals);
   klyra::cli::FingerprintCommand fingerprint(app, globals);
   klyra::cli::HostCommands hosts(app, globals);
+  const klyra::cli::HelpCommand help(app);
   app.footer(
       "Global options may also follow the subcommand. Exit status: 0 on success; 2 for a usage "
       "error; else the SDK's result code of the (first) failing file or call: 1 failure, 5 answer "
@@ -31,10 +33,19 @@ int main(int argc, char** argv) {
   for (CLI::App* command : app.get_subcommands({})) {
     command->footer([&app] { return klyra::cli::GlobalOptionsHelp(app); });
   }
-  if (const std::optional<int> status = klyra::hosts::ParseCommandLine(
-          app, argc, argv, "klyra [OPTIONS] SUBCOMMAND [ARGS]; run 'klyra --help'")) {
-    return *status;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fputs(klyra::cli::UsageErrorText(app, e).c_str(), stderr);
+    return kUsageExit;
   }
+  if (help.Chosen()) return help.Run();
   if (fingerprint.Chosen()) return fingerprint.Run();
   if (const auto status = hosts.RunChosen()) return *status;
   std::fputs(app.help().c_str(), stderr);

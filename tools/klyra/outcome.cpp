@@ -1,6 +1,6 @@
 #include "outcome.h"
 
-#include "terminal_text.h"
+#include "base/terminal_text.h"
 
 namespace klyra::cli {
 
@@ -51,9 +51,10 @@ nlohmann::ordered_json JsonDocument(const Outcome& outcome) {
 
 std::string JsonReport(const Outcome& outcome, int indent) {
   // Texts from the service are 8-bit and need not be UTF-8; invalid bytes become
-  // U+FFFD instead of failing the whole report.
-  return JsonDocument(outcome).dump(indent, ' ', false,
-                                    nlohmann::ordered_json::error_handler_t::replace) +
+  // U+FFFD instead of failing the whole report; control characters go out
+  // as escapes.
+  return JsonTerminalSafe(JsonDocument(outcome).dump(
+             indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
          "\n";
 }
 

@@ -1,5 +1,6 @@
 #include "recording_scan.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -27,7 +28,7 @@ Json Segments(const std::vector<WindowResult>& windows, const ScanSettings& sett
   bool open = false;  // the last window matched the last segment's song
   int32_t lastSongId = -1;
   for (size_t i = 0; i < windows.size(); ++i) {
-    const uint32_t start = static_cast<uint32_t>(i) * settings.stepSeconds;
+    const uint32_t start = settings.fromSeconds + static_cast<uint32_t>(i) * settings.stepSeconds;
     const uint32_t end = start + settings.windowSeconds;
     const WindowResult& window = windows[i];
     if (window.song.is_null()) {
@@ -57,7 +58,8 @@ class WindowWorker {
   }
 
   void Identify(size_t index, WindowResult& result) {
-    const uint32_t start = static_cast<uint32_t>(index) * settings_.stepSeconds;
+    const uint32_t start =
+        settings_.fromSeconds + static_cast<uint32_t>(index) * settings_.stepSeconds;
     const uint32_t rate = file_.SampleRate();
     const uint64_t frames = uint64_t{settings_.windowSeconds} * rate;
     try {
@@ -112,9 +114,20 @@ bool ScanRecording(HostSession& session, const std::string& path, Channel channe
     outcome.error = FileMessage(path, e.what());
     return false;
   }
-  const size_t count = plan.songSeconds < settings.windowSeconds
+  // The seconds scanned: from --offset, for --length or to the end.
+  const uint64_t end = std::min<uint64_t>(
+      plan.songSeconds, uint64_t{settings.fromSeconds} + settings.spanSeconds.value_or(UINT32_MAX));
+  if (settings.fromSeconds >= plan.songSeconds) {
+    outcome.code = KLYRA_FAILURE;
+    outcome.error = path + ": --offset " + std::to_string(settings.fromSeconds) +
+                    " s is beyond the recording's " + std::to_string(plan.songSeconds) + " s";
+    return false;
+  }
+  const uint64_t scanned = end - settings.fromSeconds;
+  const size_t count = scanned < settings.windowSeconds
                            ? 0
-                           : (plan.songSeconds - settings.windowSeconds) / settings.stepSeconds + 1;
+                           : (scanned - settings.windowSeconds) / settings.stepSeconds + 1;
+  outcome.document["offsetSeconds"] = settings.fromSeconds;
   std::vector<WindowResult> windows(count);
   // The first thread uses the caller's session, the others sessions of
   // their own.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host_session.h"
@@ -22,6 +23,10 @@ namespace klyra::cli {
 struct ScanSettings {
   uint32_t windowSeconds = 10;
   uint32_t stepSeconds = 5;
+  // The part scanned: from fromSeconds for spanSeconds (to the end when
+  // not given); segment times stay counted from the recording's start.
+  uint32_t fromSeconds = 0;
+  std::optional<uint32_t> spanSeconds;
   int32_t action = 1;
   unsigned jobs = 1;
 };

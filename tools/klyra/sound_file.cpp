@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/wav_reader.h"
+
 namespace klyra::cli {
 namespace {
 
@@ -144,6 +146,19 @@ uint64_t SoundFile::Read(uint64_t frames, Channel channel, std::vector<int16_t>&
   return done;
 }
 
-bool SdkReadsFile(const std::string& path) { return SoundFile(path).SdkDecodes(); }
+bool SdkReadsFile(const std::string& path) {
+  // The SDK's own reader decides, not libsndfile: it takes layouts that
+  // libsndfile refuses (a format chunk after the data, odd chunk ids, a
+  // second data chunk).
+  try {
+    WavFormatInfo info{};
+    const WavReader reader(path.c_str(), info);
+    const uint32_t bytes = reader.BytesPerSample();
+    if (reader.FormatTag() == WavReader::kFormatPcm) return bytes == 1 || bytes == 2;
+    return reader.FormatTag() == WavReader::kFormatMuLaw && bytes == 1;
+  } catch (const WavReaderException&) {
+    return false;  // not a WAV file the SDK reads: libsndfile's turn
+  }
+}
 
 }  // namespace klyra::cli

@@ -68,8 +68,9 @@ class SoundFile {
 // "<path>: <message>", or message itself when it starts with that path.
 std::string FileMessage(const std::string& path, const std::string& message);
 
-// Whether a file may go to the SDK's IdentifyAudioFile: a WAV encoding the
-// SDK decodes. Raises AudioFileError for a file libsndfile cannot open.
+// Whether a file may go to the SDK's IdentifyAudioFile: one the SDK's own
+// WAV reader opens, in an encoding it decodes (PCM 8/16-bit, mu-law), even
+// where libsndfile refuses the file's layout.
 bool SdkReadsFile(const std::string& path);
 
 }  // namespace klyra::cli

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "terminal_text.h"
+#include "base/terminal_text.h"
+#include "option_values.h"
 
 namespace klyra::cli {
 namespace {
@@ -112,28 +113,13 @@ void AppendMatches(const Json& document, std::string& text) {
       [&text](const Json& song, const std::string& inner) { AppendSong(song, inner, text); });
 }
 
-// m:ss, or h:mm:ss from an hour on.
-std::string Clock(uint64_t seconds) {
-  char text[32];
-  if (seconds >= 3600) {
-    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
-                  static_cast<unsigned long long>(seconds / 3600),
-                  static_cast<unsigned long long>(seconds / 60 % 60),
-                  static_cast<unsigned long long>(seconds % 60));
-  } else {
-    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
-                  static_cast<unsigned long long>(seconds % 60));
-  }
-  return text;
-}
-
 // "0:10-1:25 Title - Artist (song id 3)" per segment of a scan.
 void AppendSegments(const Json& segments, std::string& text) {
   if (segments.empty()) text += "no song found\n";
   for (const Json& segment : segments) {
     const Json& song = segment.at("song");
-    std::string line = Clock(segment.at("start").get<uint64_t>()) + "-" +
-                       Clock(segment.at("end").get<uint64_t>()) + " ";
+    std::string line = ClockText(segment.at("start").get<uint64_t>()) + "-" +
+                       ClockText(segment.at("end").get<uint64_t>()) + " ";
     line += song.at("title").is_null() ? "(no title)" : Value(song.at("title"));
     if (!song.at("artist").is_null()) line += " - " + Value(song.at("artist"));
     if (!song.at("songId").is_null()) line += " (song id " + Value(song.at("songId")) + ")";
@@ -156,6 +142,8 @@ void AppendUpload(const Json& document, std::string& text) {
   const auto songId = document.find("songId");
   if (songId != document.end() && !songId->is_null()) text += " as song id " + Value(*songId);
   text += "\n";
+  const auto note = document.find("serviceText");
+  if (note != document.end() && !note->is_null()) text += "  service: " + Value(*note) + "\n";
   AppendFields(document["tags"], kTagFields, "  ", text);
 }
 

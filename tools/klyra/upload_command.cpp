@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fingerprint/fingerprint_extractor.h"
+#include "option_values.h"
 
 namespace klyra::cli {
 namespace {
@@ -62,8 +63,9 @@ UploadCommand::UploadCommand(CLI::App& parent, const GlobalOptions& globals)
   command.add_option("--date", date_, "first release date (TDOR; default: the file's date tag)");
   command
       .add_option("--track", track_, "track number (TRCK; default: the file's track number tag)")
-      ->check(CLI::NonNegativeNumber);
-  command.add_option("--media", media_, "media index")->check(CLI::NonNegativeNumber);
+      ->transform(WholeNumberValue(0, std::numeric_limits<int32_t>::max()));
+  command.add_option("--media", media_, "media index")
+      ->transform(WholeNumberValue(0, std::numeric_limits<int32_t>::max()));
   command.footer(std::string(kAudioFormatsHelp) +
                  " A title and an artist are required, from the options or the file's tags.");
 }
@@ -135,7 +137,14 @@ Outcome UploadCommand::Body(HostSession& session) {
     job.reset(klyra_client_upload(client.get()));
   }
   if (job == nullptr) {
-    return session.Failure(std::move(outcome), KLYRA_FAILURE, "CreateUpload gave no upload job");
+    // CreateUpload asks the redirector for the server; it fails only when
+    // that exchange breaks (its message then names it: exit 8, as identify
+    // does) or when memory runs out (no message).
+    const COwned<char> error(klyra_client_error_message(client.get()));
+    if (error == nullptr || *error == '\0') {
+      return session.Failure(std::move(outcome), KLYRA_FAILURE, "out of memory");
+    }
+    return session.Failure(std::move(outcome), KLYRA_NETWORK_ERROR, error.get());
   }
   SetTags(job.get(), tags, outcome);
 
@@ -159,11 +168,19 @@ Outcome UploadCommand::Body(HostSession& session) {
     const auto bound = session.BoundWait("the upload");
     code = klyra_upload_send(job.get());
   }
+  // The service's TEXT: why it refused (the SDK's message gives only the
+  // code), or its note on an upload it took ("OK" says nothing).
+  const COwned<char> serviceText(klyra_upload_service_text(job.get()));
+  const bool noted = serviceText != nullptr && std::string(serviceText.get()) != "OK";
   if (code != KLYRA_OK) {
     const COwned<char> error(klyra_upload_error_message(job.get()));
-    return session.Failure(std::move(outcome), code, error.get());
+    std::string text = file_ + ": " + (error != nullptr ? error.get() : "");
+    if (noted) text += ": " + std::string(serviceText.get());
+    return session.Failure(std::move(outcome), code, text.c_str());
   }
   outcome.document["uploaded"] = true;
+  outcome.document["serviceText"] =
+      noted ? nlohmann::ordered_json(serviceText.get()) : nlohmann::ordered_json(nullptr);
   const COwned<char> songId(klyra_upload_song_id(job.get()));
   outcome.document["songId"] =
       songId != nullptr ? nlohmann::ordered_json(songId.get()) : nlohmann::ordered_json(nullptr);

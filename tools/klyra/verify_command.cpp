@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "file_identification.h"
+#include "option_values.h"
 #include "record_json.h"
 
 namespace klyra::cli {
@@ -20,9 +21,9 @@ VerifyCommand::VerifyCommand(CLI::App& parent, const GlobalOptions& globals)
   command.add_option("FILE", file_, "audio file to verify")->required();
   command
       .add_option("--song", songId_,
-                  "song id of the match to verify against (default: the "
-                  "first match)")
-      ->check(CLI::NonNegativeNumber)
+                  "song id of the match to verify against, as identify (11) or upload (11-1) "
+                  "prints it (default: the first match)")
+      ->transform(SongIdValue())
       ->type_name("SONGID");
   command.footer(kAudioFormatsHelp);
 }

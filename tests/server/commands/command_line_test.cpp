@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "server/catalogue/catalogue_store.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -27,14 +28,23 @@ TEST(ServerCommandLine, UsageErrorsAndVersion) {
     const char* err;
   } cases[] = {
       {{"--version"}, 0, "klyra-server 2.4.3\n", ""},
-      {{}, 2, "", "Usage: klyra-server"},
-      {{"serve", "--bogus"}, 2, "", "--bogus"},
+      {{}, 2, "", "klyra-server: A subcommand is required\nrun 'klyra-server --help'"},
+      {{"serve", "--bogus"}, 2, "", "--bogus\nrun 'klyra-server serve --help' for the options"},
       {{"serve", "--listen", "host:99999"}, 2, "", "'host:99999': port out of range (0 to 65535)"},
       {{"serve", "--listen", "::1:80"}, 2, "", "needs brackets"},
       {{"serve", "--advertise", "a:0"}, 2, "", "'a:0': port out of range (1 to 65535)"},
       {{"serve", "--redirect-to", "b c:1"}, 2, "", "invalid character in the host name"},
       {{"redirect"}, 2, "", "--node is required"},
       {{"redirect", "--node", "[::1"}, 2, "", "no ']'"},
+      // nan passed every range check and turned the query bound off.
+      {{"serve", "--max-query-seconds", "nan"}, 2, "", "Value nan not a finite number"},
+      {{"serve", "--max-query-seconds", "inf"}, 2, "", "Value inf not a finite number"},
+      {{"serve", "--max-upload-seconds", "-nan"}, 2, "", "not a finite number"},
+      {{"serve", "--max-query-seconds", "0.5"}, 2, "", "not a finite number in range [1 - 3600]"},
+      // 100,000 threads started 32,187 and hung.
+      {{"serve", "--threads", "100000"}, 2, "", "--threads: Value 100000 not in range"},
+      {{"redirect", "--node", "a:1", "--threads", "0"}, 2, "", "--threads"},
+      {{"import", "--threads", "100000", "x.wav"}, 2, "", "--threads"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> command = {KLYRA_SERVER_PROGRAM};
@@ -67,6 +77,35 @@ TEST(ServerCommandLine, ListensOnHostNamesAndIpv6) {
         options);
     EXPECT_TRUE(run.timedOut) << run.err;
     EXPECT_TRUE(Contains(run.out, c.shown)) << run.out << run.err;
+  }
+}
+
+// Escape sequences stored in a catalogue (clear screen, window title, C1
+// controls, a line separator) never reach the terminal raw from list.
+TEST(ServerCommandLine, ListPrintsNoControlCharacters) {
+  TempDir dir;
+  const std::string db = dir.File("c.db");
+  server::NewRecording recording;
+  recording.song.title =
+      "\x1b[2J\x1b]0;owned\x07 \x9b"
+      "31m \xe2\x80\xa8 caf\xc3\xa9";
+  recording.song.artist =
+      "\xc2\x9b"
+      "8m hidden";
+  recording.source = "test";
+  recording.phases.push_back(std::vector<uint8_t>(100 * server::kFingerprintBands, 3));
+  server::OpenSqliteStore(db)->AddRecording(recording);
+  for (const char* json : {"", "--json"}) {
+    SCOPED_TRACE(json);
+    std::vector<std::string> command = {KLYRA_SERVER_PROGRAM, "list", "--db", db};
+    if (*json != 0) command.push_back(json);
+    const ChildResult run = RunChild(command);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* raw : {"\x1b", "\x07", "\x9b", "\xe2\x80\xa8"}) {
+      EXPECT_EQ(run.out.find(raw), std::string::npos) << run.out;
+    }
+    EXPECT_NE(run.out.find("caf\xc3\xa9"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("8m hidden"), std::string::npos) << run.out;
   }
 }
 

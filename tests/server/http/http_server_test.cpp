@@ -135,5 +135,111 @@ TEST(HttpServerBudget, BodiesBeyondTheInFlightBudgetWaitThenGet503) {
   EXPECT_EQ(ElementText(BodyOf(Exchange(served.Port(), PaddedPing(200 * 1024))), "CODE"), "0");
 }
 
+// A connection from address (another loopback address is another peer).
+std::unique_ptr<boost::asio::ip::tcp::socket> ConnectFrom(boost::asio::io_context& io,
+                                                          const char* address, uint16_t port) {
+  namespace asio = boost::asio;
+  auto socket = std::make_unique<asio::ip::tcp::socket>(io);
+  socket->open(asio::ip::tcp::v4());
+  socket->bind({asio::ip::make_address(address), 0});
+  socket->connect({asio::ip::make_address("127.0.0.1"), port});
+  return socket;
+}
+
+// Reads until the server closes; what it sent.
+std::string ReadToEnd(boost::asio::ip::tcp::socket& socket) {
+  std::string answer;
+  for (char chunk[4096];;) {
+    boost::system::error_code error;
+    const size_t got = socket.read_some(boost::asio::buffer(chunk), error);
+    answer.append(chunk, got);
+    if (error) return answer;
+  }
+}
+
+// 29 connections of one peer, each a body one byte short of its length,
+// against 21 identifications of another (the attack at 1/32 of the real
+// sizes: bench/stalled_bodies.py runs it at full size).
+TEST(HttpServerBudget, OnePeersStalledBodiesLeaveOthersAnswered) {
+  namespace asio = boost::asio;
+  server::HttpLimits limits = TestHttpLimits();
+  limits.bodyBytes = 256 * 1024;
+  limits.inFlightBytes = 2 * 1024 * 1024;
+  limits.budgetWaitMs = 300;
+  limits.slowBodyGraceMs = 20000;  // the shares alone, not the stall rule
+  ServedCatalogue served({}, limits);
+  asio::io_context io;
+  std::vector<std::unique_ptr<asio::ip::tcp::socket>> stalled;
+  // Together they leave less of the budget than one identification needs
+  // (5 KB), as 29 bodies of 2.2 MB leave of 64 MiB.
+  const std::string body = PaddedPing((limits.inFlightBytes - 2000) / 29);
+  for (int i = 0; i < 29; ++i) {
+    stalled.push_back(ConnectFrom(io, "127.0.0.2", served.Port()));
+    boost::system::error_code ignored;
+    asio::write(*stalled.back(), asio::buffer(body.data(), body.size() - 1), ignored);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<uint8_t> rows = FingerprintOf(SynthMusic(16000, 10.0, 3), 16000);
+  const std::string identify =
+      BuildKlyraRequest("u", "listener", 1, 0, 0, {rows.data(), static_cast<int32_t>(rows.size())});
+  int answered = 0;
+  for (int i = 0; i < 21; ++i)
+    answered += ElementText(PostDocument(served.Port(), identify), "CODE") == "0";
+  EXPECT_GE(answered, 20) << "of 21 identifications";
+}
+
+// A body that stalls for the grace is dropped, and one that trickles
+// slower than the least rate gets 408: neither holds its budget until the
+// request's time-out.
+TEST(HttpServerBudget, StalledAndTricklingBodiesAreDropped) {
+  namespace asio = boost::asio;
+  server::HttpLimits limits = TestHttpLimits();
+  limits.slowBodyGraceMs = 300;
+  ServedCatalogue served({}, limits);
+  const std::string body = PaddedPing(64 * 1024);
+  asio::io_context io;
+  {
+    SCOPED_TRACE("stalled");
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), served.Port()});
+    asio::write(socket, asio::buffer(body.data(), body.size() / 2));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadToEnd(socket), "") << "closed without an answer";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  }
+  {
+    SCOPED_TRACE("trickling");
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), served.Port()});
+    asio::write(socket, asio::buffer(body.data(), body.find("\r\n\r\n") + 4));
+    const auto started = std::chrono::steady_clock::now();
+    boost::system::error_code error;
+    for (size_t at = body.find("\r\n\r\n") + 4; !error && at < body.size(); at += 8) {
+      asio::write(socket, asio::buffer(body.data() + at, 8), error);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (std::chrono::steady_clock::now() - started > std::chrono::seconds(2)) break;
+    }
+    EXPECT_EQ(ReadToEnd(socket).substr(9, 3), "408");
+  }
+}
+
+TEST(HttpServerBudget, OnePeerHoldsItsShareOfConnections) {
+  namespace asio = boost::asio;
+  server::HttpLimits limits = TestHttpLimits();
+  limits.peerConnections = 8;
+  ServedCatalogue served({}, limits);
+  asio::io_context io;
+  std::vector<std::unique_ptr<asio::ip::tcp::socket>> held;
+  for (int i = 0; i < 12; ++i) held.push_back(ConnectFrom(io, "127.0.0.2", served.Port()));
+  // The last four are closed at once; the first eight wait for a request.
+  for (int i = 8; i < 12; ++i) EXPECT_EQ(ReadToEnd(*held[i]), "") << i;
+  EXPECT_EQ(ElementText(PostDocument(served.Port(), BuildPingRequest("c")), "CODE"), "0");
+  held[0].reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto again = ConnectFrom(io, "127.0.0.2", served.Port());
+  asio::write(*again, asio::buffer(PaddedPing(1024)));
+  EXPECT_EQ(ElementText(BodyOf(ReadToEnd(*again)), "CODE"), "0") << "a share freed is taken again";
+}
+
 }  // namespace
 }  // namespace klyra::test

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -188,6 +189,51 @@ TEST(ImportDuration, FitsThirtyTwoBitsOrIsRefused) {
     } else {
       EXPECT_THROW(server::CatalogueDurationMs(c.frames, c.rate, "f.wav"), std::runtime_error);
     }
+  }
+}
+
+// A catalogue file changed behind the program (by hand, or damaged in ways
+// quick_check does not see): every value read is checked, and the command
+// stops with an error naming the value, never a signal.
+TEST(CatalogueFile, ValuesOutOfRangeAreRefusedWithAnError) {
+  struct DamageCase {
+    const char* sql;
+    std::function<void(server::CatalogueStore&)> read;  // null: opening for writing fails
+    const char* message;
+  };
+  const std::vector<DamageCase> cases = {
+      {"PRAGMA user_version = -1", nullptr, "schema version -1: not a version"},
+      {"PRAGMA user_version = -2", nullptr, "schema version -2: not a version"},
+      {"UPDATE songs SET duration_ms = 1099511627776",
+       [](server::CatalogueStore& store) { store.FindSong(1); }, "duration 1099511627776"},
+      {"UPDATE songs SET duration_ms = -5",
+       [](server::CatalogueStore& store) { store.ListSongs(); }, "duration -5"},
+      {"UPDATE fingerprints SET frames = x'0102030405'",
+       [](server::CatalogueStore& store) {
+         store.ForEachRecordingAfter(0, 10, [](const server::RecordingFingerprints&) {});
+       },
+       "5 fingerprint bytes, not whole frames"},
+      {"UPDATE recordings SET ordinal = 0",
+       [](server::CatalogueStore& store) {
+         store.ForEachRecordingAfter(0, 10, [](const server::RecordingFingerprints&) {});
+       },
+       "recording ordinal 0"},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    TempDir dir;
+    const std::string path = dir.File("catalogue.db");
+    OpenSqliteStore(path, OpenMode::kCreate)->AddRecording(Recording("Kept", 100));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const std::string failure = StoreFailure([&] {
+      const std::unique_ptr<server::CatalogueStore> store =
+          OpenSqliteStore(path, OpenMode::kExisting);
+      if (c.read) c.read(*store);
+    });
+    EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
   }
 }
 

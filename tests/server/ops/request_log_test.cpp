@@ -92,6 +92,37 @@ TEST(RequestLogTest, JsonLinesAreOneObjectEachWithEveryField) {
   EXPECT_EQ(message["message"], "loaded 3 new recordings");
 }
 
+// Escape sequences (clear screen, window title), C1 controls as bytes and
+// in UTF-8, and the Unicode line separators never reach the log raw.
+TEST(RequestLogTest, ControlCharactersNeverReachALineRaw) {
+  const std::string hostile =
+      "\x1b[2J\x1b]0;owned\x07 \x9b"
+      "31m \x85 \xc2\x9b \xe2\x80\xa8 \xe2\x80\xa9 caf\xc3\xa9";
+  for (const server::LogFormat format : {server::LogFormat::kText, server::LogFormat::kJson}) {
+    std::ostringstream out;
+    server::RequestLog log(server::LogLevel::kInfo, format, out);
+    log.Request(Identification(hostile, hostile));
+    log.Log(server::LogLevel::kInfo, "upload " + hostile);
+    const std::string text = out.str();
+    ASSERT_EQ(Lines(text).size(), 2u) << text;
+    for (const char* raw : {"\x1b", "\x07", "\x9b", "\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+      EXPECT_EQ(text.find(raw), std::string::npos) << text;
+    }
+    if (format == server::LogFormat::kText) {
+      EXPECT_NE(text.find("\\x1b[2J\\x1b]0;owned\\x07 \\x9b31m \\x85 \\xc2\\x9b \\xe2\\x80\\xa8"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("caf\xc3\xa9"), std::string::npos) << "other UTF-8 stays";
+    } else {
+      EXPECT_NE(text.find("\\u009b \\u2028 \\u2029 caf\xc3\xa9"), std::string::npos) << text;
+      EXPECT_EQ(nlohmann::json::parse(Lines(text)[0])["client"],
+                "\x1b[2J\x1b]0;owned\x07 \xef\xbf\xbd"
+                "31m \xef\xbf\xbd \xc2\x9b \xe2\x80\xa8 \xe2\x80\xa9 caf\xc3\xa9")
+          << "escaped, every character kept";
+    }
+  }
+}
+
 TEST(RequestLogTest, LinesBelowTheLevelAreDroppedButTheAnnouncementIsNot) {
   std::ostringstream out;
   server::RequestLog log(server::LogLevel::kWarn, server::LogFormat::kText, out);

@@ -12,6 +12,8 @@
 
 #include "protocol/request_documents.h"
 #include "server/catalogue/catalogue_follower.h"
+#include "server/catalogue/client_key.h"
+#include "server/ops/request_log.h"
 #include "server_fixture.h"
 #include "switchable_store.h"
 
@@ -20,6 +22,7 @@ namespace {
 
 using Mode = SwitchableStore::Mode;
 constexpr uint32_t kRate = 44100;
+const std::string kLoadingReason = std::string(server::kLoadingIndex) + "; ask again shortly";
 
 // A node as main wires it: the service, its records in memory, the
 // counters and the endpoints behind one HTTP front.
@@ -33,6 +36,7 @@ class StatusEndpointsTest : public ::testing::Test {
     status_ = std::make_unique<server::StatusEndpoints>(sources, metrics_, recent_);
     server::HttpHandlers handlers;
     handlers.identify = [this](const std::string& body, server::ExchangeRecord& record) {
+      if (!loaded_) return service_.NotReadyAnswer(body, record, kLoadingReason);
       return service_.AnswerForm(body, record);
     };
     handlers.redirect = [](const std::string&) { return std::string("127.0.0.1\n1"); };
@@ -40,6 +44,7 @@ class StatusEndpointsTest : public ::testing::Test {
     handlers.answered = [this](const server::ExchangeRecord& record) {
       metrics_.Count(record);
       recent_.Add(record);
+      log_.Request(record);
     };
     http_ = std::make_unique<server::HttpServer>("127.0.0.1", 0, handlers);
     http_->Start(2);
@@ -82,10 +87,12 @@ class StatusEndpointsTest : public ::testing::Test {
   SwitchableStore store_{*sqlite_};
   server::ResidentCatalogue catalogue_{store_};
   server::Matcher matcher_;
-  server::IdentificationService service_{catalogue_, matcher_};
+  server::IdentificationService service_{catalogue_, matcher_, nullptr, nullptr, OpenUploadRules()};
   std::atomic<bool> loaded_{true};
   server::ServerMetrics metrics_;
   server::RecentIdentifications recent_;
+  std::ostringstream logLines_;
+  server::RequestLog log_{server::LogLevel::kDebug, server::LogFormat::kText, logLines_};
   std::unique_ptr<server::StatusEndpoints> status_;
   std::unique_ptr<server::HttpServer> http_;
 };
@@ -119,6 +126,56 @@ TEST_F(StatusEndpointsTest, ReadinessFollowsTheIndexAndTheCatalogueAndLivenessDo
     EXPECT_EQ(alive.status, 200);
     EXPECT_EQ(alive.body, "alive\n");
   }
+}
+
+// While the index loads, every service request gets the reason: in the
+// status line (what the SDK reports), as CODE 11 (ask again) and TEXT, logged
+// as not_ready at info, the redirectors' health pings at debug; the
+// readiness page's 503 is its answer, not an internal error.
+TEST_F(StatusEndpointsTest, LoadingWindowAnswersWithItsReasonAndLogsNoWarning) {
+  loaded_ = false;
+  const std::vector<uint8_t> rows =
+      FingerprintOf(Excerpt(SynthMusic(kRate, 30.0, 1), 5 * kRate, 8 * kRate, 20.0, 3), kRate);
+  const struct {
+    const char* what;
+    std::string document;  // empty: GET /readyz
+    const char* level;
+    const char* logged;
+  } cases[] = {
+      {"a health ping", BuildPingRequest("klyra-health-check"), "debug",
+       "method=ping outcome=not_ready"},
+      {"an identification",
+       BuildKlyraRequest("user", "cid-9", 1, 0, 0,
+                         {rows.data(), static_cast<int32_t>(rows.size())}),
+       "info", "method=identify outcome=not_ready"},
+      {"a document that does not parse", "<nonsense", "info", "method=other outcome=not_ready"},
+      {"the readiness page", "", "debug", "method=status outcome=not_ready"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    logLines_.str("");
+    std::string answer;
+    if (c.document.empty()) {
+      answer = Exchange(http_->Port(), "GET /readyz HTTP/1.0\r\n\r\n");
+      EXPECT_EQ(answer.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << answer;
+      EXPECT_EQ(BodyOf(answer), std::string(server::kLoadingIndex) + "\n");
+    } else {
+      const std::string body = FormBody(c.document);
+      answer = Exchange(http_->Port(), "POST /klyra HTTP/1.0\r\nContent-Length:" +
+                                           std::to_string(body.size()) + "\r\n\r\n" + body);
+      EXPECT_EQ(answer.rfind("HTTP/1.0 503 " + kLoadingReason + "\r\n", 0), 0u) << answer;
+      EXPECT_EQ(ElementText(BodyOf(answer), "CODE"), "11");
+      EXPECT_EQ(ElementText(BodyOf(answer), "TEXT"), kLoadingReason);
+    }
+    const std::string line = logLines_.str();
+    EXPECT_NE(line.find(std::string(" ") + c.level + " request " + c.logged), std::string::npos)
+        << line;
+    EXPECT_EQ(line.find("internal_error"), std::string::npos) << line;
+  }
+  const std::string metrics = Get("/metrics").body;
+  EXPECT_NE(metrics.find("klyra_requests_total{method=\"ping\",outcome=\"not_ready\"} 1\n"),
+            std::string::npos)
+      << metrics;
 }
 
 TEST_F(StatusEndpointsTest, MetricsCountRequestsByOperationAndOutcomeInTheExpositionFormat) {
@@ -176,7 +233,7 @@ TEST_F(StatusEndpointsTest, StatusPageEscapesCatalogueTextsAndItsJsonListsTheIde
   EXPECT_NE(page.body.find("&lt;b&gt;&quot;Tom &amp; Jerry&#39;s&quot;&lt;/b&gt; caf\xef\xbf\xbd"),
             std::string::npos)
       << page.body;
-  EXPECT_NE(page.body.find("&lt;client&gt;"), std::string::npos);
+  EXPECT_NE(page.body.find(server::ClientTag("<client>")), std::string::npos);
   EXPECT_EQ(page.body.find("<b>"), std::string::npos);
   EXPECT_EQ(page.body.find("<client>"), std::string::npos);
   EXPECT_NE(page.body.find("<span id=\"songs\">1</span>"), std::string::npos);
@@ -188,10 +245,35 @@ TEST_F(StatusEndpointsTest, StatusPageEscapesCatalogueTextsAndItsJsonListsTheIde
   EXPECT_EQ(status["catalogue"]["songs"], 1);
   EXPECT_EQ(status["ready"], true);
   ASSERT_EQ(status["recent"].size(), 1u);
-  EXPECT_EQ(status["recent"][0]["client"], "<client>");
+  EXPECT_EQ(status["recent"][0]["client"], server::ClientTag("<client>"));
   EXPECT_EQ(status["recent"][0]["match"]["title"], "<b>\"Tom & Jerry's\"</b> caf\xef\xbf\xbd");
   EXPECT_GT(status["recent"][0]["match"]["confidence"].get<int>(), 50);
   EXPECT_GT(status["recent"][0]["latency_ms"].get<double>(), 0.0);
+}
+
+// Client ids are uploaders' credentials: the pages anyone may read, the
+// metrics and the log lines name a client by its tag only.
+TEST_F(StatusEndpointsTest, NoPageMetricOrLogLineShowsAClientId) {
+  const std::string secret = "a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6e7f8a9b0c1d2e3f4";
+  ASSERT_EQ(ElementText(Upload(4, "Listed"), "CODE"), "0");
+  server::ExchangeRecord record;
+  const std::vector<uint8_t> rows =
+      FingerprintOf(Excerpt(SynthMusic(kRate, 30.0, 4), 5 * kRate, 8 * kRate, 20.0, 3), kRate);
+  service_.Answer(BuildKlyraRequest("user", secret.c_str(), 1, 0, 0,
+                                    {rows.data(), static_cast<int32_t>(rows.size())}),
+                  record);
+  recent_.Add(record);
+  ASSERT_EQ(ElementText(Identify(4, secret.c_str()), "TIT2"), "Listed");
+  EXPECT_EQ(record.clientId, server::ClientTag(secret));
+  std::ostringstream lines;
+  server::RequestLog(server::LogLevel::kInfo, server::LogFormat::kText, lines).Request(record);
+  server::RequestLog(server::LogLevel::kInfo, server::LogFormat::kJson, lines).Request(record);
+  EXPECT_NE(lines.str().find(server::ClientTag(secret)), std::string::npos) << lines.str();
+  for (const std::string& shown :
+       {Get("/").body, Get("/status.json").body, Get("/metrics").body, lines.str()}) {
+    EXPECT_EQ(shown.find(secret.substr(0, 16)), std::string::npos) << shown.substr(0, 2000);
+  }
+  EXPECT_EQ(catalogue_.FindSong(1)->uploader, server::ClientTag("uploader"));
 }
 
 TEST(RecentIdentificationsTest, KeepsTheNewestIdentificationsOnly) {

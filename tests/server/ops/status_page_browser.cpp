@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "protocol/request_documents.h"
+#include "server/catalogue/client_key.h"
 #include "server/catalogue/resident_catalogue.h"
 #include "server/ops/status_endpoints.h"
 #include "server_fixture.h"
@@ -138,7 +139,7 @@ class BrowsedNode {
       server::OpenSqliteStore(dir_.File("catalogue.db"));
   server::ResidentCatalogue catalogue_{*store_};
   server::Matcher matcher_;
-  server::IdentificationService service_{catalogue_, matcher_};
+  server::IdentificationService service_{catalogue_, matcher_, nullptr, nullptr, OpenUploadRules()};
   server::ServerMetrics metrics_;
   server::RecentIdentifications recent_;
   std::unique_ptr<server::StatusEndpoints> status_;
@@ -183,7 +184,8 @@ int Run(const std::string& screenshot) {
   const std::string served = BodyOf(Exchange(node.Port(), "GET / HTTP/1.0\r\n\r\n"));
   Expect(served.find("<span id=\"songs\">1</span>") != std::string::npos,
          "the page as served shows the catalogue size", served);
-  Expect(served.find("browser-test") == std::string::npos, "no identification before the test's");
+  Expect(served.find(server::ClientTag("browser-test")) == std::string::npos,
+         "no identification before the test's");
 
   // Six seconds of the page's time: its load, and refreshes every two.
   const ChildResult dom =
@@ -198,8 +200,8 @@ int Run(const std::string& screenshot) {
          "the page shows the catalogue size", dom.out);
   Expect(dom.out.find("<td>Harbour Lights &amp; &lt;Co&gt;</td>") != std::string::npos,
          "the identification appears with its title as text", dom.out);
-  Expect(dom.out.find("<td>browser-test</td>") != std::string::npos,
-         "the identification appears with its client", dom.out);
+  Expect(dom.out.find("<td>" + server::ClientTag("browser-test") + "</td>") != std::string::npos,
+         "the identification appears with its client's tag", dom.out);
   Expect(std::regex_search(dom.out, std::regex("<polyline points=\"[0-9.]+,[0-9.]+\"")),
          "the latency plot has its point", dom.out);
   Expect(dom.out.find("<span id=\"state\" class=\"ok\">ready</span>") != std::string::npos,

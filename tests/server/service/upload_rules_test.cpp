@@ -10,6 +10,7 @@
 #include "client/client_object.h"
 #include "net/service_settings.h"
 #include "protocol/request_documents.h"
+#include "server/catalogue/client_key.h"
 #include "server/service/rate_limiter.h"
 #include "server_fixture.h"
 
@@ -34,7 +35,7 @@ struct Tags {
 // A served catalogue and the uploads and identifications of the tests.
 class UploadBench {
  public:
-  explicit UploadBench(const server::UploadRules& rules = {}) : served_(rules) {}
+  explicit UploadBench(const server::UploadRules& rules = OpenUploadRules()) : served_(rules) {}
 
   ServedCatalogue& Served() { return served_; }
 
@@ -97,8 +98,8 @@ TEST(Poisoning, AnUploadChangesNoSongAlbumOrAnswerOfAnotherUploader) {
          const int64_t other = SongNumber(t.Upload("mallory", 2, {"Harbour"}));
          EXPECT_NE(other, own);
          EXPECT_EQ(t.Served().Store().RecordingCount(own), 1);
-         EXPECT_EQ(t.Served().Store().FindSong(own)->uploader, "alice");
-         EXPECT_EQ(t.Served().Store().FindSong(other)->uploader, "mallory");
+         EXPECT_EQ(t.Served().Store().FindSong(own)->uploader, server::ClientTag("alice"));
+         EXPECT_EQ(t.Served().Store().FindSong(other)->uploader, server::ClientTag("mallory"));
          // The same uploader's next recording still joins its own song.
          EXPECT_EQ(SongNumber(t.Upload("alice", 3, {"Harbour"})), own);
        }},
@@ -125,6 +126,21 @@ TEST(Poisoning, AnUploadChangesNoSongAlbumOrAnswerOfAnotherUploader) {
          const std::vector<std::string> titles = t.TitlesFor(1, 5);
          EXPECT_NE(std::find(titles.begin(), titles.end(), "Real"), titles.end());
          EXPECT_LE(std::count(titles.begin(), titles.end(), "Spam"), 1);
+       }},
+      {"a stored recording uploaded again with new tags keeps the stored ones and says so",
+       [](UploadBench& t) {
+         const std::vector<uint8_t> rows = FingerprintOf(SynthMusic(kRate, kSongSeconds, 4), kRate);
+         const std::string first = t.UploadRows("alice", rows, {"Old title"});
+         const std::string again = t.UploadRows("alice", rows, {"New title"});
+         EXPECT_EQ(ElementText(first, "TEXT"), "OK");
+         EXPECT_EQ(ElementText(again, "CODE"), "0");
+         EXPECT_EQ(SongNumber(again), SongNumber(first));
+         EXPECT_EQ(ElementText(again, "TEXT"),
+                   "already stored as song " + ElementText(first, "SONGIDWCS") +
+                       ": this client uploaded the recording before; its stored tags were kept "
+                       "and the upload's were not applied");
+         EXPECT_EQ(ElementText(again, "TIT2"), "Old title");
+         EXPECT_EQ(t.Served().Store().FindSong(SongNumber(first))->title, "Old title");
        }},
   };
   for (const PoisonCase& c : cases) {
@@ -227,7 +243,7 @@ TEST(UploadRate, EachClientIdHasItsOwnBucket) {
 }
 
 TEST(UploadRate, TheServiceRefusesUploadsBeyondTheRate) {
-  server::UploadRules rules;
+  server::UploadRules rules = OpenUploadRules();
   rules.uploadsPerMinute = 2;
   ServedCatalogue served(rules);
   const UploadTags tags{"T", nullptr, nullptr, nullptr, nullptr, -1, -1};
