@@ -39,7 +39,7 @@ clang:
 	@cmake --build build-clang -j $(JOBS)
 
 # C and C++ sources checked against .clang-format; `make format` rewrites them.
-FORMAT_FILES = $(shell find src include tools server tests bench \
+FORMAT_FILES = $(shell find src include hosts tools server tests bench \
   -name '*.c' -o -name '*.cpp' -o -name '*.h')
 
 format-check:

@@ -7,14 +7,11 @@
 #include <exception>
 #include <iostream>
 
+#include "hosts/command_line.h"
 #include "server/commands/catalogue_command.h"
 #include "server/commands/import_command.h"
 #include "server/commands/redirect_command.h"
 #include "server/commands/serve_command.h"
-
-namespace {
-constexpr int kUsageExit = 2;
-}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"klyra-server: reference identification service, redirector and catalogue",
@@ -30,19 +27,9 @@ int main(int argc, char** argv) {
   klyra::server::ImportCommands imports(app);
   klyra::server::CatalogueCommands catalogue(app);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "klyra-server: " << e.what()
-              << "\nUsage: klyra-server SUBCOMMAND [OPTIONS]; run 'klyra-server --help'"
-              << std::endl;
-    return kUsageExit;
+  if (const std::optional<int> status = klyra::hosts::ParseCommandLine(
+          app, argc, argv, "klyra-server SUBCOMMAND [OPTIONS]; run 'klyra-server --help'")) {
+    return *status;
   }
   try {
     if (serve.Chosen()) return serve.Run();

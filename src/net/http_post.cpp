@@ -43,6 +43,16 @@ bool ReadLine(SocketConnection& connection, std::string& line) {
   return true;
 }
 
+bool ReadHeaderLines(SocketConnection& connection, std::string& line,
+                     const std::function<void(const std::string&)>& visit) {
+  for (size_t lines = 1; !line.empty(); ++lines) {
+    if (lines > kMaxHeaderLines) return false;
+    visit(line);
+    if (!ReadLine(connection, line)) return false;
+  }
+  return true;
+}
+
 void AppendBytes(SocketConnection& connection, size_t count, std::string& out) {
   for (size_t i = 0; i < count; ++i) out += connection.ReadByte();
 }
@@ -104,12 +114,9 @@ std::string LengthValue(const std::string& line) {
 // block outgrows its bound.
 bool ReadHeaders(SocketConnection& connection, std::string& line,
                  std::optional<std::string>& lengthText) {
-  for (size_t lines = 1;; ++lines) {
-    if (line.compare(0, kLengthNameLength, kLengthName) == 0) lengthText = LengthValue(line);
-    if (!ReadLine(connection, line)) return false;
-    if (line.empty()) return true;
-    if (lines == kMaxHeaderLines) return false;
-  }
+  return ReadHeaderLines(connection, line, [&lengthText](const std::string& header) {
+    if (header.compare(0, kLengthNameLength, kLengthName) == 0) lengthText = LengthValue(header);
+  });
 }
 
 std::string ReadBody(SocketConnection& connection, size_t length) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,13 @@ std::optional<size_t> ReadChunkSize(const char* text);
 // "<NEWLINE_EXPECTED>" (that byte is consumed). Returns false, leaving the rest
 // of the line unread, when the line grows beyond kMaxLineBytes.
 bool ReadLine(SocketConnection& connection, std::string& line);
+
+// The header block of an answer: line holds its first line (the status line),
+// already read; visit sees it and every line after it up to the empty line,
+// which ends the block (line is left empty). False when a line outgrows
+// kMaxLineBytes or the block kMaxHeaderLines lines.
+bool ReadHeaderLines(SocketConnection& connection, std::string& line,
+                     const std::function<void(const std::string&)>& visit);
 
 // Appends the next count bytes of the connection to out, whatever they are
 // (a body or a chunk: the caller bounds count).

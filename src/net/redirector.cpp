@@ -62,15 +62,12 @@ struct HeaderBlock {
 bool ReadHeaders(SocketConnection& connection, HeaderBlock& headers) {
   std::string line;
   if (!ReadLine(connection, line)) return false;
-  for (size_t lines = 1; !line.empty(); ++lines) {
-    if (lines > kMaxHeaderLines) return false;
-    if (line == kChunkedLine) headers.chunked = true;
-    if (line.compare(0, kLengthPrefixLength, kLengthPrefix) == 0) {
-      headers.lengthText = line.substr(kLengthPrefixLength);
+  return ReadHeaderLines(connection, line, [&headers](const std::string& header) {
+    if (header == kChunkedLine) headers.chunked = true;
+    if (header.compare(0, kLengthPrefixLength, kLengthPrefix) == 0) {
+      headers.lengthText = header.substr(kLengthPrefixLength);
     }
-    if (!ReadLine(connection, line)) return false;
-  }
-  return true;
+  });
 }
 
 }  // namespace

@@ -5,11 +5,12 @@
 set(KLYRA_LAYER_CHECK ${PROJECT_SOURCE_DIR}/cmake/check_include_layers.cmake)
 
 # src/: the SDK. The excerpt rule asks the extractor which sample rates it
-# serves (audio->fingerprint); the SDK includes no host.
+# serves (audio->fingerprint); the SDK includes no host, nor what the hosts
+# share (hosts/).
 set(KLYRA_SRC_LEVELS
   "base:0,platform:1,net:2,protocol:2,fingerprint:2,audio:2,identity:2,client:3,com:4,capi:4")
 set(KLYRA_SRC_LAYERS -DLEVELS=${KLYRA_SRC_LEVELS} -DDEPTH=0 -DEDGES=audio->fingerprint
-  -DFORBIDDEN=server,tools)
+  -DFORBIDDEN=server,tools,hosts)
 # server/: its libraries from the request path up to the subcommands.
 set(KLYRA_SERVER_LEVELS
   "request:0,match:1,catalogue:2,service:3,import:3,http:4,cluster:5,ops:6,node:7,commands:8")

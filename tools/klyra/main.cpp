@@ -8,6 +8,7 @@
 #include "fingerprint_command.h"
 #include "global_options.h"
 #include "host_commands.h"
+#include "hosts/command_line.h"
 #include "outcome.h"
 
 namespace {
@@ -30,19 +31,9 @@ int main(int argc, char** argv) {
   for (CLI::App* command : app.get_subcommands({})) {
     command->footer([&app] { return klyra::cli::GlobalOptionsHelp(app); });
   }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr,
-                 "klyra: %s\nUsage: klyra [OPTIONS] SUBCOMMAND [ARGS]; run 'klyra --help'\n",
-                 e.what());
-    return kUsageExit;
+  if (const std::optional<int> status = klyra::hosts::ParseCommandLine(
+          app, argc, argv, "klyra [OPTIONS] SUBCOMMAND [ARGS]; run 'klyra --help'")) {
+    return *status;
   }
   if (fingerprint.Chosen()) return fingerprint.Run();
   if (const auto status = hosts.RunChosen()) return *status;

@@ -6,10 +6,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "hosts/exit_status.h"
+
 namespace klyra::cli {
 
 // Exit status of a command line the tool cannot run.
-inline constexpr int kUsageExit = 2;
+inline constexpr int kUsageExit = hosts::kUsageExit;
 
 struct Outcome {
   int code = 0;

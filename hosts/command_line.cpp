@@ -1,0 +1,23 @@
+#include "hosts/command_line.h"
+
+#include <cstdio>
+
+namespace klyra::hosts {
+
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, const char* usage) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "%s: %s\nUsage: %s\n", app.get_name().c_str(), e.what(), usage);
+    return kUsageExit;
+  }
+  return std::nullopt;
+}
+
+}  // namespace klyra::hosts
