@@ -15,6 +15,9 @@ requests; prints the p50 and p99 in ms of
     fan-out meets it.
 """
 import base64
+import hashlib
+import hmac
+import os
 import re
 import socket
 import sys
@@ -53,6 +56,23 @@ def post(port, path, body, headers=b""):
     return answer
 
 
+def signed(secret, path, body):
+    """The headers of an internal request signed as the nodes sign theirs
+    (server/cluster/request_signature.h): HMAC-SHA256 of method, path, body
+    digest, time and nonce."""
+    moment = str(int(time.time() * 1000)).encode()
+    nonce = os.urandom(16).hex().encode()
+    text = b"\n".join([b"POST", path, hashlib.sha256(body).hexdigest().encode(), moment, nonce])
+    mac = hmac.new(secret, text, hashlib.sha256).hexdigest().encode()
+    return (b"X-Klyra-Cluster-Time: " + moment + b"\r\nX-Klyra-Cluster-Nonce: " + nonce +
+            b"\r\nX-Klyra-Cluster-Signature: " + mac + b"\r\n")
+
+
+def internal(secret, port, body):
+    path = b"/internal/candidates"
+    return post(port, path, body, signed(secret, path, body))
+
+
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
@@ -75,7 +95,6 @@ def main():
     secret = open(sys.argv[2], "rb").readline().strip()
     front = int(sys.argv[3])
     shards = [int(port) for port in sys.argv[4:]]
-    header = b"X-Klyra-Cluster-Secret: " + secret + b"\r\n"
     rows = [base64.b64decode(re.search(rb"<ASEBUFFER>(.*?)</ASEBUFFER>", document, re.S).group(1))
             for document in documents]
     passes = 3
@@ -86,12 +105,11 @@ def main():
         passes, documents)))
     for port in shards:
         print("shard node %d alone: %s" % (port, timed(
-            lambda row, port=port: post(port, b"/internal/candidates", b"identify 18\n" + row, header),
+            lambda row, port=port: internal(secret, port, b"identify 18\n" + row),
             passes, rows)))
 
     def all_at_once(row):
-        threads = [threading.Thread(target=post,
-                                    args=(port, b"/internal/candidates", b"identify 18\n" + row, header))
+        threads = [threading.Thread(target=internal, args=(secret, port, b"identify 18\n" + row))
                    for port in shards]
         for thread in threads:
             thread.start()

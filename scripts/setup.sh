@@ -19,6 +19,8 @@ demo_packages=(
   cmake make g++ pkg-config dpkg-dev
   libcli11-dev nlohmann-json3-dev libsndfile1-dev libboost-dev libsqlite3-dev libpq-dev
   libxxhash-dev libtag1-dev
+  # libcrypto: the HMAC that signs the requests between a cluster's nodes
+  libssl-dev
   # man pages made from the programs' --help at build time
   help2man
   sox libsox-fmt-all planetblupi-music-ogg

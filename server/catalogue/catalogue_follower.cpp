@@ -10,11 +10,11 @@ constexpr size_t kBatch = 16;
 }  // namespace
 
 CatalogueFollower::CatalogueFollower(CatalogueStore& store, Matcher& matcher, LogLine log,
-                                     Holds holds)
+                                     SongShards shards)
     : store_(store),
       matcher_(matcher),
       log_(std::move(log)),
-      holds_(std::move(holds)),
+      shards_(std::move(shards)),
       held_(matcher.Recordings()),
       last_(matcher.OpenedThrough()),
       indexed_(matcher.OpenedAbove()) {}
@@ -27,17 +27,31 @@ size_t CatalogueFollower::CatchUp() {
     // Locked per batch: an upload's Index waits for one batch at most.
     MutexLock lock(loading_);
     const int64_t before = last_;
-    store_.ForEachRecordingAfter(last_, kBatch,
-                                 [&](const RecordingFingerprints& recording) REQUIRES(loading_) {
-                                   if (Takes(recording)) {
-                                     matcher_.Add(recording);
-                                     held_.fetch_add(1, std::memory_order_relaxed);
-                                     ++added;
-                                   }
-                                   last_ = recording.recordingId;
-                                 });
+    ReadBatch([&](const RecordingFingerprints& recording) REQUIRES(loading_) {
+      if (Takes(recording)) {
+        matcher_.Add(recording);
+        held_.fetch_add(1, std::memory_order_relaxed);
+        ++added;
+      }
+    });
     matcher_.SetThrough(last_);
-    if (last_ == before) return added;
+    if (last_ == before) {
+      ReadChanges();
+      return added;
+    }
+  }
+}
+
+void CatalogueFollower::ReadChanges() {
+  // From the change order as it stands at the first read: the recordings
+  // read since then are the catalogue as it is.
+  if (lastChange_ < 0) {
+    lastChange_ = store_.LastChange();
+    return;
+  }
+  for (int64_t before = -1; before != lastChange_;) {
+    before = lastChange_;
+    lastChange_ = store_.ForEachChangeAfter(lastChange_, kBatch, [](const CatalogueChange&) {});
   }
 }
 
@@ -67,27 +81,31 @@ size_t CatalogueFollower::Reindex() {
 
 size_t CatalogueFollower::CatchUpInBulk() {
   MutexLock lock(loading_);
+  if (lastChange_ < 0) lastChange_ = store_.LastChange();
   size_t added = 0;
   matcher_.AddBulk([&](const auto& add) REQUIRES(loading_) {
     for (int64_t before = -1; before != last_;) {
       before = last_;
-      store_.ForEachRecordingAfter(last_, kBatch,
-                                   [&](const RecordingFingerprints& recording) REQUIRES(loading_) {
-                                     if (Takes(recording)) {
-                                       add(recording);
-                                       held_.fetch_add(1, std::memory_order_relaxed);
-                                       ++added;
-                                     }
-                                     last_ = recording.recordingId;
-                                   });
+      ReadBatch([&](const RecordingFingerprints& recording) REQUIRES(loading_) {
+        if (Takes(recording)) {
+          add(recording);
+          held_.fetch_add(1, std::memory_order_relaxed);
+          ++added;
+        }
+      });
     }
     return last_;
   });
   return added;
 }
 
+void CatalogueFollower::ReadBatch(const std::function<void(const RecordingFingerprints&)>& visit) {
+  last_ = shards_.Every() ? store_.ForEachRecordingAfter(last_, kBatch, visit)
+                          : store_.ForEachRecordingOfShardsAfter(last_, kBatch, shards_, visit);
+}
+
 bool CatalogueFollower::Takes(const RecordingFingerprints& recording) {
-  return indexed_.erase(recording.recordingId) == 0 && (!holds_ || holds_(recording));
+  return indexed_.erase(recording.recordingId) == 0;
 }
 
 bool CatalogueFollower::CatchUpThrough(int64_t recordingId) {
@@ -104,8 +122,8 @@ void CatalogueFollower::Index(const RecordingFingerprints& recording) {
   held_.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CatalogueFollower::Start(std::chrono::milliseconds interval) {
-  thread_ = std::thread([this, interval] { Poll(interval); });
+void CatalogueFollower::Start(std::chrono::milliseconds interval, Wake wake) {
+  thread_ = std::thread([this, interval, wake = std::move(wake)] { Poll(interval, wake); });
 }
 
 void CatalogueFollower::Stop() {
@@ -117,11 +135,27 @@ void CatalogueFollower::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void CatalogueFollower::Poll(std::chrono::milliseconds interval) {
+void CatalogueFollower::Poll(std::chrono::milliseconds interval, const Wake& wake) {
+  // Waits on the wake source in slices, so that Stop ends the thread soon.
+  constexpr std::chrono::milliseconds kSlice{100};
   bool failing = false;
   MutexLock lock(mutex_);
-  while (
-      !wake_.wait_for(lock.Native(), interval, [this]() REQUIRES(mutex_) { return stopping_; })) {
+  for (;;) {
+    if (wake) {
+      const auto until = std::chrono::steady_clock::now() + interval;
+      bool stopped = stopping_;
+      while (!stopped && std::chrono::steady_clock::now() < until) {
+        lock.Native().unlock();
+        const bool news = wake(std::min(kSlice, interval));
+        lock.Native().lock();
+        stopped = stopping_;
+        if (news) break;
+      }
+      if (stopped) return;
+    } else if (wake_.wait_for(lock.Native(), interval,
+                              [this]() REQUIRES(mutex_) { return stopping_; })) {
+      return;
+    }
     lock.Native().unlock();
     try {
       const size_t added = CatchUp();

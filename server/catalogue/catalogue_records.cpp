@@ -1,5 +1,6 @@
 #include "server/catalogue/catalogue_records.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace klyra::server {
@@ -36,6 +37,13 @@ std::optional<SongIdParts> ParseSongIdText(const std::string& text) {
       ReadCount(text.substr(dash + 1), std::numeric_limits<int32_t>::max());
   if (!ordinal) return std::nullopt;
   return SongIdParts{*song, static_cast<int32_t>(*ordinal)};
+}
+
+bool SongShards::Holds(int64_t songId) const {
+  // Song ids are positive; the modulo of a negative one is kept in range.
+  const int64_t rest = songId % static_cast<int64_t>(count);
+  const uint32_t shard = static_cast<uint32_t>(rest < 0 ? rest + count : rest);
+  return std::find(indexes.begin(), indexes.end(), shard) != indexes.end();
 }
 
 }  // namespace klyra::server

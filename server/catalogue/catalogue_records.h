@@ -106,4 +106,23 @@ struct SongIdParts {
 };
 std::optional<SongIdParts> ParseSongIdText(const std::string& text);
 
+// A change to a stored song that nodes holding it apply while running
+// (new recordings they read in id order instead). Ids grow in commit order.
+struct CatalogueChange {
+  enum class Kind { kRemoved = 1, kRetagged = 2 };
+  int64_t id = 0;
+  Kind kind = Kind::kRemoved;
+  int64_t songId = 0;
+};
+
+// The songs of some shards: those whose id modulo count is one of indexes
+// (a node's shards, server/shard_set.h). count 1 with index 0: every song.
+struct SongShards {
+  uint32_t count = 1;
+  std::vector<uint32_t> indexes = {0};
+
+  bool Every() const { return count == 1; }
+  bool Holds(int64_t songId) const;
+};
+
 }  // namespace klyra::server

@@ -49,13 +49,30 @@ std::string SongListingQuery() {
                 " FROM songs s ORDER BY s.id");
 }
 
-std::string RecordingsAfterQuery(const ParameterMarks& marks) {
+namespace {
+
+// The recordings above the first mark that pass filter (an SQL condition on
+// the recordings table, or empty), at most the second mark of them.
+std::string RecordingsAfter(const ParameterMarks& marks, const std::string& filter) {
   return std::string(
              "SELECT r.id, r.song_id, r.ordinal, f.frames, r.source, r.uploader, r.content_hash"
              " FROM recordings r"
              " JOIN fingerprints f ON f.recording_id = r.id"
              " WHERE r.id IN (SELECT id FROM recordings WHERE id > ") +
-         marks.first + " ORDER BY id LIMIT " + marks.second + ") ORDER BY r.id, f.phase";
+         marks.first + filter + " ORDER BY id LIMIT " + marks.second + ") ORDER BY r.id, f.phase";
+}
+
+}  // namespace
+
+std::string RecordingsAfterQuery(const ParameterMarks& marks) { return RecordingsAfter(marks, ""); }
+
+std::string RecordingsOfShardsAfterQuery(const ParameterMarks& marks, const SongShards& shards) {
+  // Song ids are positive, so the databases' modulo is SongShards::Holds's.
+  std::string filter = " AND song_id % " + std::to_string(shards.count) + " IN (";
+  for (size_t i = 0; i < shards.indexes.size(); ++i) {
+    filter += (i == 0 ? "" : ", ") + std::to_string(shards.indexes[i]);
+  }
+  return RecordingsAfter(marks, filter + ")");
 }
 
 CatalogueSong ReadSong(const CatalogueRow& row) {

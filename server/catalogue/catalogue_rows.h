@@ -51,6 +51,9 @@ constexpr const char* kClientListingQuery = "SELECT id, may_upload FROM clients 
 // Two parameters, the id after which to start and the number of recordings;
 // rows for RecordingCollector.
 std::string RecordingsAfterQuery(const ParameterMarks& marks);
+// The same for the songs of shards only (their numbers written into the
+// text: they are integers this program made).
+std::string RecordingsOfShardsAfterQuery(const ParameterMarks& marks, const SongShards& shards);
 
 CatalogueSong ReadSong(const CatalogueRow& row);
 AlbumRecord ReadAlbum(const CatalogueRow& row);

@@ -7,10 +7,12 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 }  // namespace
 
+bool IsPostgresLocation(const std::string& location) {
+  return StartsWith(location, "postgresql://") || StartsWith(location, "postgres://");
+}
+
 std::unique_ptr<CatalogueStore> OpenCatalogueStore(const std::string& location, OpenMode mode) {
-  if (StartsWith(location, "postgresql://") || StartsWith(location, "postgres://")) {
-    return OpenPostgresStore(location, 16, mode);
-  }
+  if (IsPostgresLocation(location)) return OpenPostgresStore(location, 16, mode);
   return OpenSqliteStore(location, mode);
 }
 
@@ -29,6 +31,20 @@ std::string ShownLocation(const std::string& location) {
     shown.replace(value, shown.find('&', value) - value, "***");
   }
   return shown;
+}
+
+int64_t CatalogueStore::ForEachChangeAfter(int64_t after, size_t,
+                                           const std::function<void(const CatalogueChange&)>&) {
+  return after;
+}
+
+int64_t CatalogueStore::ForEachRecordingOfShardsAfter(
+    int64_t after, size_t limit, const SongShards& shards,
+    const std::function<void(const RecordingFingerprints&)>& visit) {
+  // A store without a filter of its own reads every recording and skips.
+  return ForEachRecordingAfter(after, limit, [&](const RecordingFingerprints& recording) {
+    if (shards.Holds(recording.songId)) visit(recording);
+  });
 }
 
 int64_t CatalogueStore::ForEachRecordingAfter(

@@ -87,9 +87,27 @@ class CatalogueStore {
   // the recordings with provenance; this hands on their fingerprints.
   virtual int64_t ForEachRecordingAfter(
       int64_t after, size_t limit, const std::function<void(const RecordingFingerprints&)>& visit);
+  // The same for the recordings of the songs of shards only, which the
+  // backends select in the database, so that a node of one shard in N
+  // reads about 1/N of the fingerprints. Returns the id read through: no
+  // recording of those songs lies between after and it beyond those
+  // visited (after when there was none).
+  virtual int64_t ForEachRecordingOfShardsAfter(
+      int64_t after, size_t limit, const SongShards& shards,
+      const std::function<void(const RecordingFingerprints&)>& visit);
   // The same with each recording's provenance.
   virtual int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit, const std::function<void(const StoredRecording&)>& visit) = 0;
+
+  // Calls visit for at most limit changes (removals, retags) whose id is
+  // above after, in id order; returns the last visited id (after when
+  // none). A store that keeps no change order (SQLite: one node per file)
+  // visits none.
+  virtual int64_t ForEachChangeAfter(int64_t after, size_t limit,
+                                     const std::function<void(const CatalogueChange&)>& visit);
+  // The id of the last change stored (0: none): where a starting node,
+  // which reads the catalogue as it is, begins to follow.
+  virtual int64_t LastChange() { return 0; }
 
   virtual CatalogueStats Stats() = 0;
   virtual std::vector<SongListing> ListSongs() = 0;
@@ -114,6 +132,9 @@ std::unique_ptr<CatalogueStore> OpenSqliteStore(const std::string& path,
 // except in kReadOnly, which needs the schema at this program's version.
 std::unique_ptr<CatalogueStore> OpenPostgresStore(const std::string& uri, size_t connections = 16,
                                                   OpenMode mode = OpenMode::kCreate);
+
+// Whether location is a PostgreSQL URI ("postgresql://" or "postgres://").
+bool IsPostgresLocation(const std::string& location);
 
 // PostgreSQL for a "postgresql://" or "postgres://" URI, else the SQLite file
 // at that path.

@@ -77,6 +77,8 @@ class PgConnection {
   bool Broken() const { return PQstatus(connection_.get()) != CONNECTION_OK; }
   // Reopens the connection with the same URI; raises StoreError when that fails.
   void Reopen();
+  // The libpq connection, for waiting on its socket (PgListener).
+  PGconn* Handle() const { return connection_.get(); }
 
  private:
   void Check(const PgResult& result) const;

@@ -53,8 +53,24 @@ CREATE INDEX recordings_by_content ON recordings(content_hash);
 CREATE TABLE clients(id BYTEA PRIMARY KEY, may_upload INTEGER NOT NULL);
 )sql";
 
+// The nodes of a cluster sharing this catalogue (member_table.h): each
+// renews its row's lease every few seconds, and a row whose lease has passed
+// names no member. Times are the database's, so the nodes' clocks do not
+// matter. Removals and retags in commit order, numbered under the same
+// counter row lock as recordings, so that a node that remembers the last
+// change it applied misses no later one (catalogue_changes).
+constexpr const char* kVersion3 = R"sql(
+CREATE TABLE cluster_members(
+  address TEXT PRIMARY KEY, shards TEXT NOT NULL, ready BOOLEAN NOT NULL,
+  renewals BIGINT NOT NULL DEFAULT 0, lease_until TIMESTAMPTZ NOT NULL);
+CREATE TABLE catalogue_changes(
+  id BIGINT PRIMARY KEY, kind INTEGER NOT NULL, song_id BIGINT NOT NULL,
+  made_at TIMESTAMPTZ NOT NULL DEFAULT now());
+ALTER TABLE recording_counter ADD COLUMN last_change BIGINT NOT NULL DEFAULT 0;
+)sql";
+
 // Migration n (from 1) brings the schema from version n - 1 to n.
-constexpr const char* kMigrations[] = {kVersion1, kVersion2};
+constexpr const char* kMigrations[] = {kVersion1, kVersion2, kVersion3};
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == kCatalogueSchemaVersion);
 
 }  // namespace

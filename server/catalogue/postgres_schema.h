@@ -8,7 +8,7 @@
 
 namespace klyra::server {
 
-constexpr int kCatalogueSchemaVersion = 2;
+constexpr int kCatalogueSchemaVersion = 3;
 
 // The version in force (0 for an empty database), without changing anything.
 int CatalogueSchemaVersion(PgConnection& connection);

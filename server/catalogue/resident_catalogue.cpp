@@ -109,7 +109,37 @@ void ResidentCatalogue::Forget(int64_t songId) {
 bool ResidentCatalogue::RemoveSong(int64_t songId) {
   const bool removed = Ask([&] { return store_.RemoveSong(songId); });
   Forget(songId);
+  if (removed) {
+    WriterLock lock(mutex_);
+    removed_.insert(songId);
+  }
   return removed;
+}
+
+int64_t ResidentCatalogue::ForEachChangeAfter(
+    int64_t after, size_t limit, const std::function<void(const CatalogueChange&)>& visit) {
+  std::vector<CatalogueChange> changes;
+  const int64_t last = Ask([&] {
+    return store_.ForEachChangeAfter(
+        after, limit, [&](const CatalogueChange& change) { changes.push_back(change); });
+  });
+  // Applied once the store's call is over: a store may hold its lock while
+  // it visits, and Refresh asks it again.
+  for (const CatalogueChange& change : changes) {
+    if (change.kind == CatalogueChange::Kind::kRemoved) {
+      Forget(change.songId);
+      WriterLock lock(mutex_);
+      removed_.insert(change.songId);
+    } else {
+      RefreshAll({change.songId});
+    }
+    visit(change);
+  }
+  return last;
+}
+
+int64_t ResidentCatalogue::LastChange() {
+  return Ask([&] { return store_.LastChange(); });
 }
 
 bool ResidentCatalogue::RetagSong(int64_t songId, const std::optional<std::string>& title,
@@ -143,6 +173,7 @@ std::optional<CatalogueSong> ResidentCatalogue::FindSong(int64_t songId) {
     ReaderLock lock(mutex_);
     const auto found = songs_.find(songId);
     if (found != songs_.end()) return found->second;
+    if (removed_.count(songId) != 0) return std::nullopt;
   }
   Refresh(songId);
   ReaderLock lock(mutex_);
@@ -203,11 +234,28 @@ std::vector<AlbumTrack> ResidentCatalogue::TracksOfAlbum(int64_t albumId) {
 
 int64_t ResidentCatalogue::ForEachRecordingAfter(
     int64_t after, size_t limit, const std::function<void(const RecordingFingerprints&)>& visit) {
+  return NoteRecordings(
+      [&](const auto& note) { return store_.ForEachRecordingAfter(after, limit, note); }, visit);
+}
+
+int64_t ResidentCatalogue::ForEachRecordingOfShardsAfter(
+    int64_t after, size_t limit, const SongShards& shards,
+    const std::function<void(const RecordingFingerprints&)>& visit) {
+  return NoteRecordings(
+      [&](const auto& note) {
+        return store_.ForEachRecordingOfShardsAfter(after, limit, shards, note);
+      },
+      visit);
+}
+
+int64_t ResidentCatalogue::NoteRecordings(
+    const std::function<int64_t(const std::function<void(const RecordingFingerprints&)>&)>& read,
+    const std::function<void(const RecordingFingerprints&)>& visit) {
   // The records are read once the store's call is over: a store may hold
   // its lock while it visits.
   std::set<int64_t> songIds;
   const int64_t last = Ask([&] {
-    return store_.ForEachRecordingAfter(after, limit, [&](const RecordingFingerprints& recording) {
+    return read([&](const RecordingFingerprints& recording) {
       songIds.insert(recording.songId);
       {
         WriterLock lock(mutex_);

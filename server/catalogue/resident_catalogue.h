@@ -28,7 +28,8 @@ struct StoreReachability {
 };
 
 // Records come in with recordings: each recording that passes through
-// ForEachRecordingAfter (the follower's loading and polling) or AddRecording
+// ForEachRecordingAfter or ForEachRecordingOfShardsAfter (the follower's
+// loading and polling: a sharded node's own songs) or AddRecording
 // (this node's uploads) has its song's record and album placements read
 // again, so a song joined to an album by another node's upload is seen here
 // within one poll. Songs that a failed read left out are read again at the
@@ -39,8 +40,8 @@ class ResidentCatalogue final : public CatalogueStore {
 
   RecordingFingerprints AddRecording(const NewRecording& recording) override;
   bool HasContent(const std::string& contentHash) override;
-  // Both change the records held here too; other nodes see the change at
-  // their next start.
+  // Both change the records held here too; other nodes apply the change
+  // when their follower reads it (ForEachChangeAfter).
   bool RemoveSong(int64_t songId) override;
   bool RetagSong(int64_t songId, const std::optional<std::string>& title,
                  const std::optional<std::string>& artist) override;
@@ -56,9 +57,18 @@ class ResidentCatalogue final : public CatalogueStore {
   int64_t ForEachRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const RecordingFingerprints&)>& visit) override;
+  int64_t ForEachRecordingOfShardsAfter(
+      int64_t after, size_t limit, const SongShards& shards,
+      const std::function<void(const RecordingFingerprints&)>& visit) override;
   int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const StoredRecording&)>& visit) override;
+  // Applies each change to the records held before visit sees it: a
+  // removed song is forgotten (and no longer read from the store), a
+  // retagged one read again.
+  int64_t ForEachChangeAfter(int64_t after, size_t limit,
+                             const std::function<void(const CatalogueChange&)>& visit) override;
+  int64_t LastChange() override;
   CatalogueStats Stats() override;
   std::vector<SongListing> ListSongs() override;
   std::vector<AlbumRecord> ListAlbums() override;
@@ -89,6 +99,12 @@ class ResidentCatalogue final : public CatalogueStore {
   void RefreshAll(std::set<int64_t> songIds) EXCLUDES(mutex_);
   // Drops the song's record and album places, and albums left empty.
   void Forget(int64_t songId) EXCLUDES(mutex_);
+  // Runs read (a store's reading of recordings, given the visit to call)
+  // noting each recording and refreshing its song's records; returns
+  // read's result. Raises StoreError.
+  int64_t NoteRecordings(
+      const std::function<int64_t(const std::function<void(const RecordingFingerprints&)>&)>& read,
+      const std::function<void(const RecordingFingerprints&)>& visit) EXCLUDES(mutex_);
 
   CatalogueStore& store_;
   mutable SharedMutex mutex_;
@@ -98,6 +114,9 @@ class ResidentCatalogue final : public CatalogueStore {
   std::unordered_map<int64_t, std::map<int64_t, Placement>> songsOfAlbum_ GUARDED_BY(mutex_);
   std::unordered_set<int64_t> recordings_ GUARDED_BY(mutex_);
   std::set<int64_t> pending_ GUARDED_BY(mutex_);
+  // Songs removed since the start: ids are never given twice, so these
+  // stay unknown without asking the store.
+  std::unordered_set<int64_t> removed_ GUARDED_BY(mutex_);
 
   std::atomic<uint64_t> storeErrors_{0};
   std::atomic<int64_t> lastCallMs_{0};  // steady clock

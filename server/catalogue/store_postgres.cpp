@@ -5,6 +5,7 @@
 
 #include "server/catalogue/catalogue_rows.h"
 #include "server/catalogue/catalogue_store.h"
+#include "server/catalogue/postgres_listener.h"
 #include "server/catalogue/postgres_pool.h"
 #include "server/catalogue/postgres_schema.h"
 
@@ -154,6 +155,11 @@ class PostgresStore : public CatalogueStore {
                              recording.source, recording.song.uploader, recording.contentHash};
       PgRestore::InsertRecording(connection, stored, recording.phases);
       if (recording.album) PlaceOnAlbum(connection, songId, recording);
+      // Delivered at commit: the listening nodes read the new recording.
+      connection.Exec("SELECT pg_notify($1, $2)",
+                      PgParams()
+                          .Add(std::string(kChangeChannel))
+                          .Add("recording " + std::to_string(recordingId)));
       stored.fingerprints.phases = recording.phases;
       return stored.fingerprints;
     });
@@ -184,6 +190,7 @@ class PostgresStore : public CatalogueStore {
       connection.Execute(
           "DELETE FROM albums a WHERE NOT EXISTS"
           " (SELECT 1 FROM album_tracks t WHERE t.album_id = a.id)");
+      if (removed) NoteChange(connection, CatalogueChange::Kind::kRemoved, songId);
       return removed;
     });
   }
@@ -191,12 +198,15 @@ class PostgresStore : public CatalogueStore {
   bool RetagSong(int64_t songId, const std::optional<std::string>& title,
                  const std::optional<std::string>& artist) override {
     return pool_.Write([&](PgConnection& connection) {
-      return connection
-                 .Exec(
-                     "UPDATE songs SET title = COALESCE($1::bytea, title),"
-                     " artist = COALESCE($2::bytea, artist) WHERE id = $3 RETURNING id",
-                     PgParams().Add(title).Add(artist).Add(songId))
-                 .Rows() > 0;
+      const bool retagged =
+          connection
+              .Exec(
+                  "UPDATE songs SET title = COALESCE($1::bytea, title),"
+                  " artist = COALESCE($2::bytea, artist) WHERE id = $3 RETURNING id",
+                  PgParams().Add(title).Add(artist).Add(songId))
+              .Rows() > 0;
+      if (retagged) NoteChange(connection, CatalogueChange::Kind::kRetagged, songId);
+      return retagged;
     });
   }
 
@@ -259,13 +269,41 @@ class PostgresStore : public CatalogueStore {
   int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const StoredRecording&)>& visit) override {
+    return VisitRecordings(RecordingsAfterQuery(kPostgresMarks), after, limit, visit);
+  }
+
+  int64_t ForEachChangeAfter(int64_t after, size_t limit,
+                             const std::function<void(const CatalogueChange&)>& visit) override {
     const PgResult rows = pool_.Read([&](PgConnection& connection) {
-      return connection.Exec(RecordingsAfterQuery(kPostgresMarks).c_str(),
-                             PgParams().Add(after).Add(static_cast<int64_t>(limit)));
+      return connection.Exec(
+          "SELECT id, kind::bigint, song_id FROM catalogue_changes WHERE id > $1"
+          " ORDER BY id LIMIT $2",
+          PgParams().Add(after).Add(static_cast<int64_t>(limit)));
     });
-    RecordingCollector recordings(visit);
-    for (int row = 0; row < rows.Rows(); ++row) recordings.Add(PgRow(rows, row));
-    return recordings.Finish(after);
+    int64_t last = after;
+    for (int row = 0; row < rows.Rows(); ++row) {
+      const int64_t kind = rows.Int(row, 1);
+      last = rows.Int(row, 0);
+      // A kind this version does not know changes nothing it holds.
+      if (kind != static_cast<int64_t>(CatalogueChange::Kind::kRemoved) &&
+          kind != static_cast<int64_t>(CatalogueChange::Kind::kRetagged)) {
+        continue;
+      }
+      visit(CatalogueChange{last, static_cast<CatalogueChange::Kind>(kind), rows.Int(row, 2)});
+    }
+    return last;
+  }
+
+  int64_t LastChange() override {
+    return Query("SELECT last_change FROM recording_counter").Int(0, 0);
+  }
+
+  int64_t ForEachRecordingOfShardsAfter(
+      int64_t after, size_t limit, const SongShards& shards,
+      const std::function<void(const RecordingFingerprints&)>& visit) override {
+    return VisitRecordings(
+        RecordingsOfShardsAfterQuery(kPostgresMarks, shards), after, limit,
+        [&](const StoredRecording& recording) { visit(recording.fingerprints); });
   }
 
   CatalogueStats Stats() override {
@@ -311,6 +349,34 @@ class PostgresStore : public CatalogueStore {
   }
 
  private:
+  // Numbers a change under the counter's row lock (so changes become
+  // visible in id order, as recordings do) and notifies the listening nodes
+  // at commit.
+  static void NoteChange(PgConnection& connection, CatalogueChange::Kind kind, int64_t songId) {
+    const int64_t id =
+        connection
+            .Exec(
+                "UPDATE recording_counter SET last_change = last_change + 1 RETURNING last_change")
+            .Int(0, 0);
+    connection.Exec("INSERT INTO catalogue_changes(id, kind, song_id) VALUES($1, $2, $3)",
+                    PgParams().Add(id).Add(static_cast<int64_t>(kind)).Add(songId));
+    connection.Exec(
+        "SELECT pg_notify($1, $2)",
+        PgParams().Add(std::string(kChangeChannel)).Add("change " + std::to_string(id)));
+  }
+
+  // The recordings that sql (RecordingsAfterQuery or its filtered form)
+  // selects above after, at most limit; returns the last id visited.
+  int64_t VisitRecordings(const std::string& sql, int64_t after, size_t limit,
+                          const std::function<void(const StoredRecording&)>& visit) {
+    const PgResult rows = pool_.Read([&](PgConnection& connection) {
+      return connection.Exec(sql.c_str(), PgParams().Add(after).Add(static_cast<int64_t>(limit)));
+    });
+    RecordingCollector recordings(visit);
+    for (int row = 0; row < rows.Rows(); ++row) recordings.Add(PgRow(rows, row));
+    return recordings.Finish(after);
+  }
+
   // A read of sql with no parameter, or the one id.
   PgResult Query(const std::string& sql, std::optional<int64_t> id = std::nullopt) {
     return pool_.Read([&](PgConnection& connection) {

@@ -343,14 +343,15 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   int64_t ForEachStoredRecordingAfter(
       int64_t after, size_t limit,
       const std::function<void(const StoredRecording&)>& visit) override {
-    MutexLock lock(mutex_);
-    // Writes are serialised (BEGIN IMMEDIATE) and ids come from a counter,
-    // so ids grow in commit order.
-    Statement query(db_, RecordingsAfterQuery(kSqliteMarks));
-    query.Bind(1, after).Bind(2, static_cast<int64_t>(limit));
-    RecordingCollector recordings(visit);
-    while (query.Step()) recordings.Add(query);
-    return recordings.Finish(after);
+    return VisitRecordings(RecordingsAfterQuery(kSqliteMarks), after, limit, visit);
+  }
+
+  int64_t ForEachRecordingOfShardsAfter(
+      int64_t after, size_t limit, const SongShards& shards,
+      const std::function<void(const RecordingFingerprints&)>& visit) override {
+    return VisitRecordings(
+        RecordingsOfShardsAfterQuery(kSqliteMarks, shards), after, limit,
+        [&](const StoredRecording& recording) { visit(recording.fingerprints); });
   }
 
   CatalogueStats Stats() override {
@@ -393,6 +394,20 @@ class SqliteStore : public CatalogueStore, private CatalogueRestore {
   }
 
  private:
+  // The recordings that sql (RecordingsAfterQuery or its filtered form)
+  // selects above after, at most limit; returns the last id visited.
+  int64_t VisitRecordings(const std::string& sql, int64_t after, size_t limit,
+                          const std::function<void(const StoredRecording&)>& visit) {
+    MutexLock lock(mutex_);
+    // Writes are serialised (BEGIN IMMEDIATE) and ids come from a counter,
+    // so ids grow in commit order.
+    Statement query(db_, sql);
+    query.Bind(1, after).Bind(2, static_cast<int64_t>(limit));
+    RecordingCollector recordings(visit);
+    while (query.Step()) recordings.Add(query);
+    return recordings.Finish(after);
+  }
+
   // Every row of sql (with one id parameter when given) read into a record.
   template <typename Record>
   std::vector<Record> ReadAll(const std::string& sql, Record (*read)(const CatalogueRow&),

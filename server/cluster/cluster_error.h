@@ -17,6 +17,7 @@ enum class ClusterErrorCode {
   kBadSecret,         // an unreadable secret file or a secret too short
   kBadCandidateWire,  // a candidates body that does not parse
   kShardUnanswered,   // no node of the shard answered within its deadline
+  kCannotSign,        // the system's random source failed: no nonce to sign with
 };
 
 class ClusterError : public std::runtime_error {

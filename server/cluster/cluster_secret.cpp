@@ -34,16 +34,4 @@ std::optional<ClusterSecret> ClusterSecret::Load(const std::string& path) {
 
 ClusterSecret::ClusterSecret(std::string text) : text_(std::move(text)) {}
 
-bool ClusterSecret::Matches(const std::string& offered) const {
-  // volatile: the compiler may not end the loop at the first difference.
-  volatile unsigned char difference = offered.size() == text_.size() ? 0 : 1;
-  for (size_t i = 0; i < text_.size(); ++i) {
-    const unsigned char mine = static_cast<unsigned char>(text_[i]);
-    const unsigned char theirs = i < offered.size() ? static_cast<unsigned char>(offered[i])
-                                                    : static_cast<unsigned char>(~mine);
-    difference = difference | static_cast<unsigned char>(mine ^ theirs);
-  }
-  return difference == 0;
-}
-
 }  // namespace klyra::server

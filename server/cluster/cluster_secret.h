@@ -1,10 +1,8 @@
-// The secret that the nodes of one cluster share, which every request
-// between them carries (in the header InternalRequest::kSecretHeader). In: a
-// file (its first line) or the environment variable KLYRA_CLUSTER_SECRET,
-// never the command line, where every user of the machine sees it; out: the
-// text to send and a comparison of a received text with it in time
-// independent of where they differ. Never logged.
-// Immutable after construction: any thread.
+// The secret that the nodes of one cluster share, the key that signs every
+// request between them (request_signature.h); it never travels. In: a file
+// (its first line) or the environment variable KLYRA_CLUSTER_SECRET, never
+// the command line, where every user of the machine sees it; out: the key.
+// Never logged. Immutable after construction: any thread.
 #pragma once
 
 #include <optional>
@@ -27,9 +25,6 @@ class ClusterSecret {
   explicit ClusterSecret(std::string text);
 
   const std::string& Text() const { return text_; }
-  // Compares every byte whatever the first difference; the length is not
-  // hidden, only the content.
-  bool Matches(const std::string& offered) const;
 
  private:
   std::string text_;

@@ -17,24 +17,35 @@ HttpPage Refused(ExchangeRecord& record, int status, Outcome outcome, const std:
   return Plain(status, text);
 }
 
+// A request from outside the cluster: the same page whatever the reason, so
+// that a caller learns nothing of which check it failed; the log says.
+HttpPage Denied(ExchangeRecord& record, const std::string& reason) {
+  record.outcome = Outcome::kRefused;
+  record.detail = reason;
+  return Plain(403, "not a node of this cluster");
+}
+
 }  // namespace
 
 InternalEndpoint::InternalEndpoint(const Matcher& matcher, const ClusterPeers* peers,
-                                   const ClusterSecret* secret, std::function<bool()> ready,
+                                   RequestSignature* signature, std::function<bool()> ready,
                                    LoadThrough load)
     : matcher_(matcher),
       peers_(peers),
-      secret_(secret),
+      signature_(signature),
       ready_(std::move(ready)),
       load_(std::move(load)) {}
 
 HttpPage InternalEndpoint::Answer(const InternalRequest& request, ExchangeRecord& record) const {
-  // The same answer for each refusal: a caller learns nothing of which
-  // check it failed.
-  const bool admitted = secret_ != nullptr && peers_ != nullptr &&
-                        peers_->Admits(request.peerAddress) && secret_->Matches(request.secret);
-  if (!admitted) {
-    return Refused(record, 403, Outcome::kRefused, "not a node of this cluster");
+  if (signature_ == nullptr || peers_ == nullptr) return Denied(record, "in no cluster");
+  if (!peers_->Admits(request.peerAddress)) {
+    return Denied(record, "from an address outside the cluster");
+  }
+  const RequestSignature::Verdict verdict =
+      signature_->Check(request.method, request.path, request.body,
+                        [&request](const char* name) { return request.Header(name); });
+  if (verdict != RequestSignature::Verdict::kGenuine) {
+    return Denied(record, RequestSignature::VerdictText(verdict));
   }
   if (ready_ && !ready_()) {
     return Refused(record, 503, Outcome::kServerBusy, "loading the index");

@@ -2,9 +2,10 @@
 // /internal/candidates (a query of candidate_wire.h, answered from this
 // node's own matcher) and POST /internal/recordings (a recording id: load
 // the catalogue's recordings up to it, then answer); out: the page. Only a
-// listed peer that sends the cluster's secret is answered; any other
-// request gets 403 (also on a node that has no secret: it is in no
-// cluster). Thread-safe; the matcher, peers and secret must outlive it.
+// listed peer whose request is signed with the cluster's secret (once,
+// recently: request_signature.h) is answered; any other request gets 403
+// (also on a node that has no secret: it is in no cluster). Thread-safe;
+// the matcher, peers and signature must outlive it.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <string>
 
 #include "server/cluster/cluster_peers.h"
-#include "server/cluster/cluster_secret.h"
+#include "server/cluster/request_signature.h"
 #include "server/http/http_server.h"
 #include "server/match/matcher.h"
 
@@ -24,8 +25,8 @@ class InternalEndpoint {
   // false when the catalogue could not be read.
   using LoadThrough = std::function<bool(int64_t recordingId)>;
 
-  // peers and secret null: every request is refused.
-  InternalEndpoint(const Matcher& matcher, const ClusterPeers* peers, const ClusterSecret* secret,
+  // peers and signature null: every request is refused.
+  InternalEndpoint(const Matcher& matcher, const ClusterPeers* peers, RequestSignature* signature,
                    std::function<bool()> ready, LoadThrough load);
 
   HttpPage Answer(const InternalRequest& request, ExchangeRecord& record) const;
@@ -35,7 +36,7 @@ class InternalEndpoint {
 
   const Matcher& matcher_;
   const ClusterPeers* peers_;
-  const ClusterSecret* secret_;
+  RequestSignature* signature_;
   std::function<bool()> ready_;
   LoadThrough load_;
 };

@@ -10,11 +10,11 @@
 
 namespace klyra::server {
 
-ShardFanOut::ShardFanOut(uint32_t count, ClusterPeers& peers, const ClusterSecret& secret,
+ShardFanOut::ShardFanOut(uint32_t count, ClusterPeers& peers, const RequestSignature& signature,
                          FanOutSettings settings, LogLine log)
     : count_(count),
       peers_(peers),
-      secret_(secret),
+      signature_(signature),
       settings_(settings),
       log_(std::move(log)),
       gaps_(std::make_unique<std::atomic<uint64_t>[]>(count)),
@@ -49,33 +49,34 @@ std::vector<ShardAnswer> ShardFanOut::Ask(const std::vector<uint32_t>& shards,
 
 std::optional<std::vector<MatchResult>> ShardFanOut::AskShard(uint32_t shard,
                                                               const std::string& body) {
-  const std::vector<size_t> nodes = peers_.NodesOf(shard);
+  const std::vector<PeerState> nodes = peers_.NodesOf(shard);
   if (nodes.empty()) return std::nullopt;
   PeerRequest request;
   request.method = "POST";
   request.target = kCandidatesPath;
-  request.headers = {{InternalRequest::kSecretHeader, secret_.Text()}};
   request.contentType = "application/octet-stream";
   request.body = body;
   // Spread over the shard's nodes: each query starts at the next one.
   const size_t first = turn_.fetch_add(1, std::memory_order_relaxed) % nodes.size();
   for (size_t i = 0; i < nodes.size(); ++i) {
-    const size_t node = nodes[(first + i) % nodes.size()];
-    if (!peers_.Ready(node)) continue;
+    const PeerState& node = nodes[(first + i) % nodes.size()];
+    if (!node.ready) continue;
+    // Signed per request: each node takes a nonce once.
+    request.headers = signature_.Sign(request.method, request.target, request.body);
     const std::optional<PeerAnswer> answer =
-        ExchangeWithPeer(peers_.At(node).address, request, settings_.deadline);
+        ExchangeWithPeer(node.peer.address, request, settings_.deadline);
     if (answer && answer->status == 200) {
       try {
         return ReadCandidatesBody(answer->body);
       } catch (const CandidateWireError& error) {
-        Log("shard " + ShardText({shard, count_}) + " node " + PeerText(peers_.At(node)) +
+        Log("shard " + ShardText({shard, count_}) + " node " + PeerText(node.peer) +
             " answered unreadably: " + error.what());
       }
     } else if (answer) {
-      Log("shard node " + PeerText(peers_.At(node)) + " refused a query with HTTP " +
+      Log("shard node " + PeerText(node.peer) + " refused a query with HTTP " +
           std::to_string(answer->status) + ": " + answer->body.substr(0, 120));
     }
-    peers_.MarkFailed(node);
+    peers_.MarkFailed(node.peer);
     failovers_.fetch_add(1, std::memory_order_relaxed);
   }
   return std::nullopt;
@@ -85,17 +86,18 @@ size_t ShardFanOut::Announce(uint32_t shard, int64_t recordingId) {
   PeerRequest request;
   request.method = "POST";
   request.target = kRecordingsPath;
-  request.headers = {{InternalRequest::kSecretHeader, secret_.Text()}};
   request.contentType = "text/plain";
   request.body = std::to_string(recordingId);
   std::vector<std::future<bool>> told;
-  for (const size_t node : peers_.NodesOf(shard)) {
-    if (!peers_.Ready(node)) continue;
-    told.push_back(std::async(std::launch::async, [this, node, &request] {
-      const std::optional<PeerAnswer> answer =
-          ExchangeWithPeer(peers_.At(node).address, request, settings_.announceDeadline);
-      return answer && answer->status == 200;
-    }));
+  for (const PeerState& node : peers_.NodesOf(shard)) {
+    if (!node.ready) continue;
+    told.push_back(
+        std::async(std::launch::async, [this, address = node.peer.address, request]() mutable {
+          request.headers = signature_.Sign(request.method, request.target, request.body);
+          const std::optional<PeerAnswer> answer =
+              ExchangeWithPeer(address, request, settings_.announceDeadline);
+          return answer && answer->status == 200;
+        }));
   }
   size_t confirmed = 0;
   for (std::future<bool>& node : told) confirmed += node.get() ? 1 : 0;

@@ -1,11 +1,11 @@
 // The requests a node sends to the other shards of its cluster. In: the
-// shards this node serves, its peers, the shared secret; out: for each
+// shards this node serves, its peers, the requests' signature; out: for each
 // shard asked, the matches one of its ready nodes found (nodes tried in
 // turn, each within the deadline), or nothing when none answered: a gap,
 // counted and logged when it starts and ends. Also the notice that makes a
 // new recording searchable on its shard's nodes before an upload's answer.
 // Blocks the calling thread for at most a deadline per node of a shard;
-// thread-safe. The peers and the secret must outlive it. The requests run
+// thread-safe. The peers and the signature must outlive it. The requests run
 // on threads of its own, started with it: a thread started per request
 // would start milliseconds late on a node busy with its own search.
 #pragma once
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "server/cluster/cluster_peers.h"
-#include "server/cluster/cluster_secret.h"
+#include "server/cluster/request_signature.h"
 #include "server/match/matcher.h"
 
 namespace klyra::server {
@@ -51,7 +51,7 @@ class ShardFanOut {
   static constexpr const char* kCandidatesPath = "/internal/candidates";
   static constexpr const char* kRecordingsPath = "/internal/recordings";
 
-  ShardFanOut(uint32_t count, ClusterPeers& peers, const ClusterSecret& secret,
+  ShardFanOut(uint32_t count, ClusterPeers& peers, const RequestSignature& signature,
               FanOutSettings settings, LogLine log = nullptr);
   ~ShardFanOut();
   ShardFanOut(const ShardFanOut&) = delete;
@@ -81,7 +81,7 @@ class ShardFanOut {
 
   const uint32_t count_;
   ClusterPeers& peers_;
-  const ClusterSecret& secret_;
+  const RequestSignature& signature_;
   const FanOutSettings settings_;
   LogLine log_;
   std::atomic<uint64_t> turn_{0};  // rotates the first node asked over a shard's nodes

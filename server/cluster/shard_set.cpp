@@ -65,4 +65,8 @@ std::string ShardSet::Text() const {
   return text;
 }
 
+SongShards ShardSet::Songs() const {
+  return SongShards{count_, std::vector<uint32_t>(served_.begin(), served_.end())};
+}
+
 }  // namespace klyra::server

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "server/catalogue/catalogue_records.h"
 #include "server/cluster/cluster_error.h"
 
 namespace klyra::server {
@@ -54,6 +55,8 @@ class ShardSet {
   const std::set<uint32_t>& Served() const { return served_; }
   // "0/4,1/4", or "all" for the whole catalogue.
   std::string Text() const;
+  // The songs served, as the catalogue's stores select them.
+  SongShards Songs() const;
 
  private:
   uint32_t count_ = 1;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "server/import/catalogue_commands.h"
+#include "server/ops/cluster_stats.h"
 #include "server/ops/node_stats.h"
 
 namespace klyra::server {
@@ -21,6 +22,9 @@ CatalogueCommands::CatalogueCommands(CLI::App& app) {
       ->add_option("--node", statsNode_,
                    "HOST[:PORT] of a running node: its readiness, shards and peers instead")
       ->check(AddressCheck(PortZero::kRefused));
+  stats_->add_flag("--cluster", statsCluster_,
+                   "the members of the cluster on the PostgreSQL catalogue of --db, with their "
+                   "shards, readiness and leases, instead");
 
   CLI::App* clients = app.add_subcommand("clients", "the client ids' upload rights");
   clients->require_subcommand(1);
@@ -59,6 +63,7 @@ std::optional<int> CatalogueCommands::RunChosen() {
   if (stats_->parsed() && !statsNode_.empty()) {
     return NodeStatsCommand(RequireHostPort(statsNode_), json_, std::cout);
   }
+  if (stats_->parsed() && statsCluster_) return ClusterStatsCommand(db_, json_, std::cout);
   if (stats_->parsed()) return StatsCommand(db_, json_, std::cout);
   if (clientsAdd_->parsed()) return AddClientCommand(db_, clientId_, mayUpload_, std::cout);
   if (clientsList_->parsed()) return ListClientsCommand(db_, std::cout);

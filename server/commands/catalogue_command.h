@@ -31,6 +31,7 @@ class CatalogueCommands {
   std::string db_ = kDefaultDb;
   bool json_ = false;
   std::string statsNode_;
+  bool statsCluster_ = false;
   std::string clientId_;
   bool mayUpload_ = false;
   std::string songId_;

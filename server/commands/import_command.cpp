@@ -9,6 +9,7 @@
 #include "server/import/audio_file.h"
 #include "server/match/matcher.h"
 #include "server/node/index_directory.h"
+#include "server/node/index_split.h"
 #include "server/node/node_error.h"
 
 namespace klyra::server {
@@ -63,11 +64,24 @@ ImportCommands::ImportCommands(CLI::App& app) {
   reindex_ = app.add_subcommand("reindex", "rebuild every index segment from the catalogue");
   addDb(reindex_);
   addIndexDir(reindex_);
+  split_ = app.add_subcommand(
+      "split-index",
+      "split the index folder of shards K of N beside a catalogue file into those of K and "
+      "K + N of 2N (stop its node first)");
+  addDb(split_);
+  split_
+      ->add_option("--shard", shards_,
+                   "a shard K/N of the folder to split (repeatable, as the node was started; "
+                   "none: the whole catalogue's folder)")
+      ->check(TextCheck([](const std::string& text) { ParseShardId(text); }))
+      ->type_name("K/N")
+      ->allow_extra_args(false);
 }
 
 std::optional<int> ImportCommands::RunChosen() {
   if (import_->parsed()) return Import();
   if (reindex_->parsed()) return Reindex();
+  if (split_->parsed()) return Split();
   return std::nullopt;
 }
 
@@ -90,6 +104,18 @@ int ImportCommands::Reindex() {
   }
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db_, OpenMode::kExisting);
   IndexCatalogue(*store, directory, true);
+  return 0;
+}
+
+int ImportCommands::Split() {
+  std::vector<ShardId> shards;
+  for (const std::string& text : shards_) shards.push_back(ParseShardId(text));
+  const auto started = std::chrono::steady_clock::now();
+  const IndexSplit split = SplitIndex(db_, shards.empty() ? ShardSet() : ShardSet(shards));
+  std::printf("split %s into %s (%zu fingerprint arrays) and %s (%zu) in %.1f s\n",
+              split.from.c_str(), split.into[0].c_str(), split.arrays[0], split.into[1].c_str(),
+              split.arrays[1],
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   return 0;
 }
 

@@ -1,5 +1,6 @@
-// klyra-server import PATH... and reindex: audio files into the catalogue
-// and its index, and the index rebuilt from the catalogue. In: the app,
+// klyra-server import PATH..., reindex and split-index: audio files into the
+// catalogue and its index, the index rebuilt from the catalogue, and a
+// shard's index split in two for a cluster of twice the shards. In: the app,
 // before parsing; after parsing, RunChosen runs the one chosen and gives
 // its exit status. Main thread only.
 #pragma once
@@ -23,9 +24,12 @@ class ImportCommands {
  private:
   int Import();
   int Reindex();
+  int Split();
 
   CLI::App* import_;
   CLI::App* reindex_;
+  CLI::App* split_;
+  std::vector<std::string> shards_;
   std::string db_ = kDefaultDb;
   std::string indexDir_;
   std::vector<std::string> paths_;

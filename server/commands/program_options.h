@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/address_text.h"
+#include "server/cluster/cluster_error.h"
 #include "server/cluster/redirector.h"
 #include "server/ops/request_log.h"
 
@@ -20,6 +21,22 @@ namespace klyra::server {
 constexpr const char* kDefaultDb = "klyra-catalogue.db";
 constexpr const char* kDefaultListen = "127.0.0.1:8090";
 constexpr uint16_t kDefaultPort = 8090;
+
+// A --shard or --peer text checked while parsing, so that a bad text is a
+// usage error: the parser's ClusterError is the message.
+template <typename Parse>
+CLI::Validator TextCheck(Parse parse) {
+  return CLI::Validator(
+      [parse](std::string& text) {
+        try {
+          parse(text);
+          return std::string();
+        } catch (const ClusterError& error) {
+          return std::string(error.what());
+        }
+      },
+      "");
+}
 
 // HOST[:PORT] options (the port 8090 when none is written), checked while
 // parsing so that a bad address is a usage error. zero: whether port 0 (any

@@ -46,22 +46,6 @@ std::vector<Peer> OtherPeers(const std::vector<std::string>& texts, const HostPo
   return peers;
 }
 
-// A --shard or --peer text checked while parsing: the parser's ClusterError
-// is the message.
-template <typename Parse>
-CLI::Validator TextCheck(Parse parse) {
-  return CLI::Validator(
-      [parse](std::string& text) {
-        try {
-          parse(text);
-          return std::string();
-        } catch (const ClusterError& error) {
-          return std::string(error.what());
-        }
-      },
-      "");
-}
-
 }  // namespace
 
 ServeCommand::ServeCommand(CLI::App& app) : flushRows_(MatcherSettings{}.freshRows) {
@@ -130,6 +114,12 @@ ServeCommand::ServeCommand(CLI::App& app) : flushRows_(MatcherSettings{}.freshRo
                        ClusterSecret::kEnvironmentVariable + ")")
       ->check(CLI::ExistingFile);
   command_
+      ->add_option("--lease-ms", leaseMs_,
+                   "a sharded node on PostgreSQL without --peer: its row in the member table "
+                   "lapses this long after its last renewal (renewed every third of it)")
+      ->check(CLI::Range(300u, 600000u))
+      ->capture_default_str();
+  command_
       ->add_option("--shard-deadline-ms", shardDeadlineMs_,
                    "wait this long for a shard's node, then ask its next node")
       ->check(CLI::Range(10u, 60000u))
@@ -189,6 +179,7 @@ int ServeCommand::Run() {
   options.peers = OtherPeers(peers_, options.listen, advertise_);
   options.clusterSecretFile = clusterSecretFile_;
   options.shardDeadlineMs = shardDeadlineMs_;
+  options.leaseMs = leaseMs_;
   const std::unique_ptr<Node> node = Node::Open(options, log);
   WaitForStop(signals, log);
   node->Stop();

@@ -43,6 +43,7 @@ class ServeCommand {
   std::vector<std::string> peers_;
   std::string clusterSecretFile_;
   unsigned shardDeadlineMs_ = 800;
+  unsigned leaseMs_ = 6000;
 };
 
 }  // namespace klyra::server

@@ -6,8 +6,10 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 
 #include "server/request/form_field.h"
 #include "server/service/service_answer.h"
@@ -66,6 +68,14 @@ namespace {
 constexpr const char* kIdentifyPath = "/klyra";
 constexpr const char* kRedirectPath = "/scripts/redirect.php";
 constexpr beast::string_view kInternalPrefix = "/internal/";
+// The headers handed to the internal handler (in lower case).
+constexpr std::string_view kKlyraHeaderPrefix = "x-klyra-";
+
+std::string LowerCase(beast::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
 
 // The value of key in the query part of target, decoded; empty when absent.
 std::string QueryValue(beast::string_view target, beast::string_view key) {
@@ -198,9 +208,15 @@ class Session : public std::enable_shared_from_this<Session> {
       }
       record_.operation = Operation::kInternal;
       InternalRequest internal;
+      internal.method = std::string(request.method_string());
       internal.path = std::string(path);
       internal.peerAddress = peerAddress_;
-      internal.secret = std::string(request[InternalRequest::kSecretHeader]);
+      for (const auto& field : request) {
+        std::string name = LowerCase(field.name_string());
+        if (name.compare(0, kKlyraHeaderPrefix.size(), kKlyraHeaderPrefix) == 0) {
+          internal.klyraHeaders[std::move(name)] = std::string(field.value());
+        }
+      }
       internal.body = std::move(request.body());
       return Offload(
           *state_->internalPool,
@@ -326,6 +342,11 @@ void Accept(HttpServer::State* state) {
 }
 
 }  // namespace
+
+std::string InternalRequest::Header(const std::string& name) const {
+  const auto found = klyraHeaders.find(LowerCase(name));
+  return found == klyraHeaders.end() ? "" : found->second;
+}
 
 HttpServer::HttpServer(const std::string& host, uint16_t port, HttpHandlers handlers,
                        HttpLimits limits)

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -52,14 +53,16 @@ struct HttpPage {
 
 // A request from another node of the cluster, as the front read it.
 struct InternalRequest {
-  // The header that carries the cluster's shared secret (ClusterSecret);
-  // named here, where it is read, so the front needs nothing of the cluster.
-  static constexpr const char* kSecretHeader = "X-Klyra-Cluster-Secret";
-
+  std::string method;       // "POST"
   std::string path;         // "/internal/...", without a query
   std::string peerAddress;  // the connecting address, numeric
-  std::string secret;       // the kSecretHeader value, empty when absent
+  // The headers named X-Klyra-..., by name in lower case (the request's
+  // signature among them).
+  std::map<std::string, std::string> klyraHeaders;
   std::string body;
+
+  // The X-Klyra-... header name (any case); empty when absent.
+  std::string Header(const std::string& name) const;
 };
 
 // Handlers run on the worker threads and must not throw.

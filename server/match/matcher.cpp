@@ -102,6 +102,18 @@ void Matcher::AddBulk(const Producer& produce) {
   });
 }
 
+void Matcher::AddBulkFrom(const Matcher& other, const std::function<bool(int64_t)>& keep) {
+  segments_.AddBulk([&](const auto& add) {
+    const SegmentSet::Reader reader = other.segments_.Read();
+    for (const IndexSegment* segment : reader.Segments()) {
+      for (size_t i = 0; i < segment->RecordingCount(); ++i) {
+        if (keep(segment->Recording(i).songId)) add(segment->Recording(i), segment->Rows(i));
+      }
+    }
+    return other.OpenedThrough();
+  });
+}
+
 size_t Matcher::Arrays() const {
   size_t count = 0;
   const SegmentSet::Reader reader = segments_.Read();

@@ -106,6 +106,12 @@ class Matcher {
   // through which every recording is then indexed. Raises SegmentError.
   using Producer = std::function<int64_t(const std::function<void(const RecordingFingerprints&)>&)>;
   void AddBulk(const Producer& produce);
+  // Adds, straight into segment files, every indexed array of other's
+  // segments whose song keep admits, as other indexed them; the index is
+  // then through the catalogue id other's directory was at open. For a
+  // shard split: a node of the new layout starts from them. Raises
+  // SegmentError.
+  void AddBulkFrom(const Matcher& other, const std::function<bool(int64_t songId)>& keep);
   // Every catalogue recording up to id has been added.
   void SetThrough(int64_t id) { segments_.SetThrough(id); }
   // What the index directory held at open (see SegmentSet).

@@ -8,9 +8,13 @@
 #include <chrono>
 #include <cstdio>
 
+#include "server/catalogue/member_table.h"
+#include "server/catalogue/postgres_listener.h"
 #include "server/catalogue/resident_catalogue.h"
+#include "server/cluster/cluster_membership.h"
 #include "server/cluster/cluster_secret.h"
 #include "server/cluster/internal_endpoint.h"
+#include "server/cluster/request_signature.h"
 #include "server/cluster/shard_fan_out.h"
 #include "server/cluster/sharded_search.h"
 #include "server/node/front_wiring.h"
@@ -32,9 +36,16 @@ struct Node::Parts {
   ShardSet shards;
   std::optional<ClusterSecret> secret;
   bool clustered = false;
+  // A sharded node on PostgreSQL without a peer list finds the others in
+  // the catalogue's member table.
+  bool members = false;
   std::unique_ptr<CatalogueStore> store;
   std::unique_ptr<ResidentCatalogue> catalogue;
+  std::unique_ptr<RequestSignature> signature;
   std::unique_ptr<ClusterPeers> peers;
+  std::unique_ptr<MemberTable> memberTable;
+  // The PostgreSQL catalogue's notifications, which wake the follower.
+  std::unique_ptr<PgListener> listener;
   std::unique_ptr<ShardFanOut> fanOut;
   std::unique_ptr<Matcher> matcher;
   std::unique_ptr<CatalogueFollower> follower;
@@ -52,9 +63,12 @@ struct Node::Parts {
   std::unique_ptr<StatusEndpoints> status;
   std::unique_ptr<InternalEndpoint> internal;
   std::unique_ptr<HttpServer> server;
+  // Registered once the front listens, ready once the index is loaded.
+  std::unique_ptr<ClusterMembership> membership;
   bool stopped = false;
 
   void OpenCluster();
+  void OpenMembership();
   void OpenIndex();
   void OpenService();
   void OpenFront();
@@ -80,8 +94,8 @@ ClusterView ClusterViewOf(const ShardSet& shards, const ClusterPeers& peers,
   view.shardCount = shards.Count();
   view.served.assign(shards.Served().begin(), shards.Served().end());
   view.heldRecordings = held;
-  for (size_t i = 0; i < peers.Size(); ++i) {
-    view.peers.push_back(ClusterPeerView{PeerText(peers.At(i)), peers.Ready(i)});
+  for (const PeerState& peer : peers.All()) {
+    view.peers.push_back(ClusterPeerView{PeerText(peer.peer), peer.ready});
   }
   for (uint32_t shard = 0; shard < shards.Count(); ++shard) view.gaps.push_back(fanOut.Gaps(shard));
   view.failovers = fanOut.Failovers();
@@ -102,12 +116,13 @@ void Node::Parts::OpenCluster() {
   shards = options.shards.empty() ? ShardSet() : ShardSet(options.shards);
   secret = ClusterSecret::Load(options.clusterSecretFile);
   clustered = !shards.Whole() || !options.peers.empty();
+  members = IsPostgresLocation(options.db) && !shards.Whole() && options.peers.empty();
   if (clustered && !secret) {
     throw NodeError(NodeErrorCode::kNoClusterSecret,
                     std::string("a node with shards or peers needs the cluster's secret: ") +
                         "--cluster-secret-file or " + ClusterSecret::kEnvironmentVariable);
   }
-  for (uint32_t shard = 0; shard < shards.Count(); ++shard) {
+  for (uint32_t shard = 0; shard < shards.Count() && !members; ++shard) {
     if (!shards.Serves(shard) &&
         std::none_of(options.peers.begin(), options.peers.end(),
                      [&](const Peer& peer) { return peer.shard.index == shard; })) {
@@ -116,13 +131,19 @@ void Node::Parts::OpenCluster() {
     }
   }
   if (!clustered) return;
-  peers = std::make_unique<ClusterPeers>(options.peers, shards.Count(),
-                                         std::chrono::milliseconds(std::max(options.healthMs, 50u)),
-                                         log.Sink(LogLevel::kInfo));
+  signature = std::make_unique<RequestSignature>(*secret);
+  if (members) {
+    peers = std::make_unique<ClusterPeers>(shards.Count(), log.Sink(LogLevel::kWarn));
+    memberTable = std::make_unique<MemberTable>(options.db);
+  } else {
+    peers = std::make_unique<ClusterPeers>(
+        options.peers, shards.Count(), std::chrono::milliseconds(std::max(options.healthMs, 50u)),
+        log.Sink(LogLevel::kInfo));
+  }
   FanOutSettings fanOutSettings;
   fanOutSettings.deadline = std::chrono::milliseconds(options.shardDeadlineMs);
   fanOutSettings.concurrentQueries = WorkerThreads(options.threads);
-  fanOut = std::make_unique<ShardFanOut>(shards.Count(), *peers, *secret, fanOutSettings,
+  fanOut = std::make_unique<ShardFanOut>(shards.Count(), *peers, *signature, fanOutSettings,
                                          log.Sink(LogLevel::kWarn));
 }
 
@@ -139,19 +160,15 @@ void Node::Parts::OpenIndex() {
     log.Log(LogLevel::kWarn, std::string(error.what()) + "; this node keeps its index in memory");
     matcher = std::make_unique<Matcher>(settings, "", log.Sink(LogLevel::kInfo));
   }
-  CatalogueFollower::Holds holds;
-  if (!shards.Whole()) {
-    holds = [this](const RecordingFingerprints& recording) {
-      return shards.OwnsSong(recording.songId);
-    };
-  }
-  follower =
-      std::make_unique<CatalogueFollower>(*catalogue, *matcher, log.Sink(LogLevel::kInfo), holds);
+  follower = std::make_unique<CatalogueFollower>(*catalogue, *matcher, log.Sink(LogLevel::kInfo),
+                                                 shards.Songs());
 }
 
 // This node adds an upload when it serves the shard, and the shard's other
-// nodes load it when told. With polling, this node's own uploads go through
-// the follower, which then skips them when a poll meets them.
+// nodes load it when told (peer lists) or when the catalogue's notification
+// wakes their followers (members of the table). With polling, this node's
+// own uploads go through the follower, which then skips them when a poll
+// meets them.
 void Node::Parts::IndexUpload(const RecordingFingerprints& recording) {
   const uint32_t owner = ShardOfSong(recording.songId, shards.Count());
   if (shards.Serves(owner)) {
@@ -161,7 +178,7 @@ void Node::Parts::IndexUpload(const RecordingFingerprints& recording) {
       matcher->Add(recording);
     }
   }
-  if (!fanOut) return;
+  if (!fanOut || members) return;
   const size_t told = fanOut->Announce(owner, recording.recordingId);
   if (!shards.Serves(owner) && told == 0) {
     log.Log(LogLevel::kWarn, "no node of shard " + ShardText({owner, shards.Count()}) +
@@ -194,7 +211,7 @@ void Node::Parts::OpenFront() {
   }
   status = std::make_unique<StatusEndpoints>(sources, metrics, recent);
   internal = std::make_unique<InternalEndpoint>(
-      *matcher, peers.get(), secret ? &*secret : nullptr, [this] { return loaded.load(); },
+      *matcher, peers.get(), signature.get(), [this] { return loaded.load(); },
       [this](int64_t recordingId) {
         try {
           return follower->CatchUpThrough(recordingId);
@@ -240,6 +257,24 @@ void Node::Parts::OpenFront() {
   server->Start(static_cast<int>(WorkerThreads(options.threads)));
 }
 
+void Node::Parts::OpenMembership() {
+  if (!members) return;
+  // The address the others reach this node at.
+  const HostPort self = options.advertise.value_or(HostPort{options.listen.host, server->Port()});
+  if (self.host == "0.0.0.0" || self.host == "::") {
+    throw NodeError(NodeErrorCode::kNoAdvertisedAddress,
+                    "a node listening on every address needs --advertise HOST:PORT, the address "
+                    "the other nodes reach it at");
+  }
+  MembershipSettings settings;
+  settings.lease = std::chrono::milliseconds(std::max(options.leaseMs, 300u));
+  settings.refresh = std::chrono::milliseconds(std::max(options.healthMs, 50u));
+  membership = std::make_unique<ClusterMembership>(
+      *memberTable, *peers, ShownAddress(self), shards, [this] { return loaded.load(); }, settings,
+      log.Sink(LogLevel::kWarn));
+  membership->Start();
+}
+
 // Every stored recording into the index, then polling for other nodes'.
 void Node::Parts::Load() {
   const auto opening = std::chrono::steady_clock::now();
@@ -247,7 +282,14 @@ void Node::Parts::Load() {
   loaded = true;
   const double startSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
-  if (options.syncMs > 0) follower->Start(std::chrono::milliseconds(options.syncMs));
+  if (options.syncMs > 0) {
+    CatalogueFollower::Wake wake;
+    if (IsPostgresLocation(options.db)) {
+      listener = std::make_unique<PgListener>(options.db);
+      wake = [this](std::chrono::milliseconds timeout) { return listener->Wait(timeout); };
+    }
+    follower->Start(std::chrono::milliseconds(options.syncMs), std::move(wake));
+  }
   char figures[200];
   std::snprintf(figures, sizeof figures,
                 "%zu fingerprint arrays (%zu recordings indexed now; %zu index entries in %zu "
@@ -278,6 +320,7 @@ std::unique_ptr<Node> Node::Open(const NodeOptions& options, RequestLog& log) {
   parts->OpenIndex();
   parts->OpenService();
   parts->OpenFront();
+  parts->OpenMembership();
   std::unique_ptr<Node> node(new Node(std::move(parts)));
   node->parts_->Load();
   return node;
@@ -296,6 +339,8 @@ IdentificationService& Node::Service() { return *parts_->service; }
 void Node::Stop() {
   if (parts_->stopped) return;
   parts_->stopped = true;
+  // Out of the member table first: the others stop asking at once.
+  if (parts_->membership) parts_->membership->Stop();
   parts_->follower->Stop();
   parts_->server->Stop();
 }

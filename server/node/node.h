@@ -64,6 +64,9 @@ struct NodeOptions {
   // peers must have a secret.
   std::string clusterSecretFile;
   unsigned shardDeadlineMs = 800;
+  // A sharded node on PostgreSQL without peers registers in the member
+  // table with a lease this long, renewed every third of it.
+  unsigned leaseMs = 6000;
 
   static HttpLimits DefaultHttpLimits();
 };

@@ -9,9 +9,11 @@
 namespace klyra::server {
 
 enum class NodeErrorCode {
-  kNoClusterSecret,   // shards or peers given, no secret to talk to them with
-  kUnresolvableHost,  // a listen or peer host name that does not resolve
-  kNoIndexDirectory,  // a command that writes segments has nowhere to put them
+  kNoClusterSecret,      // shards or peers given, no secret to talk to them with
+  kUnresolvableHost,     // a listen or peer host name that does not resolve
+  kNoIndexDirectory,     // a command that writes segments has nowhere to put them
+  kNoAdvertisedAddress,  // a member listening on every address, none to register
+  kIndexFolderNotEmpty,  // split-index into a folder that holds segments already
 };
 
 class NodeError : public std::runtime_error {

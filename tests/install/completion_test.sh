@@ -46,7 +46,7 @@ cases=(
   "klyra fingerprint --format b|base64"
   "klyra identify |"
   "klyra ping --server |"
-  "klyra-server s|serve stats"
+  "klyra-server s|serve split-index stats"
   "klyra-server redirect --n|--node"
   "klyra-server import --db x --t|--tags-from-file-name --threads"
 )

@@ -250,6 +250,44 @@ TEST_P(CatalogueBackendTest, RecordingsArePagedInIdOrderWithTheirFrames) {
             last);
 }
 
+TEST_P(CatalogueBackendTest, ShardsReadOnlyTheRecordingsOfTheirSongs) {
+  const std::unique_ptr<CatalogueStore> store = Open();
+  std::vector<RecordingFingerprints> added;
+  // Seven songs, some with a second recording stored later.
+  for (uint32_t i = 0; i < 10; ++i) {
+    added.push_back(store->AddRecording(
+        Recording("song " + std::to_string(i % 7), "artist", {Frames(i, 6), Frames(i + 50, 6)})));
+  }
+  const std::vector<server::SongShards> cases = {{1, {0}}, {2, {0}}, {2, {1}},  {4, {1, 3}},
+                                                 {3, {2}}, {8, {7}}, {16, {15}}};
+  for (const server::SongShards& shards : cases) {
+    std::vector<RecordingFingerprints> expected;
+    for (const RecordingFingerprints& recording : added) {
+      if (recording.songId % shards.count == shards.indexes[0] ||
+          (shards.indexes.size() > 1 && recording.songId % shards.count == shards.indexes[1])) {
+        expected.push_back(recording);
+      }
+    }
+    for (const size_t limit : {size_t{1}, size_t{3}, size_t{64}}) {
+      std::vector<RecordingFingerprints> seen;
+      for (int64_t last = 0;;) {
+        const int64_t next = store->ForEachRecordingOfShardsAfter(
+            last, limit, shards,
+            [&](const RecordingFingerprints& recording) { seen.push_back(recording); });
+        if (next == last) break;
+        ASSERT_EQ(next, seen.back().recordingId);
+        last = next;
+      }
+      ASSERT_EQ(seen.size(), expected.size()) << shards.count << " pages of " << limit;
+      for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].recordingId, expected[i].recordingId);
+        EXPECT_EQ(seen[i].songId, expected[i].songId);
+        EXPECT_EQ(seen[i].phases, expected[i].phases);
+      }
+    }
+  }
+}
+
 TEST_P(CatalogueBackendTest, NodesWritingAtOnceShareOneGaplessNumbering) {
   constexpr int kWriters = 4;
   constexpr int kEach = 12;

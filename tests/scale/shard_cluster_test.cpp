@@ -16,9 +16,12 @@
 #include <map>
 #include <thread>
 
+#include "postgres_cluster.h"
 #include "protocol/request_documents.h"
 #include "raw_http.h"
 #include "server/catalogue/catalogue_store.h"
+#include "server/cluster/cluster_secret.h"
+#include "server/cluster/request_signature.h"
 #include "server_process.h"
 #include "support/temp_dir.h"
 #include "synthesized_music.h"
@@ -162,29 +165,34 @@ class ShardClusterTest : public ::testing::Test {
     catalogueDir_ = new TempDir();
     std::unique_ptr<server::CatalogueStore> store =
         server::OpenSqliteStore(catalogueDir_->File("catalogue.db"));
-    for (uint32_t seed = 1; seed <= kSongs; ++seed) {
-      server::NewRecording recording;
-      recording.song.title = Title(seed);
-      recording.song.artist = "Synth";
-      recording.song.durationMs = static_cast<int32_t>(kSongSeconds * 1000);
-      recording.source = "test";
-      recording.phases.push_back(FingerprintOf(SynthMusic(kRate, kSongSeconds, seed), kRate));
-      store->AddRecording(recording);
-    }
+    for (uint32_t seed = 1; seed <= kSongs; ++seed) store->AddRecording(SongRecording(seed));
   }
   static void TearDownTestSuite() {
     delete catalogueDir_;
     catalogueDir_ = nullptr;
   }
 
-  void SetUp() override {
-    std::ifstream from(catalogueDir_->File("catalogue.db"), std::ios::binary);
-    std::ofstream to(Db(), std::ios::binary);
-    to << from.rdbuf();
-    std::ofstream(dir_.File("secret")) << kSecret << "\n";
+  static server::NewRecording SongRecording(uint32_t seed) {
+    server::NewRecording recording;
+    recording.song.title = Title(seed);
+    recording.song.artist = "Synth";
+    recording.song.durationMs = static_cast<int32_t>(kSongSeconds * 1000);
+    recording.source = "test";
+    recording.phases.push_back(FingerprintOf(SynthMusic(kRate, kSongSeconds, seed), kRate));
+    return recording;
   }
 
-  std::string Db() const { return dir_.File("catalogue.db"); }
+  void SetUp() override {
+    std::ifstream from(catalogueDir_->File("catalogue.db"), std::ios::binary);
+    std::ofstream to(dir_.File("catalogue.db"), std::ios::binary);
+    to << from.rdbuf();
+    std::ofstream(dir_.File("secret")) << kSecret << "\n";
+    db_ = dir_.File("catalogue.db");
+  }
+
+  // The nodes' catalogue: a copy of the suite's SQLite file, or the
+  // PostgreSQL database of a membership case.
+  const std::string& Db() const { return db_; }
 
   // Reserves a port for each node name, so that every node can be told of
   // the others before they start.
@@ -211,7 +219,8 @@ class ShardClusterTest : public ::testing::Test {
                                           "--cluster-secret-file",
                                           dir_.File("secret")};
     for (const auto& [other, port] : ports_) {
-      if (other == name) continue;
+      // On PostgreSQL the nodes find each other in the member table.
+      if (other == name || !peerLists_) continue;
       arguments.push_back("--peer");
       arguments.push_back(shardOf_[other] + "@127.0.0.1:" + std::to_string(port));
     }
@@ -253,6 +262,8 @@ class ShardClusterTest : public ::testing::Test {
 
   static TempDir* catalogueDir_;
   TempDir dir_;
+  std::string db_;
+  bool peerLists_ = true;
   std::map<std::string, uint16_t> ports_;
   std::map<std::string, std::string> shardOf_;
   std::map<std::string, std::unique_ptr<ServerProcess>> nodes_;
@@ -427,7 +438,17 @@ TEST_F(ShardClusterTest, InternalRequestsFromStrangersAreRefused) {
   Start("front");
   const std::vector<uint8_t> rows = ExcerptRows(2, 4.0, 20);
   const std::string body = "identify 3\n" + std::string(rows.begin(), rows.end());
-  const std::string secret = std::string("X-Klyra-Cluster-Secret: ") + kSecret + "\r\n";
+  const server::ClusterSecret secret(kSecret);
+  const server::ClusterSecret otherSecret("a-secret-of-the-test-clustex");
+  const auto signedBy = [&body](const server::ClusterSecret& key) {
+    std::string headers;
+    for (const auto& [name, value] :
+         server::RequestSignature(key).Sign("POST", "/internal/candidates", body)) {
+      headers += name + ": " + value + "\r\n";
+    }
+    return headers;
+  };
+  const std::string genuine = signedBy(secret);
   struct Case {
     const char* what;
     std::string source;
@@ -435,12 +456,13 @@ TEST_F(ShardClusterTest, InternalRequestsFromStrangersAreRefused) {
     const char* status;
   };
   const std::vector<Case> cases = {
-      {"no secret", "127.0.0.1", "", "403"},
-      {"a wrong secret", "127.0.0.1", "X-Klyra-Cluster-Secret: a-secret-of-the-test-clustex\r\n",
-       "403"},
-      {"a prefix of the secret", "127.0.0.1", "X-Klyra-Cluster-Secret: a-secret\r\n", "403"},
-      {"an address outside the peer list", "127.0.0.2", secret, "403"},
-      {"a listed peer with the secret", "127.0.0.1", secret, "200"},
+      {"no signature", "127.0.0.1", "", "403"},
+      {"the secret itself in a header", "127.0.0.1",
+       std::string("X-Klyra-Cluster-Secret: ") + kSecret + "\r\n", "403"},
+      {"signed with another secret", "127.0.0.1", signedBy(otherSecret), "403"},
+      {"an address outside the peer list", "127.0.0.2", signedBy(secret), "403"},
+      {"a listed peer's signed request", "127.0.0.1", genuine, "200"},
+      {"the same request replayed", "127.0.0.1", genuine, "403"},
   };
   for (const Case& c : cases) {
     const std::string answer =
@@ -454,8 +476,187 @@ TEST_F(ShardClusterTest, InternalRequestsFromStrangersAreRefused) {
 
   // A node in no cluster takes no internal request at all.
   const uint16_t whole = StartWholeNode();
-  EXPECT_EQ(PostFrom("127.0.0.1", whole, "/internal/candidates", secret, body).substr(9, 3), "403");
+  EXPECT_EQ(
+      PostFrom("127.0.0.1", whole, "/internal/candidates", signedBy(secret), body).substr(9, 3),
+      "403");
   EXPECT_EQ(nodes_["front"]->Log().find(kSecret), std::string::npos) << "the secret was logged";
+}
+
+TEST_F(ShardClusterTest, SplitFromTwoToFourShardsServesEverySongFromTheOldSegments) {
+  // Two shards build their segments beside the catalogue file, then die.
+  Plan({{"a", "0/2"}, {"b", "1/2"}});
+  Start("a");
+  Start("b");
+  WaitForPeers("a");
+  nodes_.clear();
+  ports_.clear();
+  shardOf_.clear();
+
+  const std::string tool = std::string(KLYRA_SERVER_BINARY) + " split-index --db " + Db();
+  for (const char* shard : {"0/2", "1/2"}) {
+    const std::string output = CommandOutput(tool + " --shard " + shard + " 2>&1");
+    EXPECT_NE(output.find("split "), std::string::npos) << output;
+  }
+  const std::string again = CommandOutput(tool + " --shard 0/2 2>&1");
+  EXPECT_NE(again.find("is not empty"), std::string::npos) << "split twice into one folder";
+
+  Plan({{"c0", "0/4"}, {"c1", "1/4"}, {"c2", "2/4"}, {"c3", "3/4"}});
+  for (const char* name : {"c0", "c1", "c2", "c3"}) Start(name);
+  for (const char* name : {"c0", "c1", "c2", "c3"}) {
+    // Everything from the split segments (three songs of two indexed
+    // phases each), nothing read from the catalogue.
+    EXPECT_NE(nodes_[name]->Log().find("6 fingerprint arrays (0 recordings indexed now"),
+              std::string::npos)
+        << nodes_[name]->Log();
+  }
+  WaitForPeers("c0");
+  for (uint32_t seed = 1; seed <= kSongs; ++seed) {
+    const std::string answer = Post(ports_["c0"], IdentifyDocument(ExcerptRows(seed, 7.0, 15)));
+    EXPECT_EQ(Element(answer, "TIT2"), Title(seed)) << answer;
+  }
+}
+
+// The same cluster on PostgreSQL, its nodes started without peer lists:
+// they find each other in the catalogue's member table.
+class ClusterMembershipTest : public ShardClusterTest {
+ protected:
+  void SetUp() override {
+    ShardClusterTest::SetUp();
+    postgres_ = std::make_unique<PostgresCluster>();
+    postgres_->CreateDatabase("catalogue");
+    db_ = postgres_->Uri("catalogue");
+    std::unique_ptr<server::CatalogueStore> store = server::OpenPostgresStore(db_);
+    for (uint32_t seed = 1; seed <= kSongs; ++seed) store->AddRecording(SongRecording(seed));
+    peerLists_ = false;
+  }
+
+  ServerProcess& StartMember(const std::string& name) {
+    return Start(name, {"--lease-ms", "1500"});
+  }
+
+  // The lines of stats --cluster.
+  std::string ClusterStats() const {
+    return CommandOutput(std::string(KLYRA_SERVER_BINARY) + " stats --cluster --db '" + db_ + "'");
+  }
+
+  std::string MemberLine(const std::string& name, const std::string& state) {
+    return "member:     127.0.0.1:" + std::to_string(ports_[name]) + " shards " + shardOf_[name] +
+           " " + state;
+  }
+
+  // Waits up to limit until stats --cluster holds (or, with present false,
+  // lacks) text; returns how long it took, or fails.
+  std::chrono::milliseconds WaitForStats(const std::string& text, bool present,
+                                         std::chrono::milliseconds limit) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string stats;
+    while (std::chrono::steady_clock::now() - start < limit) {
+      stats = ClusterStats();
+      if ((stats.find(text) != std::string::npos) == present) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << (present ? "never listed: " : "still listed: ") << text << "\n" << stats;
+    return limit;
+  }
+
+  std::unique_ptr<PostgresCluster> postgres_;
+};
+
+TEST_F(ClusterMembershipTest, MembersAppearAreAskedAndLapseWithTheirLeases) {
+  Plan({{"front", "0/2"}, {"first", "1/2"}, {"second", "1/2"}});
+  StartMember("front");
+  StartMember("first");
+  WaitForPeers("front");
+  WaitForStats(MemberLine("first", "ready"), true, 5s);
+  // Song 1 is shard 1's: found through the front by asking a member.
+  const std::string query = IdentifyDocument(ExcerptRows(1, 6.0, 15));
+  EXPECT_EQ(Element(Post(ports_["front"], query), "TIT2"), Title(1));
+
+  // A replica is one more node started: the front asks it without a restart.
+  StartMember("second");
+  WaitForPeers("front");
+  const std::string listed = ClusterStats();
+  for (const char* name : {"front", "first", "second"}) {
+    EXPECT_NE(listed.find(MemberLine(name, "ready")), std::string::npos) << listed;
+  }
+
+  // A killed member keeps its row until the lease lapses; meanwhile and
+  // after, its shard is answered by the replica.
+  nodes_["first"]->Kill();
+  const auto killed = std::chrono::steady_clock::now();
+  size_t answered = 0;
+  while (std::chrono::steady_clock::now() - killed < 2500ms) {
+    EXPECT_EQ(Element(Post(ports_["front"], query), "TIT2"), Title(1));
+    ++answered;
+  }
+  EXPECT_GT(answered, 3u);
+  WaitForStats(MemberLine("first", "lapsed"), true, 2s);
+  const std::string seen = Get(ports_["front"], "/readyz?format=json");
+  EXPECT_EQ(seen.find("127.0.0.1:" + std::to_string(ports_["first"])), std::string::npos) << seen;
+  EXPECT_NE(seen.find("127.0.0.1:" + std::to_string(ports_["second"])), std::string::npos) << seen;
+
+  // A node that stops leaves the table at once; its shard is then a gap.
+  nodes_["second"]->Signal(SIGTERM);
+  WaitForStats(MemberLine("second", ""), false, 2s);
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    if (Get(ports_["front"], "/readyz?format=json").find(std::to_string(ports_["second"])) ==
+        std::string::npos) {
+      break;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string answer = Post(ports_["front"], query);
+  EXPECT_EQ(Element(answer, "CODE"), "0") << answer;
+  EXPECT_EQ(Element(answer, "TIT2"), "") << answer;
+}
+
+TEST_F(ClusterMembershipTest, ChangesReachTheOtherNodesThroughTheDatabase) {
+  // Polling once a minute (as Start does): only the catalogue's
+  // notifications can bring the changes within the waits below.
+  Plan({{"front", "0/2"}, {"owner", "1/2"}});
+  for (const char* name : {"front", "owner"}) StartMember(name);
+  WaitForPeers("front");
+  WaitForPeers("owner");
+  // Waits up to 3 s until every node answers query with title.
+  const auto expectEverywhere = [&](const std::string& query, const std::string& title,
+                                    const char* what) {
+    for (const char* name : {"front", "owner"}) {
+      std::string answer;
+      const auto start = std::chrono::steady_clock::now();
+      do {
+        answer = Post(ports_[name], query);
+        if (Element(answer, "TIT2") == title) break;
+        std::this_thread::sleep_for(20ms);
+      } while (std::chrono::steady_clock::now() - start < 3s);
+      EXPECT_EQ(Element(answer, "TIT2"), title) << what << " through " << name << ": " << answer;
+    }
+  };
+
+  // An upload taken by the front; song 13 is the owner's (shard 1).
+  const std::vector<uint8_t> rows = FingerprintOf(SynthMusic(kRate, kSongSeconds, 60), kRate);
+  const UploadTags tags{"Uploaded", "Uploader", "Test", nullptr, nullptr, -1, -1};
+  const std::string uploaded =
+      Post(ports_["front"], BuildUploadRequest("user", "uploader", 30000, tags,
+                                               {rows.data(), static_cast<int32_t>(rows.size())}));
+  ASSERT_EQ(Element(uploaded, "SONGIDWCS"), "13-1") << uploaded;
+  expectEverywhere(IdentifyDocument(ExcerptRows(60, 9.0, 15)), "Uploaded", "the upload");
+
+  // A retag and a removal made on the database by the commands, beside
+  // the running nodes: songs 1 and 3 live in the owner's shard.
+  const std::string tool = std::string(KLYRA_SERVER_BINARY);
+  const std::string retaggedQuery = IdentifyDocument(ExcerptRows(1, 6.0, 15));
+  expectEverywhere(retaggedQuery, Title(1), "song 1 before its retag");
+  CommandOutput(tool + " retag 1 --title Renamed --db '" + db_ + "'");
+  expectEverywhere(retaggedQuery, "Renamed", "the retag");
+  const std::string removedQuery = IdentifyDocument(ExcerptRows(3, 6.0, 15));
+  expectEverywhere(removedQuery, Title(3), "song 3 before its removal");
+  CommandOutput(tool + " remove 3 --db '" + db_ + "'");
+  expectEverywhere(removedQuery, "", "the removal");
+  // Song 2 (the front's shard) is untouched.
+  expectEverywhere(IdentifyDocument(ExcerptRows(2, 6.0, 15)), Title(2), "an unchanged song");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ BatchReport::BatchReport(BatchOutput output, BatchFormat format, size_t count)
       documents_(format == BatchFormat::kJson ? count : 0) {}
 
 void BatchReport::Add(size_t index, const std::string& name, const Outcome& outcome) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   codes_[index] = outcome.code;
   ++done_;
   if (output_.terminal != nullptr) std::fputs(kErase, output_.terminal);
@@ -57,7 +57,7 @@ void BatchReport::DrawProgress() {
 }
 
 int BatchReport::Finish() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (output_.terminal != nullptr) {
     std::fputs(kErase, output_.terminal);
     std::fflush(output_.terminal);

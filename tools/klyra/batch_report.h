@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "outcome.h"
 
 namespace klyra::cli {
@@ -44,14 +44,14 @@ class BatchReport {
   int Finish();
 
  private:
-  void DrawProgress();
+  void DrawProgress() REQUIRES(mutex_);
 
   BatchOutput output_;
   BatchFormat format_;
-  std::mutex mutex_;
-  std::vector<int> codes_;
-  std::vector<nlohmann::ordered_json> documents_;  // for --json
-  size_t done_ = 0;
+  Mutex mutex_;
+  std::vector<int> codes_ GUARDED_BY(mutex_);
+  std::vector<nlohmann::ordered_json> documents_ GUARDED_BY(mutex_);  // for --json
+  size_t done_ GUARDED_BY(mutex_) = 0;
 };
 
 // A text block's lines indented under "name:".

@@ -9,7 +9,7 @@ Watchdog::Watchdog(std::chrono::milliseconds span, std::function<void()> onExpir
 
 Watchdog::~Watchdog() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     done_ = true;
   }
   disarmed_.notify_all();
@@ -17,8 +17,8 @@ Watchdog::~Watchdog() {
 }
 
 void Watchdog::Watch(std::chrono::milliseconds span) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (disarmed_.wait_for(lock, span, [this] { return done_; })) return;
+  MutexLock lock(mutex_);
+  if (disarmed_.wait_for(lock.Native(), span, [this]() REQUIRES(mutex_) { return done_; })) return;
   // Still holding the lock: the destructor cannot finish while the action
   // reports, so the operation's own output never mixes with it.
   onExpiry_();

@@ -7,8 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "base/mutex.h"
 
 namespace klyra::cli {
 
@@ -24,9 +25,9 @@ class Watchdog {
   void Watch(std::chrono::milliseconds span);
 
   std::function<void()> onExpiry_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable disarmed_;
-  bool done_ = false;
+  bool done_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

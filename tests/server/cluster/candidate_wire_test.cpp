@@ -1,11 +1,10 @@
 // The requests between the nodes of a cluster: queries and candidate lists
-// read back as written, malformed ones refused, the shared secret compared,
-// and the shards' matches merged best first.
+// read back as written, malformed ones refused, and the shards' matches
+// merged best first.
 #include "server/cluster/candidate_wire.h"
 
 #include <gtest/gtest.h>
 
-#include "server/cluster/cluster_secret.h"
 #include "server/cluster/sharded_search.h"
 
 namespace klyra::server {
@@ -77,15 +76,6 @@ TEST(CandidateWire, MergesShardsBestFirstWithinTheBound) {
   EXPECT_EQ(merged[0].recordingId, 3);
   EXPECT_EQ(merged[1].recordingId, 1);  // equal scores keep the lists' order
   EXPECT_EQ(merged[2].recordingId, 4);
-}
-
-TEST(CandidateWire, SecretMatchesOnlyItself) {
-  const ClusterSecret secret("0123456789abcdef-secret");
-  EXPECT_TRUE(secret.Matches("0123456789abcdef-secret"));
-  for (const char* offered : {"", "0123456789abcdef-secreT", "0123456789abcdef-secre",
-                              "0123456789abcdef-secrets", "x123456789abcdef-secret"}) {
-    EXPECT_FALSE(secret.Matches(offered)) << offered;
-  }
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+#!/usr/bin/env bash
+# A cluster that keeps itself: 4 shards x 2 replicas of klyra-server on a
+# PostgreSQL catalogue, the nodes started without any --peer (they find each
+# other in the catalogue's member table), loopback only.
+# Usage: bench/cluster_benchmark.sh [build dir]   (the targets klyra-server,
+# klyra_load_catalogue and klyra_load_benchmark must be built there)
+#
+# Starts a private PostgreSQL server under <build>/cluster-benchmark (initdb
+# once, a Unix socket only, fsync off; run as postgres when this runs as
+# root), fills its database once with the catalogue and requests of
+# klyra_load_catalogue (the real music of the Debian packages plus
+# synthetic recordings up to TRACKS), then runs, each node pinned to
+# NODE_CORES cores of its own, the redirector in front of the nodes that
+# clients reach and the load generator on the last LOAD_CORES cores:
+#   members  4 shards x 2 nodes, every node reached by clients;
+#   join     4 shards, shard 3 with one node; a second node of shard 3 is
+#            started under load (not reached by clients) on an index folder
+#            of its own (built before the run, as a replica restarted or
+#            given a copy has one): the row's note gives the seconds from
+#            its start to its index loaded, to its registration read by the
+#            others (its first internal request answered) and the internal
+#            requests it answered;
+#   coldjoin the same with the node's index built from the catalogue (in
+#            memory, as PostgreSQL nodes keep it by default);
+#   replica  4 shards x 2 nodes, the second node of shard 3 (not reached by
+#            clients) killed half-way through the measured time;
+#   gap      4 shards, shard 3's two nodes (not reached by clients) both
+#            killed half-way: its songs are the wrong answers, the answers
+#            past the deadline would be errors.
+# Prints one markdown row per run (also appended to
+# <build>/cluster-benchmark/results.md); the last columns are the mean
+# resident memory of the nodes after loading and a note.
+#
+# Settings (environment): TRACKS (10000), NODE_CORES (1), LOAD_CORES (3),
+# CLIENTS_PER_CORE (2), DURATION (20 s measured), WARMUP (3 s), LEASE_MS
+# (6000), RUNS ("members join replica gap").
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(realpath "${1:-$root/build}")"
+tracks="${TRACKS:-10000}"
+node_cores="${NODE_CORES:-1}"
+load_cores="${LOAD_CORES:-3}"
+clients_per_core="${CLIENTS_PER_CORE:-2}"
+duration="${DURATION:-20}"
+warmup="${WARMUP:-3}"
+lease_ms="${LEASE_MS:-6000}"
+runs="${RUNS:-members join replica gap}"
+
+work="$build/cluster-benchmark"
+server="$build/server/klyra-server"
+catalogue_tool="$build/bench/klyra_load_catalogue"
+load_tool="$build/bench/klyra_load_benchmark"
+pg_bin=/usr/lib/postgresql/15/bin
+cores="$(nproc)"
+last=$((cores - 1))
+load_first=$((cores - load_cores))
+side_core=$((load_first - 1)) # the redirector
+mkdir -p "$work"
+
+# As the postgres user when run as root (PostgreSQL refuses root); setpriv
+# becomes the program (same process), so that signals reach the server.
+as_postgres=()
+[ "$(id -u)" -ne 0 ] || as_postgres=(setpriv --reuid=postgres --regid=postgres --init-groups)
+
+pids=()
+postgres_pid=""
+stop_servers() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  pids=()
+}
+stop_all() {
+  stop_servers
+  [ -z "$postgres_pid" ] || kill -INT "$postgres_pid" 2>/dev/null || true
+  [ -z "$postgres_pid" ] || wait "$postgres_pid" 2>/dev/null || true
+}
+trap stop_all EXIT
+
+# The PostgreSQL server, its socket in $work/pg.
+pg="$work/pg"
+if [ ! -d "$pg/data" ]; then
+  mkdir -p "$pg"
+  [ "$(id -u)" -ne 0 ] || chown postgres "$pg"
+  "${as_postgres[@]}" "$pg_bin/initdb" -D "$pg/data" -U klyra --auth=trust --no-sync --encoding=UTF8 \
+    --locale=C >"$work/initdb.log"
+fi
+"${as_postgres[@]}" "$pg_bin/postgres" -D "$pg/data" -k "$pg" -c listen_addresses= -c fsync=off \
+  -c max_connections=300 -c shared_buffers=256MB >"$work/postgres.log" 2>&1 &
+postgres_pid=$!
+until "$pg_bin/pg_isready" -q -h "$pg" -U klyra -d postgres; do sleep 0.2; done
+psql_run() { psql -q -h "$pg" -U klyra -d "$1" -c "$2"; }
+
+database="klyra$tracks"
+db="postgresql:///$database?host=$pg&user=klyra"
+requests="$work/requests-$tracks.txt"
+if [ ! -f "$requests" ]; then
+  psql_run postgres "DROP DATABASE IF EXISTS $database"
+  psql_run postgres "CREATE DATABASE $database"
+  mapfile -t music < <(find /usr/share/planetblupi/music /usr/share/games/etr/music \
+    -name '*.ogg' -size +1M | sort)
+  "$catalogue_tool" --tracks "$tracks" --requests "$requests.part" --db "$db" "${music[@]}"
+  mv "$requests.part" "$requests"
+fi
+secret="$work/cluster-secret"
+[ -f "$secret" ] || head -c 24 /dev/urandom | base64 >"$secret"
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# The internal requests a node answered, from its /metrics.
+internal_answered() {
+  curl -s "http://127.0.0.1:$1/metrics" |
+    awk '/^klyra_requests_total\{method="internal",outcome="ok"\}/ { print $2; found = 1 }
+         END { if (!found) print 0 }'
+}
+
+# Starts a node of shard $2 of 4 on cores $3 listening on 127.0.0.1:$1, in
+# the background, with further arguments after $4; pid is its pid.
+pid=""
+start_node() {
+  local port="$1" shard="$2" cpus="$3" log="$4"
+  shift 4
+  taskset -c "$cpus" "$server" serve --db "$db" --shard "$shard/4" --threads "$node_cores" \
+    --quiet --sync-ms 1000 --lease-ms "$lease_ms" --cluster-secret-file "$secret" \
+    --listen "127.0.0.1:$port" "$@" >"$log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+}
+
+wait_loaded() {
+  local log="$1" pid="$2"
+  until grep -q "listening on 127.0.0.1:" "$log"; do
+    kill -0 "$pid" 2>/dev/null || {
+      cat "$log" >&2
+      exit 1
+    }
+    sleep 0.2
+  done
+}
+
+# Starts the nodes of layout ("SHARD:REACHED" words; REACHED 1: the
+# redirector hands it out), all at once, and waits until every one is
+# loaded and every one sees the others ready. Sets ports, node_pids,
+# handed, rss (KiB, all nodes) and load_seconds.
+ports=()
+node_pids=()
+handed=()
+rss=0
+load_seconds=0
+start_nodes() {
+  local layout="$1" word i=0 started
+  ports=()
+  node_pids=()
+  handed=()
+  rss=0
+  psql_run "$database" "DELETE FROM cluster_members"
+  started=$(date +%s.%N)
+  for word in $layout; do
+    ports+=("$(free_port)")
+    local first=$((i * node_cores))
+    start_node "${ports[i]}" "${word%%:*}" "$first-$((first + node_cores - 1))" "$work/node$i.log"
+    node_pids+=("$pid")
+    [ "${word##*:}" = 1 ] && handed+=(--node "127.0.0.1:${ports[i]}")
+    i=$((i + 1))
+  done
+  for ((i = 0; i < ${#node_pids[@]}; i++)); do wait_loaded "$work/node$i.log" "${node_pids[i]}"; done
+  load_seconds=$(echo "$(date +%s.%N) - $started" | bc -l)
+  # Every node sees every other ready: one "ready":true of its own and one
+  # per other node (each counted once per shard it serves).
+  for port in "${ports[@]}"; do
+    until [ "$(curl -s "http://127.0.0.1:$port/readyz?format=json" | grep -o '"ready":true' |
+      wc -l)" -ge "${#ports[@]}" ]; do sleep 0.1; done
+  done
+  for pid in "${node_pids[@]}"; do rss=$((rss + $(ps -o rss= -p "$pid"))); done
+}
+
+# One run under the load generator: $1 label, $2 layout, $3 client count,
+# $4 what happens half-way: "" nothing, "kill I J..." kills those node
+# indexes, "join SHARD [ARGUMENT...]" starts a node of that shard 2 s into
+# the measured time, with those further arguments.
+run() {
+  local label="$1" layout="$2" clients="$3" event="$4" note=""
+  start_nodes "$layout"
+  note="nodes loaded in $(printf %.1f "$load_seconds") s"
+  local redirector_port
+  redirector_port="$(free_port)"
+  taskset -c "$side_core" "$server" redirect "${handed[@]}" --quiet \
+    --listen "127.0.0.1:$redirector_port" >"$work/redirector.log" 2>&1 &
+  pids+=("$!")
+  sleep 1
+  local node_total=$((${#node_pids[@]} * node_cores))
+  taskset -c "$load_first-$last" "$load_tool" run --redirector "127.0.0.1:$redirector_port" \
+    --requests "$requests" --clients "$clients" --seconds "$duration" --warmup "$warmup" \
+    --cores "$node_total" --label "$label" >"$work/row.txt" &
+  local load=$!
+  case "$event" in
+  kill*)
+    sleep "$(echo "$warmup + $duration / 2" | bc -l)"
+    for victim in ${event#kill}; do kill -9 "${node_pids[victim]}"; done
+    ;;
+  join*)
+    sleep "$(echo "$warmup + 2" | bc -l)"
+    local port first started loaded="" traffic=""
+    port="$(free_port)"
+    first=$((${#node_pids[@]} * node_cores))
+    started=$(date +%s.%N)
+    local -a join=(${event#join })
+    start_node "$port" "${join[0]}" "$first-$((first + node_cores - 1))" "$work/joined.log" \
+      "${join[@]:1}"
+    while [ -z "$traffic" ]; do
+      local now
+      now=$(date +%s.%N)
+      if [ -z "$loaded" ] && grep -q "listening on 127.0.0.1:" "$work/joined.log"; then
+        loaded=$(echo "$now - $started" | bc -l)
+      fi
+      if [ -n "$loaded" ] && [ "$(internal_answered "$port")" -gt 0 ]; then
+        traffic=$(printf %.2f "$(echo "$now - $started" | bc -l)")
+      fi
+      [ "$(echo "$now - $started > 60" | bc -l)" = 1 ] && traffic="none within 60"
+      sleep 0.05
+    done
+    wait "$load" || true
+    note="$note; the joined node: loaded $(printf %.2f "$loaded") s after its start, first internal request answered at $traffic s, $(internal_answered "$port") answered in all"
+    ;;
+  esac
+  wait "$load" || true
+  sed "s/\$/ $((rss / ${#node_pids[@]} / 1024)) | $note |/" "$work/row.txt" |
+    tee -a "$work/results.md"
+  stop_servers
+}
+
+per_node=$((node_cores * clients_per_core))
+echo "| run | node cores | clients | identifications | per second | per second per core | p50 ms | p99 ms | errors | wrong answers | MiB per node | note |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+for name in $runs; do
+  case "$name" in
+  members) run "4 shards x 2 nodes from the member table, $tracks tracks" \
+    "0:1 1:1 2:1 3:1 0:1 1:1 2:1 3:1" $((8 * per_node)) "" ;;
+  join)
+    # The joining node's folder, built once by a node started alone.
+    folder="$work/index-3of4"
+    if [ ! -d "$folder" ]; then
+      psql_run "$database" "DELETE FROM cluster_members"
+      start_node "$(free_port)" 3 0 "$work/folder.log" --index-dir "$folder"
+      wait_loaded "$work/folder.log" "$pid"
+      stop_servers
+    fi
+    run "4 shards (3/4 on one node), a node of 3/4 started under load on its folder" \
+      "0:1 1:1 2:1 3:1 0:1 1:1 2:1" $((7 * per_node)) "join 3 --index-dir $folder"
+    ;;
+  coldjoin) run "4 shards (3/4 on one node), a node of 3/4 started under load, index from the catalogue" \
+    "0:1 1:1 2:1 3:1 0:1 1:1 2:1" $((7 * per_node)) "join 3" ;;
+  replica) run "4 shards x 2 nodes, a node of 3/4 killed half-way" \
+    "0:1 1:1 2:1 3:1 0:1 1:1 2:1 3:0" $((7 * per_node)) "kill 7" ;;
+  gap) run "4 shards x 2 nodes, both nodes of 3/4 killed half-way" \
+    "0:1 1:1 2:1 0:1 1:1 2:1 3:0 3:0" $((6 * per_node)) "kill 6 7" ;;
+  *) echo "unknown run $name" >&2 ;;
+  esac
+done
