@@ -410,17 +410,25 @@ void SegmentSet::MergeSome() {
     Live older, newer;
     {
       ReadLock lock(mutex_);
-      // The two newest segments, when neither is more than twice the other:
-      // flushed segments then merge into sizes that double, and a bulk load
-      // is never rewritten to take in a small segment.
-      if (segments_.size() < 2) return;
-      older = segments_[segments_.size() - 2];
-      newer = segments_.back();
+      // The newest two neighbours of which neither is more than twice the
+      // other: flushed segments then merge into sizes that double, and a bulk
+      // load is never rewritten to take in a small segment. Neighbours, not
+      // only the two newest: while one segment is written the fresh one
+      // keeps growing, so sizes come uneven, and a small newest segment
+      // must not hold back the merge of two like ones before it.
+      size_t pair = segments_.size();
+      for (size_t i = segments_.size(); i-- > 1;) {
+        const uint64_t a = segments_[i - 1].segment->TotalRows();
+        const uint64_t b = segments_[i].segment->TotalRows();
+        if (2 * std::min(a, b) >= std::max(a, b) && a + b <= kMaxSegmentRows) {
+          pair = i;
+          break;
+        }
+      }
+      if (pair == segments_.size()) return;
+      older = segments_[pair - 1];
+      newer = segments_[pair];
     }
-    const uint64_t rows = older.segment->TotalRows() + newer.segment->TotalRows();
-    const uint64_t smaller = std::min(older.segment->TotalRows(), newer.segment->TotalRows());
-    const uint64_t larger = std::max(older.segment->TotalRows(), newer.segment->TotalRows());
-    if (2 * smaller < larger || rows > kMaxSegmentRows) return;
     bool stopped = false;
     std::vector<Live> merged = Write([&](const auto& add) {
       for (const Live* part : {&older, &newer}) {

@@ -234,7 +234,10 @@ TEST(SegmentSet, FlushesAndMergesLoseNothingUnderLoad) {
     for (std::thread& reader : readers) reader.join();
     EXPECT_FALSE(missed.load());
     matcher.Flush();
-    EXPECT_LE(matcher.Segments(), 7u);  // merged as they came
+    // Merged as they came: some 26 segments were written. While one is
+    // written the next keeps growing, so how many stay depends on the
+    // schedule (3-7 on an idle machine, up to 10 on a loaded one).
+    EXPECT_LE(matcher.Segments(), 12u);
   }
   server::Matcher reopened(settings, dir.File("index"));
   EXPECT_EQ(reopened.OpenedThrough(), kRecordings);
