@@ -4,7 +4,8 @@
 
 namespace klyra::hosts {
 
-std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, const char* usage) {
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv,
+                                    const UsageErrorText& usageText) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -14,7 +15,7 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv, const 
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "%s: %s\nUsage: %s\n", app.get_name().c_str(), e.what(), usage);
+    std::fputs(usageText(app, e).c_str(), stderr);
     return kUsageExit;
   }
   return std::nullopt;

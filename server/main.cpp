@@ -8,15 +8,12 @@
 #include <iostream>
 
 #include "base/terminal_text.h"
+#include "hosts/command_line.h"
 #include "server/commands/catalogue_command.h"
 #include "server/commands/import_command.h"
 #include "server/commands/redirect_command.h"
 #include "server/commands/serve_command.h"
 #include "server/commands/usage_errors.h"
-
-namespace {
-constexpr int kUsageExit = 2;
-}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"klyra-server: reference identification service, redirector and catalogue",
@@ -38,17 +35,9 @@ int main(int argc, char** argv) {
   klyra::server::ImportCommands imports(app);
   klyra::server::CatalogueCommands catalogue(app);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << klyra::server::UsageErrorText(app, e);
-    return kUsageExit;
+  if (const auto status =
+          klyra::hosts::ParseCommandLine(app, argc, argv, klyra::server::UsageErrorText)) {
+    return *status;
   }
   try {
     if (serve.Chosen()) return serve.Run();

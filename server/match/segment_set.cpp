@@ -397,6 +397,12 @@ void SegmentSet::DropDamaged() {
 }
 
 std::set<int64_t> SegmentSet::TakeLost() {
+  {
+    // Asked at every catalogue poll: the exclusive lock only when there is
+    // something to take.
+    ReadLock lock(mutex_);
+    if (lost_.empty()) return {};
+  }
   WriteLock lock(mutex_);
   std::set<int64_t> lost;
   lost.swap(lost_);

@@ -9,6 +9,7 @@
 #include "fingerprint_command.h"
 #include "global_options.h"
 #include "host_commands.h"
+#include "hosts/command_line.h"
 #include "outcome.h"
 #include "usage_text.h"
 
@@ -33,17 +34,9 @@ int main(int argc, char** argv) {
   for (CLI::App* command : app.get_subcommands({})) {
     command->footer([&app] { return klyra::cli::GlobalOptionsHelp(app); });
   }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::fputs(klyra::cli::UsageErrorText(app, e).c_str(), stderr);
-    return kUsageExit;
+  if (const auto status =
+          klyra::hosts::ParseCommandLine(app, argc, argv, klyra::cli::UsageErrorText)) {
+    return *status;
   }
   if (help.Chosen()) return help.Run();
   if (fingerprint.Chosen()) return fingerprint.Run();
