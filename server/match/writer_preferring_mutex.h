@@ -1,11 +1,11 @@
 // A reader-writer lock under which a waiting writer goes first: readers that
 // come after it wait until it is done. std::shared_mutex on glibc lets new
 // readers in while a writer waits, so under a steady stream of queries an
-// Add waited for seconds. A lock clang's thread-safety analysis tracks, with
-// its scoped holders below; it also meets the SharedMutex requirements, for
-// a std::shared_lock that must move (SegmentSet::Reader). A thread must not
-// take the shared lock again while it holds it: with a writer waiting, that
-// would deadlock.
+// Add waited for seconds. A lock clang's thread-safety analysis tracks, held
+// through the scoped holders of base/mutex.h; it also meets the SharedMutex
+// requirements, for a std::shared_lock that must move (SegmentSet::Reader).
+// A thread must not take the shared lock again while it holds it: with a
+// writer waiting, that would deadlock.
 #pragma once
 
 #include <pthread.h>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/mutex.h"
 #include "base/thread_annotations.h"
 #include "server/match/segment_error.h"
 
@@ -45,30 +46,8 @@ class CAPABILITY("shared mutex") WriterPreferringMutex {
   pthread_rwlock_t lock_;
 };
 
-// Holds a WriterPreferringMutex exclusively from construction to destruction.
-class SCOPED_CAPABILITY WriteLock {
- public:
-  explicit WriteLock(WriterPreferringMutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
-  ~WriteLock() RELEASE() { mutex_.unlock(); }
-  WriteLock(const WriteLock&) = delete;
-  WriteLock& operator=(const WriteLock&) = delete;
-
- private:
-  WriterPreferringMutex& mutex_;
-};
-
-// Holds a WriterPreferringMutex shared from construction to destruction.
-class SCOPED_CAPABILITY ReadLock {
- public:
-  explicit ReadLock(WriterPreferringMutex& mutex) ACQUIRE_SHARED(mutex) : mutex_(mutex) {
-    mutex_.lock_shared();
-  }
-  ~ReadLock() RELEASE() { mutex_.unlock_shared(); }
-  ReadLock(const ReadLock&) = delete;
-  ReadLock& operator=(const ReadLock&) = delete;
-
- private:
-  WriterPreferringMutex& mutex_;
-};
+// Its scoped holders.
+using WriteLock = WriterLock<WriterPreferringMutex>;
+using ReadLock = ReaderLock<WriterPreferringMutex>;
 
 }  // namespace klyra::server

@@ -45,45 +45,48 @@ class SCOPED_CAPABILITY MutexLock {
   std::unique_lock<std::mutex> lock_;
 };
 
+// The standard's SharedLockable names, so that the holders below serve any
+// lock that has them (and a std::shared_lock may hold one).
 class CAPABILITY("shared mutex") SharedMutex {
  public:
   SharedMutex() = default;
   SharedMutex(const SharedMutex&) = delete;
   SharedMutex& operator=(const SharedMutex&) = delete;
 
-  void Lock() ACQUIRE() { mutex_.lock(); }
-  void Unlock() RELEASE() { mutex_.unlock(); }
-  void LockShared() ACQUIRE_SHARED() { mutex_.lock_shared(); }
-  void UnlockShared() RELEASE_SHARED() { mutex_.unlock_shared(); }
+  void lock() ACQUIRE() { mutex_.lock(); }
+  void unlock() RELEASE() { mutex_.unlock(); }
+  void lock_shared() ACQUIRE_SHARED() { mutex_.lock_shared(); }
+  void unlock_shared() RELEASE_SHARED() { mutex_.unlock_shared(); }
 
  private:
   std::shared_mutex mutex_;
 };
 
-// Holds a SharedMutex exclusively from construction to destruction.
+// Holds a shared lock (SharedMutex, or another annotated one with the same
+// names) exclusively from construction to destruction.
+template <class Shared = SharedMutex>
 class SCOPED_CAPABILITY WriterLock {
  public:
-  explicit WriterLock(SharedMutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.Lock(); }
-  ~WriterLock() RELEASE() { mutex_.Unlock(); }
+  explicit WriterLock(Shared& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+  ~WriterLock() RELEASE() { mutex_.unlock(); }
   WriterLock(const WriterLock&) = delete;
   WriterLock& operator=(const WriterLock&) = delete;
 
  private:
-  SharedMutex& mutex_;
+  Shared& mutex_;
 };
 
-// Holds a SharedMutex shared from construction to destruction.
+// Holds a shared lock shared from construction to destruction.
+template <class Shared = SharedMutex>
 class SCOPED_CAPABILITY ReaderLock {
  public:
-  explicit ReaderLock(SharedMutex& mutex) ACQUIRE_SHARED(mutex) : mutex_(mutex) {
-    mutex_.LockShared();
-  }
-  ~ReaderLock() RELEASE() { mutex_.UnlockShared(); }
+  explicit ReaderLock(Shared& mutex) ACQUIRE_SHARED(mutex) : mutex_(mutex) { mutex_.lock_shared(); }
+  ~ReaderLock() RELEASE() { mutex_.unlock_shared(); }
   ReaderLock(const ReaderLock&) = delete;
   ReaderLock& operator=(const ReaderLock&) = delete;
 
  private:
-  SharedMutex& mutex_;
+  Shared& mutex_;
 };
 
 }  // namespace klyra
