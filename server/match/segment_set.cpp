@@ -117,6 +117,8 @@ SegmentSet::SegmentSet(SegmentSetSettings settings, std::string directory, LogLi
 }
 
 SegmentSet::~SegmentSet() {
+  closing_.store(true, std::memory_order_relaxed);
+  if (warmer_.joinable()) warmer_.join();
   {
     MutexLock lock(workMutex_);
     stopping_ = true;
@@ -163,7 +165,10 @@ void SegmentSet::Open() {
       const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
       try {
         if (fd < 0) throw SegmentError::System("opening " + path);
-        opened.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keys.steps), path});
+        std::shared_ptr<MappedSegment> segment =
+            MappedSegment::Open(fd, path, settings_.layout.keys.steps);
+        segment->ExpectCold();
+        opened.push_back(Live{std::move(segment), path});
       } catch (const SegmentError& damage) {
         Log(std::string(damage.what()) +
             ": left out, its recordings are indexed again from the catalogue");
@@ -173,11 +178,20 @@ void SegmentSet::Open() {
     }
   }
   const int64_t through = manifest && !damaged ? manifest->through : 0;
+  std::vector<std::shared_ptr<const MappedSegment>> cold;
+  for (const Live& live : opened) {
+    if (live.segment->Cold()) cold.push_back(live.segment);
+  }
   {
     WriteLock lock(mutex_);
     segments_ = std::move(opened);
     openedThrough_ = through;
   }
+  // Queries are answered meanwhile; a segment merged away is warmed on to
+  // its end or until the set closes.
+  warmer_ = std::thread([this, cold = std::move(cold)] {
+    for (const auto& segment : cold) segment->WarmUp(closing_);
+  });
   WriteManifest(through);
   RemoveUnlisted();
 }

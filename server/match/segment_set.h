@@ -13,10 +13,14 @@
 // recordings are then read from the catalogue again). A segment block that a
 // query finds damaged later is not served; within kDamageCheckInterval the
 // segment is reported and dropped, and its recordings are handed out by
-// TakeLost for the owner to add again from the catalogue. Without a
-// directory the segments live in anonymous memory files. Thread-safe.
+// TakeLost for the owner to add again from the catalogue. The segments
+// opened at start are warmed by a thread of their own (MappedSegment::
+// WarmUp), so that a node on a cold page cache answers from the start and
+// soon at full speed. Without a directory the segments live in anonymous
+// memory files. Thread-safe.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -159,6 +163,9 @@ class SegmentSet {
   bool busy_ GUARDED_BY(workMutex_) = false;
   bool stopping_ GUARDED_BY(workMutex_) = false;
   std::thread thread_;
+  // Reads the segments opened at start (see Open); stops when closing_ is set.
+  std::atomic<bool> closing_{false};
+  std::thread warmer_;
 };
 
 }  // namespace klyra::server
