@@ -51,44 +51,22 @@ work="$build/cluster-benchmark"
 server="$build/server/klyra-server"
 catalogue_tool="$build/bench/klyra_load_catalogue"
 load_tool="$build/bench/klyra_load_benchmark"
-pg_bin=/usr/lib/postgresql/15/bin
 cores="$(nproc)"
 last=$((cores - 1))
 load_first=$((cores - load_cores))
 side_core=$((load_first - 1)) # the redirector
 mkdir -p "$work"
+source "$root/bench/bench_servers.sh"
 
-# As the postgres user when run as root (PostgreSQL refuses root); setpriv
-# becomes the program (same process), so that signals reach the server.
-as_postgres=()
-[ "$(id -u)" -ne 0 ] || as_postgres=(setpriv --reuid=postgres --regid=postgres --init-groups)
-
-pids=()
-postgres_pid=""
-stop_servers() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  pids=()
-}
 stop_all() {
   stop_servers
-  [ -z "$postgres_pid" ] || kill -INT "$postgres_pid" 2>/dev/null || true
-  [ -z "$postgres_pid" ] || wait "$postgres_pid" 2>/dev/null || true
+  stop_postgres
 }
 trap stop_all EXIT
 
-# The PostgreSQL server, its socket in $work/pg.
+# The PostgreSQL server, its socket in $work/pg, on any core.
 pg="$work/pg"
-if [ ! -d "$pg/data" ]; then
-  mkdir -p "$pg"
-  [ "$(id -u)" -ne 0 ] || chown postgres "$pg"
-  "${as_postgres[@]}" "$pg_bin/initdb" -D "$pg/data" -U klyra --auth=trust --no-sync --encoding=UTF8 \
-    --locale=C >"$work/initdb.log"
-fi
-"${as_postgres[@]}" "$pg_bin/postgres" -D "$pg/data" -k "$pg" -c listen_addresses= -c fsync=off \
-  -c max_connections=300 -c shared_buffers=256MB >"$work/postgres.log" 2>&1 &
-postgres_pid=$!
-until "$pg_bin/pg_isready" -q -h "$pg" -U klyra -d postgres; do sleep 0.2; done
+start_postgres "$pg" "0-$last"
 psql_run() { psql -q -h "$pg" -U klyra -d "$1" -c "$2"; }
 
 database="klyra$tracks"
@@ -97,17 +75,12 @@ requests="$work/requests-$tracks.txt"
 if [ ! -f "$requests" ]; then
   psql_run postgres "DROP DATABASE IF EXISTS $database"
   psql_run postgres "CREATE DATABASE $database"
-  mapfile -t music < <(find /usr/share/planetblupi/music /usr/share/games/etr/music \
-    -name '*.ogg' -size +1M | sort)
+  music_files
   "$catalogue_tool" --tracks "$tracks" --requests "$requests.part" --db "$db" "${music[@]}"
   mv "$requests.part" "$requests"
 fi
 secret="$work/cluster-secret"
 [ -f "$secret" ] || head -c 24 /dev/urandom | base64 >"$secret"
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 
 # The internal requests a node answered, from its /metrics.
 internal_answered() {
@@ -118,26 +91,12 @@ internal_answered() {
 
 # Starts a node of shard $2 of 4 on cores $3 listening on 127.0.0.1:$1, in
 # the background, with further arguments after $4; pid is its pid.
-pid=""
 start_node() {
   local port="$1" shard="$2" cpus="$3" log="$4"
   shift 4
-  taskset -c "$cpus" "$server" serve --db "$db" --shard "$shard/4" --threads "$node_cores" \
+  launch_server "$cpus" "$log" serve --db "$db" --shard "$shard/4" --threads "$node_cores" \
     --quiet --sync-ms 1000 --lease-ms "$lease_ms" --cluster-secret-file "$secret" \
-    --listen "127.0.0.1:$port" "$@" >"$log" 2>&1 &
-  pid=$!
-  pids+=("$pid")
-}
-
-wait_loaded() {
-  local log="$1" pid="$2"
-  until grep -q "listening on 127.0.0.1:" "$log"; do
-    kill -0 "$pid" 2>/dev/null || {
-      cat "$log" >&2
-      exit 1
-    }
-    sleep 0.2
-  done
+    --listen "127.0.0.1:$port" "$@"
 }
 
 # Starts the nodes of layout ("SHARD:REACHED" words; REACHED 1: the
@@ -165,7 +124,7 @@ start_nodes() {
     [ "${word##*:}" = 1 ] && handed+=(--node "127.0.0.1:${ports[i]}")
     i=$((i + 1))
   done
-  for ((i = 0; i < ${#node_pids[@]}; i++)); do wait_loaded "$work/node$i.log" "${node_pids[i]}"; done
+  for ((i = 0; i < ${#node_pids[@]}; i++)); do wait_listening "$work/node$i.log" "${node_pids[i]}"; done
   load_seconds=$(echo "$(date +%s.%N) - $started" | bc -l)
   # Every node sees every other ready: one "ready":true of its own and one
   # per other node (each counted once per shard it serves).
@@ -186,10 +145,8 @@ run() {
   note="nodes loaded in $(printf %.1f "$load_seconds") s"
   local redirector_port
   redirector_port="$(free_port)"
-  taskset -c "$side_core" "$server" redirect "${handed[@]}" --quiet \
-    --listen "127.0.0.1:$redirector_port" >"$work/redirector.log" 2>&1 &
-  pids+=("$!")
-  sleep 1
+  start_server "$side_core" "$work/redirector.log" redirect "${handed[@]}" --quiet \
+    --listen "127.0.0.1:$redirector_port"
   local node_total=$((${#node_pids[@]} * node_cores))
   taskset -c "$load_first-$last" "$load_tool" run --redirector "127.0.0.1:$redirector_port" \
     --requests "$requests" --clients "$clients" --seconds "$duration" --warmup "$warmup" \
@@ -244,7 +201,7 @@ for name in $runs; do
     if [ ! -d "$folder" ]; then
       psql_run "$database" "DELETE FROM cluster_members"
       start_node "$(free_port)" 3 0 "$work/folder.log" --index-dir "$folder"
-      wait_loaded "$work/folder.log" "$pid"
+      wait_listening "$work/folder.log" "$pid"
       stop_servers
     fi
     run "4 shards (3/4 on one node), a node of 3/4 started under load on its folder" \
