@@ -26,7 +26,12 @@
 #            clients) killed half-way through the measured time;
 #   gap      4 shards, shard 3's two nodes (not reached by clients) both
 #            killed half-way: its songs are the wrong answers, the answers
-#            past the deadline would be errors.
+#            past the deadline would be errors;
+#   whole    (not in the default list) one node of the whole catalogue, no
+#            shards: the misses a single node makes, to hold against the
+#            cluster's.
+# Each run's wrong answers go to <build>/cluster-benchmark/misses-RUN.txt
+# (request index, title expected, title answered).
 # Prints one markdown row per run (also appended to
 # <build>/cluster-benchmark/results.md); the last columns are the mean
 # resident memory of the nodes after loading and a note.
@@ -89,12 +94,15 @@ internal_answered() {
          END { if (!found) print 0 }'
 }
 
-# Starts a node of shard $2 of 4 on cores $3 listening on 127.0.0.1:$1, in
-# the background, with further arguments after $4; pid is its pid.
+# Starts a node of shard $2 of 4 (all: the whole catalogue, a node of its
+# own) on cores $3 listening on 127.0.0.1:$1, in the background, with
+# further arguments after $4; pid is its pid.
 start_node() {
   local port="$1" shard="$2" cpus="$3" log="$4"
   shift 4
-  launch_server "$cpus" "$log" serve --db "$db" --shard "$shard/4" --threads "$node_cores" \
+  local -a sharding=(--shard "$shard/4")
+  [ "$shard" != all ] || sharding=()
+  launch_server "$cpus" "$log" serve --db "$db" "${sharding[@]}" --threads "$node_cores" \
     --quiet --sync-ms 1000 --lease-ms "$lease_ms" --cluster-secret-file "$secret" \
     --listen "127.0.0.1:$port" "$@"
 }
@@ -150,7 +158,7 @@ run() {
   local node_total=$((${#node_pids[@]} * node_cores))
   taskset -c "$load_first-$last" "$load_tool" run --redirector "127.0.0.1:$redirector_port" \
     --requests "$requests" --clients "$clients" --seconds "$duration" --warmup "$warmup" \
-    --cores "$node_total" --label "$label" >"$work/row.txt" &
+    --cores "$node_total" --label "$label" --misses "$work/misses-$name.txt" >"$work/row.txt" &
   local load=$!
   case "$event" in
   kill*)
@@ -163,7 +171,8 @@ run() {
     port="$(free_port)"
     first=$((${#node_pids[@]} * node_cores))
     started=$(date +%s.%N)
-    local -a join=(${event#join })
+    local -a join
+    read -r -a join <<<"${event#join }"
     start_node "$port" "${join[0]}" "$first-$((first + node_cores - 1))" "$work/joined.log" \
       "${join[@]:1}"
     while [ -z "$traffic" ]; do
@@ -213,6 +222,7 @@ for name in $runs; do
     "0:1 1:1 2:1 3:1 0:1 1:1 2:1 3:0" $((7 * per_node)) "kill 7" ;;
   gap) run "4 shards x 2 nodes, both nodes of 3/4 killed half-way" \
     "0:1 1:1 2:1 0:1 1:1 2:1 3:0 3:0" $((6 * per_node)) "kill 6 7" ;;
+  whole) run "1 node of the whole catalogue, $tracks tracks" "all:1" "$per_node" "" ;;
   *) echo "unknown run $name" >&2 ;;
   esac
 done
