@@ -34,7 +34,7 @@
 # (request index, title expected, title answered).
 # Prints one markdown row per run (also appended to
 # <build>/cluster-benchmark/results.md); the last columns are the mean
-# resident memory of the nodes after loading and a note.
+# resident memory of the nodes after loading and after the run, and a note.
 #
 # Settings (environment): TRACKS (10000), NODE_CORES (1), LOAD_CORES (3),
 # CLIENTS_PER_CORE (2), DURATION (20 s measured), WARMUP (3 s), LEASE_MS
@@ -110,7 +110,7 @@ start_node() {
 # Starts the nodes of layout ("SHARD:REACHED" words; REACHED 1: the
 # redirector hands it out), all at once, and waits until every one is
 # loaded and every one sees the others ready. Sets ports, node_pids,
-# handed, rss (KiB, all nodes) and load_seconds.
+# handed, rss (mean_rss after loading) and load_seconds.
 ports=()
 node_pids=()
 handed=()
@@ -140,7 +140,19 @@ start_nodes() {
     until [ "$(curl -s "http://127.0.0.1:$port/readyz?format=json" | grep -o '"ready":true' |
       wc -l)" -ge "${#ports[@]}" ]; do sleep 0.1; done
   done
-  for pid in "${node_pids[@]}"; do rss=$((rss + $(ps -o rss= -p "$pid"))); done
+  rss=$(mean_rss)
+}
+
+# The mean resident memory of the nodes still running, MiB. A node's index
+# segments are mapped and count only once queries have read them.
+mean_rss() {
+  local total=0 alive=0 node
+  for node in "${node_pids[@]}"; do
+    kill -0 "$node" 2>/dev/null || continue
+    total=$((total + $(ps -o rss= -p "$node")))
+    alive=$((alive + 1))
+  done
+  echo $((total / alive / 1024))
 }
 
 # One run under the load generator: $1 label, $2 layout, $3 client count,
@@ -192,13 +204,13 @@ run() {
     ;;
   esac
   wait "$load" || true
-  sed "s/\$/ $((rss / ${#node_pids[@]} / 1024)) | $note |/" "$work/row.txt" |
+  sed "s/\$/ $rss \/ $(mean_rss) | $note |/" "$work/row.txt" |
     tee -a "$work/results.md"
   stop_servers
 }
 
 per_node=$((node_cores * clients_per_core))
-echo "| run | node cores | clients | identifications | per second | per second per core | p50 ms | p99 ms | errors | wrong answers | MiB per node | note |"
+echo "| run | node cores | clients | identifications | per second | per second per core | p50 ms | p99 ms | errors | wrong answers | MiB per node, loaded / after the run | note |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 for name in $runs; do
   case "$name" in
