@@ -187,13 +187,14 @@ void SegmentSet::Open() {
     segments_ = std::move(opened);
     openedThrough_ = through;
   }
-  // Queries are answered meanwhile; a segment merged away is warmed on to
-  // its end or until the set closes.
+  WriteManifest(through);
+  RemoveUnlisted();
+  // Last, so that nothing above throws with the thread running. Queries are
+  // answered meanwhile; a segment merged away is warmed on to its end or
+  // until the set closes.
   warmer_ = std::thread([this, cold = std::move(cold)] {
     for (const auto& segment : cold) segment->WarmUp(closing_);
   });
-  WriteManifest(through);
-  RemoveUnlisted();
 }
 
 int64_t SegmentSet::OpenedThrough() const {
