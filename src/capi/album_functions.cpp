@@ -65,5 +65,5 @@ KLYRA_C_EXPORT klyra_song_t* KLYRA_C_CALL klyra_album_track(klyra_album_t* album
   CPPTrack* track = album->table->GetTrack(index);
   if (track == nullptr) return nullptr;
   track->AddRef();
-  return NewHandle<klyra_song_t>(track);
+  return NewHandle<klyra_song_t>(track, album->wait);
 }

@@ -106,7 +106,7 @@ int32_t SongRecordBase<Interface>::Verify(const int16_t* samples, int32_t count,
                                           int32_t offsetMs, int32_t durationMs, int32_t* matched,
                                           int32_t* position) {
   const VerifyAudio audio{samples, count, sampleRate, offsetMs, durationMs};
-  return RunVerify(songId_.Get(), server_, audio, error_, matched, position);
+  return RunVerify(songId_.Get(), server_, audio, listener_, error_, matched, position);
 }
 
 template class SongRecordBase<Song>;

@@ -61,9 +61,22 @@ void SocketConnection::Flush() {
 void SocketConnection::SendAll(int32_t count) {
   // The queue counts as sent only once every byte is accepted.
   for (int32_t sent = 0; sent < count;) {
-    const int32_t accepted = platform::Send(socket_, sendBuffer_ + sent, count - sent);
-    if (accepted < 1) throw KRSerializationException("Socket write error");
-    sent += accepted;
+    const platform::SendResult result = platform::Send(socket_, sendBuffer_ + sent, count - sent);
+    switch (result.status) {
+      case platform::SendStatus::kSent:
+        sent += result.count;
+        if (waitCallback_ != nullptr) {
+          const int64_t now = platform::MonotonicMilliseconds();
+          if (now - lastAskMs_ >= kFlowingAskMs) AskToKeepWaiting(now);
+        }
+        break;
+      case platform::SendStatus::kTimedOut:
+        // A peer that stops reading is waited for as a silent one is.
+        AskToKeepWaiting(platform::MonotonicMilliseconds());
+        break;
+      case platform::SendStatus::kFailed:
+        throw KRSerializationException("Socket write error");
+    }
   }
   sendCount_ = 0;
 }
