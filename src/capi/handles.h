@@ -44,7 +44,8 @@ class HandleError {
   int32_t NoteAddress(int32_t code, const char* tableText, const char* host, int32_t port);
   // A copy (klyra_free) of the last message written.
   char* Copy(const char* tableText) const {
-    const bool ownLast = !own_.empty() && tableTextAtOwn_ == (tableText != nullptr ? tableText : "");
+    const bool ownLast =
+        !own_.empty() && tableTextAtOwn_ == (tableText != nullptr ? tableText : "");
     return OwnedCopy(ownLast ? own_.c_str() : tableText);
   }
 

@@ -70,8 +70,8 @@ SendResult Send(SocketHandle socket, const char* bytes, int32_t count) {
   for (;;) {
     // MSG_NOSIGNAL: a peer that has gone away is an error code, not SIGPIPE.
     // MSG_DONTWAIT: a full buffer is waited for below, for a bounded time.
-    const ssize_t sent = ::send(Descriptor(socket), bytes, static_cast<size_t>(count),
-                                MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent =
+        ::send(Descriptor(socket), bytes, static_cast<size_t>(count), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) return {SendStatus::kSent, static_cast<int32_t>(sent)};
     if (sent < 0 && errno == EINTR) continue;
     if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return {SendStatus::kFailed, 0};
