@@ -99,6 +99,9 @@ struct klyra_album_t {
       : table(album), wait(std::move(bound)) {}
   Album* table;
   klyra::capi::SharedWaitBound wait;
+  // Asked only for the wait of a track query (an album has no progress
+  // callback).
+  klyra::capi::CallbackListener listener;
 };
 
 struct klyra_upload_t {

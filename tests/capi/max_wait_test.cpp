@@ -1,7 +1,7 @@
 // klyra_client_set_max_wait and the texts of failed connections. Every
 // operation that waits on the service ends with KLYRA_TIMEOUT once its
 // client's wait has passed: against a server that takes the request and never
-// answers (ping, identify, upload, verify, album query) and against one that
+// answers (ping, identify, upload, verify, album and track queries) and against one that
 // stops reading a long upload; 0 waits without bound; a negative wait is
 // refused. A connection that fails names the address it tried.
 #include <chrono>
@@ -71,9 +71,17 @@ Ended QueryAlbums(klyra_client_t* client) {
   return {code, Taken(klyra_song_error_message(song.get()))};
 }
 
+Ended QueryTracks(klyra_client_t* client) {
+  Owned<klyra_song_t> song = FirstMatch(client);
+  EXPECT_EQ(klyra_song_query_albums(song.get()), KLYRA_OK);
+  Owned<klyra_album_t> album(klyra_song_album(song.get(), 0));
+  const int32_t code = klyra_album_query_tracks(album.get());
+  return {code, Taken(klyra_album_error_message(album.get()))};
+}
+
 struct SilentCase {
   const char* name;
-  bool identifiesFirst;  // the first connection answers an identification
+  std::vector<std::string> answered;  // bodies of the connections before the silent one
   std::function<Ended(klyra_client_t*)> operation;
 };
 
@@ -83,7 +91,7 @@ class CapiMaxWait : public ::testing::TestWithParam<SilentCase> {};
 
 TEST_P(CapiMaxWait, ASilentServerEndsTheWaitWithTheTimeoutCode) {
   std::vector<Script> scripts;
-  if (GetParam().identifiesFirst) scripts.push_back(Script().Send(Ok(kFullSongs)));
+  for (const std::string& body : GetParam().answered) scripts.push_back(Script().Send(Ok(body)));
   scripts.push_back(Script().StaySilent());
   LoopbackServer server(std::move(scripts));
   PointAtServer(server.Port());
@@ -98,13 +106,13 @@ TEST_P(CapiMaxWait, ASilentServerEndsTheWaitWithTheTimeoutCode) {
   EXPECT_LT(took, kLatest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, CapiMaxWait,
-                         ::testing::Values(SilentCase{"Ping", false, Ping},
-                                           SilentCase{"Identify", false, Identify},
-                                           SilentCase{"Upload", false, Upload},
-                                           SilentCase{"Verify", true, Verify},
-                                           SilentCase{"QueryAlbums", true, QueryAlbums}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Operations, CapiMaxWait,
+    ::testing::Values(SilentCase{"Ping", {}, Ping}, SilentCase{"Identify", {}, Identify},
+                      SilentCase{"Upload", {}, Upload}, SilentCase{"Verify", {kFullSongs}, Verify},
+                      SilentCase{"QueryAlbums", {kFullSongs}, QueryAlbums},
+                      SilentCase{"QueryTracks", {kFullSongs, kFullAlbum}, QueryTracks}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CapiMaxWaitBound, ZeroWaitsWithoutBoundAndANegativeWaitIsRefused) {
   // The server answers after 800 ms.
