@@ -116,7 +116,8 @@ void KLYRA_C_CALL klyra_free(void* text);
 
 /* The service settings of KlyraSetServiceSettings as plain arguments: a null
  * host or a port or wait of 0 or less keeps the value in force. Returns 0, or
- * KLYRA_USAGE_ERROR (nothing changed) when a host is longer than 127. */
+ * KLYRA_USAGE_ERROR (nothing changed) when a host is longer than 127 or a
+ * port above 65535. */
 int32_t KLYRA_C_CALL klyra_set_service_settings(const char* redirector_host1,
                                                 int32_t redirector_port1,
                                                 const char* redirector_host2,

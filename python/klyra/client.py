@@ -354,4 +354,4 @@ def _apply_settings(
         _library.encode(first[0]), first[1], _library.encode(second[0]), second[1],
         _library.encode(server_host), server_port, redirector_wait_ms)
     if code != 0:
-        raise error_for(code, "a host name is longer than 127 characters")
+        raise error_for(code, "a host name is longer than 127 characters or a port above 65535")
