@@ -29,11 +29,11 @@ char SocketConnection::ReadByte() {
         receivePosition_ = 1;
         if (waitCallback_ != nullptr) {
           const int64_t now = platform::MonotonicMilliseconds();
-          if (now - lastAskMs_ >= kFlowingAskMs) AskToKeepWaiting(now);
+          if (now - lastAskMs_ >= kFlowingAskMs) AskToKeepWaiting(now, "read()");
         }
         return receiveBuffer_[0];
       case platform::ReceiveStatus::kTimedOut:
-        AskToKeepWaiting(platform::MonotonicMilliseconds());
+        AskToKeepWaiting(platform::MonotonicMilliseconds(), "read()");
         break;
       case platform::ReceiveStatus::kClosed:
       case platform::ReceiveStatus::kFailed:
@@ -42,11 +42,9 @@ char SocketConnection::ReadByte() {
   }
 }
 
-void SocketConnection::AskToKeepWaiting(int64_t now) {
+void SocketConnection::AskToKeepWaiting(int64_t now, const char* call) {
   lastAskMs_ = now;
-  if (waitCallback_ != nullptr && !waitCallback_->KeepWaiting()) {
-    throw KRTimeoutException("read()");
-  }
+  if (waitCallback_ != nullptr && !waitCallback_->KeepWaiting()) throw KRTimeoutException(call);
 }
 
 void SocketConnection::WriteByte(char byte) {
@@ -67,12 +65,12 @@ void SocketConnection::SendAll(int32_t count) {
         sent += result.count;
         if (waitCallback_ != nullptr) {
           const int64_t now = platform::MonotonicMilliseconds();
-          if (now - lastAskMs_ >= kFlowingAskMs) AskToKeepWaiting(now);
+          if (now - lastAskMs_ >= kFlowingAskMs) AskToKeepWaiting(now, "send()");
         }
         break;
       case platform::SendStatus::kTimedOut:
         // A peer that stops reading is waited for as a silent one is.
-        AskToKeepWaiting(platform::MonotonicMilliseconds());
+        AskToKeepWaiting(platform::MonotonicMilliseconds(), "send()");
         break;
       case platform::SendStatus::kFailed:
         throw KRSerializationException("Socket write error");

@@ -40,9 +40,10 @@ class SocketConnection {
 
  private:
   void SendAll(int32_t count);
-  // Asks the wait callback; raises KRTimeoutException when it says stop.
-  // Both directions share the time of the last ask.
-  void AskToKeepWaiting(int64_t now);
+  // Asks the wait callback; raises KRTimeoutException with call (the
+  // waiting system call's name) when it says stop. Both directions share the
+  // time of the last ask.
+  void AskToKeepWaiting(int64_t now, const char* call);
 
   platform::SocketHandle socket_;
   char receiveBuffer_[kBufferSize];

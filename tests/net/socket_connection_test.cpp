@@ -250,7 +250,7 @@ TEST(SocketConnectionTest, PeerThatStopsReadingIsAskedAboutAndTimesOut) {
     // Far beyond any socket buffer: the far end reads nothing.
     for (; written < (size_t{256} << 20); ++written) connection.WriteByte('w');
   });
-  EXPECT_EQ(raised, "KRTimeoutException:read()");
+  EXPECT_EQ(raised, "KRTimeoutException:send()");
   EXPECT_LT(written, size_t{256} << 20);
   EXPECT_EQ(recorder.stages, (std::vector<int32_t>{4, 4, 4}));
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3 * platform::kSendWaitMs + 1000));
