@@ -128,7 +128,11 @@ Outcome UploadCommand::Body(HostSession& session) {
   }
 
   // A client of the C interface of its own: the service settings, client id
-  // and user-id override it uses are the process's, set by the session.
+  // and user-id override it uses are the process's, set by the session. Its
+  // diagnostic lines stay on standard output, where the tables write them and
+  // the tool's streams move or drop them (the C interface's own default is
+  // standard error).
+  klyra_reset_log_sink();
   const COwned<klyra_client_t> client(klyra_client_create());
   if (client == nullptr) {
     return session.Failure(std::move(outcome), KLYRA_FAILURE, "klyra_client_create gave no client");
