@@ -262,7 +262,9 @@ def test_calls_against_a_silent_server_end_at_the_timeout(call):
             started = time.monotonic()
             with pytest.raises(klyra.AnswerTimeoutError) as timed_out:
                 call(client)
-            assert time.monotonic() - started < 4
+            # Half a second of waiting; the rest is the fingerprint of hours
+            # on a slow machine (without the bound the call never returns).
+            assert time.monotonic() - started < 10
     assert (timed_out.value.code, timed_out.value.message) == (10, "timeout")
 
 
