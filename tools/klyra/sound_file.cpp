@@ -47,6 +47,41 @@ void Pick(const short* block, size_t frames, uint32_t channels, Channel channel,
   }
 }
 
+// Whether a stream's announced length is a placeholder: libsndfile gives
+// SF_COUNT_MAX where the format has no length field (Ogg, MP3), and for a WAV
+// (or AIFF, AU) written by a streaming writer, whose 32-bit data size is
+// 0xFFFFFFFF, the frames that size would hold.
+bool SizeFieldAtItsLargest(const SF_INFO& info) {
+  if (info.frames == SF_COUNT_MAX) return true;
+  int bytes = 0;  // per sample, for the uncompressed encodings
+  switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      bytes = 1;
+      break;
+    case SF_FORMAT_PCM_16:
+      bytes = 2;
+      break;
+    case SF_FORMAT_PCM_24:
+      bytes = 3;
+      break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      bytes = 4;
+      break;
+    case SF_FORMAT_DOUBLE:
+      bytes = 8;
+      break;
+    default:
+      return false;
+  }
+  constexpr uint64_t kLargestSize = 0xFFFFFFFF;
+  const uint64_t frameBytes = uint64_t{static_cast<uint32_t>(bytes)} * info.channels;
+  return static_cast<uint64_t>(info.frames) == kLargestSize / frameBytes;
+}
+
 std::string Text(SNDFILE* file, int kind) {
   const char* text = sf_get_string(file, kind);
   return text != nullptr ? text : "";
@@ -90,9 +125,24 @@ SoundFile::SoundFile(const std::string& path) : path_(path) {
     throw AudioFileError(path + ": not an audio file the tool reads (" + sf_strerror(nullptr) +
                          ")");
   }
+  Adopt(file, &info);
+}
+
+SoundFile::SoundFile(int descriptor, const std::string& name) : path_(name) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+  if (file == nullptr) {
+    throw AudioFileError(name + ": not an audio stream the tool reads (" + sf_strerror(nullptr) +
+                         ")");
+  }
+  Adopt(file, &info);
+}
+
+void SoundFile::Adopt(SNDFILE* file, const void* opened) {
+  const SF_INFO& info = *static_cast<const SF_INFO*>(opened);
   if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
     sf_close(file);
-    throw AudioFileError(path + ": no channels or no sample rate");
+    throw AudioFileError(path_ + ": no channels or no sample rate");
   }
   // Lossy decoders may overshoot full scale; clip instead of wrapping around.
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -102,6 +152,8 @@ SoundFile::SoundFile(const std::string& path) : path_(path) {
   frames_ = static_cast<uint64_t>(info.frames);
   format_ = info.format;
   sdkDecodes_ = WavTheSdkDecodes(info.format);
+  seekable_ = info.seekable != 0;
+  lengthKnown_ = seekable_ || !SizeFieldAtItsLargest(info);
 }
 
 SoundFile::~SoundFile() { sf_close(file_); }
