@@ -163,16 +163,25 @@ SoundTags SoundFile::Tags() const {
           Text(file_, SF_STR_DATE),  Text(file_, SF_STR_TRACKNUMBER), Text(file_, SF_STR_GENRE)};
 }
 
-std::string SoundFile::FormatName() const {
+std::string SoundFile::FormatName() const { return SoundFormatName(format_); }
+
+std::string SoundFormatName(int format) {
   SF_FORMAT_INFO container{};
-  container.format = format_ & SF_FORMAT_TYPEMASK;
+  container.format = format & SF_FORMAT_TYPEMASK;
   SF_FORMAT_INFO encoding{};
-  encoding.format = format_ & SF_FORMAT_SUBMASK;
+  encoding.format = format & SF_FORMAT_SUBMASK;
   const bool named = sf_command(nullptr, SFC_GET_FORMAT_INFO, &container, sizeof container) == 0;
   const bool encoded = sf_command(nullptr, SFC_GET_FORMAT_INFO, &encoding, sizeof encoding) == 0;
   std::string name = named ? container.name : "unknown";
   if (encoded) name += std::string(", ") + encoding.name;
   return name;
+}
+
+std::string SdkWavFormatName(bool muLaw, uint32_t bytesPerSample) {
+  const int encoding = muLaw                 ? SF_FORMAT_ULAW
+                       : bytesPerSample == 1 ? SF_FORMAT_PCM_U8
+                                             : SF_FORMAT_PCM_16;
+  return SoundFormatName(SF_FORMAT_WAV | encoding);
 }
 
 void SoundFile::SeekFrame(uint64_t frame) {

@@ -80,6 +80,14 @@ class SoundFile {
 // "<path>: <message>", or message itself when it starts with that path.
 std::string FileMessage(const std::string& path, const std::string& message);
 
+// libsndfile's name of a format (SF_FORMAT_* container and encoding), e.g.
+// "WAV (Microsoft), Signed 16 bit PCM".
+std::string SoundFormatName(int format);
+
+// The format name of a WAV file as the SDK's own reader found it: PCM of
+// bytesPerSample bytes, or mu-law.
+std::string SdkWavFormatName(bool muLaw, uint32_t bytesPerSample);
+
 // Whether a file may go to the SDK's IdentifyAudioFile: one the SDK's own
 // WAV reader opens, in an encoding it decodes (PCM 8/16-bit, mu-law), even
 // where libsndfile refuses the file's layout.
