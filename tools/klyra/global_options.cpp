@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hosts/help_formatter.h"
+
 namespace klyra::cli {
 namespace {
 
@@ -87,7 +89,7 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
 
 std::string GlobalOptionsHelp(const CLI::App& app) {
   std::string text = std::string(kGroup) + " (before or after the subcommand):\n";
-  const CLI::Formatter formatter;
+  const hosts::HelpFormatter formatter;
   for (const CLI::Option* option : app.get_options()) {
     if (option->get_group() == kGroup) text += formatter.make_option(option, false);
   }

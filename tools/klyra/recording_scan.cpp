@@ -322,10 +322,10 @@ bool ScanRecording(HostSession& session, const InputFile& input, Channel channel
       }
       if (held.size() < windowSamples) file->Read(windowSamples - held.size(), channel, held);
       if (held.size() < windowSamples) {
-        // A stream of unknown length ends where it ends, or where Ctrl-C
-        // cut it; an input shorter than it announced is broken.
+        // A stream ends where it ends, or where Ctrl-C cut it; a file
+        // shorter than it announced is broken.
         interrupted = settings.interrupt != nullptr && settings.interrupt->Requested();
-        if (count && !interrupted) {
+        if (count && !interrupted && !input.stream) {
           readFailure.code = KLYRA_FAILURE;
           readFailure.error = name + ": " + ExcerptMessage(ExcerptStatus::kShortRead);
         }

@@ -50,8 +50,9 @@ void Pick(const short* block, size_t frames, uint32_t channels, Channel channel,
 // Whether a stream's announced length is a placeholder: libsndfile gives
 // SF_COUNT_MAX where the format has no length field (Ogg, MP3), and for a WAV
 // (or AIFF, AU) written by a streaming writer, whose 32-bit data size is
-// 0xFFFFFFFF, the frames that size would hold.
-bool SizeFieldAtItsLargest(const SF_INFO& info) {
+// 0xFFFFFFFF or, from sox, 0x7FFFF000, the frames that size would hold.
+// A real stream of 2 GiB or more is taken as one of unknown length too.
+bool LengthIsAPlaceholder(const SF_INFO& info) {
   if (info.frames == SF_COUNT_MAX) return true;
   int bytes = 0;  // per sample, for the uncompressed encodings
   switch (info.format & SF_FORMAT_SUBMASK) {
@@ -77,9 +78,9 @@ bool SizeFieldAtItsLargest(const SF_INFO& info) {
     default:
       return false;
   }
-  constexpr uint64_t kLargestSize = 0xFFFFFFFF;
+  constexpr uint64_t kPlaceholderBytes = 0x7FFFF000;
   const uint64_t frameBytes = uint64_t{static_cast<uint32_t>(bytes)} * info.channels;
-  return static_cast<uint64_t>(info.frames) == kLargestSize / frameBytes;
+  return (static_cast<uint64_t>(info.frames) + 1) * frameBytes > kPlaceholderBytes;
 }
 
 std::string Text(SNDFILE* file, int kind) {
@@ -153,7 +154,7 @@ void SoundFile::Adopt(SNDFILE* file, const void* opened) {
   format_ = info.format;
   sdkDecodes_ = WavTheSdkDecodes(info.format);
   seekable_ = info.seekable != 0;
-  lengthKnown_ = seekable_ || !SizeFieldAtItsLargest(info);
+  lengthKnown_ = seekable_ || !LengthIsAPlaceholder(info);
 }
 
 SoundFile::~SoundFile() { sf_close(file_); }
