@@ -73,10 +73,10 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
                  "text whose first ten characters replace part of the user identity")
       ->type_name("TEXT")
       ->group(kGroup);
-  app.add_flag("--json", options.json,
+  app.add_flag("-j,--json", options.json,
                "print one JSON document on stdout (for several files, an array of them)")
       ->group(kGroup);
-  app.add_flag("--quiet", options.quiet, "no progress line and no SDK diagnostic lines")
+  app.add_flag("-q,--quiet", options.quiet, "no progress line and no SDK diagnostic lines")
       ->group(kGroup);
   app.add_option("--max-wait", options.maxWaitSeconds,
                  "seconds each service call may take, redirector queries included, before it "
