@@ -196,9 +196,10 @@ TEST_F(FingerprintCommandTest, FailuresAndUsage) {
   } cases[] = {
       {"fingerprint " + dir_.File("missing.wav"), 1,
        "klyra: error 1 (failure): " + dir_.File("missing.wav") + ": No such file or directory"},
-      {"fingerprint " + StereoFile(11025, 3, "short.wav"), 1, "short.wav: song is too short"},
+      {"fingerprint " + StereoFile(11025, 3, "short.wav"), 1,
+       "short.wav: song is too short (3 s; at least 4 s)"},
       {"fingerprint --channel left " + StereoFile(11025, 3, "short.wav"), 1,
-       "short.wav: song is too short"},
+       "short.wav: song is too short (3 s; at least 4 s)"},
       {"fingerprint " + StereoFile(11025, 6, "six.wav") + " --offset 3", 1,
        "six.wav: the excerpt from 3 s for 10 s ends after the file's 6 s"},
       {"fingerprint a.wav --channel both", 2, "run 'klyra fingerprint --help'"},

@@ -80,7 +80,12 @@ Print SdkExcerpt(const std::string& path, bool infoOnly) {
   WavReader reader(path.c_str(), info);
   Excerpt excerpt;
   const ExcerptStatus status = ReadExcerpt(reader, info, excerpt);
-  if (status != ExcerptStatus::kOk) throw AudioFileError(path + ": " + ExcerptMessage(status));
+  if (status != ExcerptStatus::kOk) {
+    const uint64_t perSecond = uint64_t{info.sampleRate} * static_cast<uint32_t>(info.channels);
+    throw AudioFileError(
+        path + ": " +
+        ExcerptRefusal(status, perSecond == 0 ? 0 : reader.TotalSamples() / perSecond));
+  }
   Print print{
       excerpt.songSeconds,
       excerpt.startSeconds,
@@ -102,7 +107,9 @@ Print DecodedExcerpt(SoundFile& file, const std::string& path, const AudioChoice
                      bool infoOnly) {
   Excerpt excerpt;
   const ExcerptStatus status = ReadSoundExcerpt(file, choice.channel, choice.span, excerpt);
-  if (status != ExcerptStatus::kOk) throw AudioFileError(path + ": " + ExcerptMessage(status));
+  if (status != ExcerptStatus::kOk) {
+    throw AudioFileError(path + ": " + ExcerptRefusal(status, file.Frames() / file.SampleRate()));
+  }
   Print print = Placed(file, excerpt.songSeconds, excerpt.startSeconds, excerpt.samples.size());
   if (infoOnly) return print;
   FingerprintExtractor extractor(file.SampleRate());

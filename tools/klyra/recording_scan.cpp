@@ -12,6 +12,7 @@
 #include "base/mutex.h"
 #include "file_identification.h"
 #include "record_json.h"
+#include "sound_excerpt.h"
 #include "standard_input.h"
 
 namespace klyra::cli {
@@ -254,7 +255,7 @@ bool ScanRecording(HostSession& session, const InputFile& input, Channel channel
     const ExcerptStatus status =
         PlanExcerpt(frames * file->Channels(), file->Channels(), file->SampleRate(), plan);
     if (status != ExcerptStatus::kOk) {
-      return fail(KLYRA_FAILURE, name + ": " + ExcerptMessage(status));
+      return fail(KLYRA_FAILURE, name + ": " + ExcerptRefusal(status, frames / file->SampleRate()));
     }
   } catch (const AudioFileError& e) {
     return fail(KLYRA_FAILURE, FileMessage(name, e.what()));
