@@ -15,6 +15,8 @@
 #include "support/child_process.h"
 #include "support/piped_child.h"
 #include "support/temp_dir.h"
+#include "support/test_signal.h"
+#include "support/wav_writer.h"
 
 namespace klyra::test {
 namespace {
@@ -111,6 +113,31 @@ TEST(ServerCommandLine, ListPrintsNoControlCharacters) {
     }
     EXPECT_NE(run.out.find("caf\xc3\xa9"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("8m hidden"), std::string::npos) << run.out;
+  }
+}
+
+// import draws its progress bar only on a terminal: into a pipe go the
+// failed files' lines alone, and with --quiet no summary either.
+TEST(ServerCommandLine, ImportDrawsNoBarIntoAPipeAndQuietKeepsOnlyFailures) {
+  const struct {
+    bool quiet;
+    const char* out;
+  } cases[] = {{false, "imported 1 tracks"}, {true, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quiet ? "--quiet" : "(default)");
+    TempDir dir;
+    WriteWav(dir.File("song.wav"), {1, 1, 8000, 16}, TestSamples(8000, 8000 * 6));
+    WriteBytes(dir.File("bad.wav"), {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
+    std::vector<std::string> command = {
+        KLYRA_SERVER_PROGRAM, "import",           "--db", dir.File("c.db"),
+        dir.File("song.wav"), dir.File("bad.wav")};
+    if (c.quiet) command.push_back("--quiet");
+    const ChildResult run = RunChild(command);
+    EXPECT_EQ(run.status, 1) << run.err;  // one file failed
+    EXPECT_EQ(*c.out == '\0', run.out.empty()) << run.out;
+    EXPECT_TRUE(Contains(run.out, c.out)) << run.out;
+    EXPECT_EQ(run.err.rfind(dir.File("bad.wav") + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find_first_of("\r["), std::string::npos) << run.err;
   }
 }
 
