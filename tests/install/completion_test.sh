@@ -63,6 +63,8 @@ cases=(
   "klyra -q -j id|identify"
   "klyra -j identify - --sc|--scan"
   "klyra-server clients list --j|--json"
+  "klyra-server id|identify"
+  "klyra-server identify --i|--index-dir"
 )
 for entry in "${cases[@]}"; do
   line=${entry%%|*}

@@ -40,8 +40,9 @@ std::vector<std::vector<std::string>> HelpPages() {
       {KLYRA_TOOL, "upload"}, {KLYRA_TOOL, "ping"},     {KLYRA_TOOL, "fingerprint"},
   };
 #ifdef KLYRA_SERVER_BINARY
-  for (const char* sub : {"", "serve", "redirect", "import", "reindex", "split-index", "list",
-                          "stats", "clients", "remove", "retag", "export", "import-catalogue"}) {
+  for (const char* sub :
+       {"", "serve", "redirect", "import", "reindex", "split-index", "list", "stats", "clients",
+        "remove", "retag", "export", "import-catalogue", "identify"}) {
     pages.push_back({KLYRA_SERVER_BINARY});
     if (*sub != '\0') pages.back().push_back(sub);
   }

@@ -15,6 +15,7 @@
 
 #include "melody.h"
 #include "recording_scan.h"
+#include "served_catalogue.h"
 #include "server_process.h"
 #include "support/child_process.h"
 #include "support/piped_child.h"
@@ -27,25 +28,8 @@ namespace {
 using Json = nlohmann::json;
 using klyra::test::kMelodyRate;
 
-constexpr double kSongSeconds = 40;
-
-const klyra::test::WavFormat kMono{1, 1, kMelodyRate, 16};
-
-// A catalogue of the songs "Song - First" (id 1) and "Song - Second" (id 2),
-// 40 s each, served by a klyra-server of the fixture's own.
-class ScanTest : public ::testing::Test {
+class ScanTest : public ServedCatalogue {
  protected:
-  void SetUp() override {
-    klyra::test::WriteWav(dir_.File("First - Song.wav"), kMono, first_);
-    klyra::test::WriteWav(dir_.File("Second - Song.wav"), kMono, second_);
-    const std::string db = dir_.File("catalogue.db");
-    const klyra::test::ChildResult import =
-        klyra::test::RunChild({KLYRA_SERVER_BINARY, "import", "--db", db, "--tags-from-file-name",
-                               dir_.File("First - Song.wav"), dir_.File("Second - Song.wav")});
-    ASSERT_EQ(import.status, 0) << import.err;
-    server_ = std::make_unique<klyra::test::ServerProcess>(
-        std::vector<std::string>{"serve", "--db", db, "--quiet"}, dir_.File("server.log"));
-  }
   std::vector<std::string> Scan(std::vector<std::string> more) const {
     std::vector<std::string> command = {
         KLYRA_TOOL, "--server", server_->Address(), "--client-id", "scan",   "identify",
@@ -53,26 +37,6 @@ class ScanTest : public ::testing::Test {
     command.insert(command.end(), more.begin(), more.end());
     return command;
   }
-  // The samples of song from second from to second to, as WAV data bytes.
-  static std::vector<uint8_t> Part(const std::vector<int16_t>& song, double from, double to) {
-    return klyra::test::EncodeSamples(
-        kMono, std::vector<int16_t>(song.begin() + static_cast<ptrdiff_t>(from * kMelodyRate),
-                                    song.begin() + static_cast<ptrdiff_t>(to * kMelodyRate)));
-  }
-  // A WAV header whose data chunk declares bytes (0xFFFFFFFF: a streaming
-  // writer that does not know the length).
-  static std::vector<uint8_t> Header(uint32_t bytes) {
-    std::vector<uint8_t> header =
-        klyra::test::WavBuilder().Format(kMono).ChunkDeclaring("data", bytes, {}).Bytes();
-    const uint32_t riff = bytes == 0xFFFFFFFF ? bytes : bytes + 36;
-    for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
-    return header;
-  }
-
-  klyra::test::TempDir dir_;
-  const std::vector<int16_t> first_ = klyra::test::Melody(11, kSongSeconds);
-  const std::vector<int16_t> second_ = klyra::test::Melody(12, kSongSeconds);
-  std::unique_ptr<klyra::test::ServerProcess> server_;
 };
 
 TEST_F(ScanTest, TwoSongsInARowAreTwoSegments) {
