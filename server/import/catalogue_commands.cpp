@@ -53,12 +53,12 @@ int ListSongsCommand(const std::string& db, bool asJson, std::ostream& out) {
   if (asJson) {
     json rows = json::array();
     for (const SongListing& row : songs) {
-      rows.push_back({{"song", row.song.id},
+      rows.push_back({{"songId", row.song.id},
                       {"title", Value(row.song.title)},
                       {"artist", Value(row.song.artist)},
                       {"genre", Value(row.song.genre)},
                       {"album", Value(row.album)},
-                      {"duration_ms", row.song.durationMs},
+                      {"durationMs", row.song.durationMs},
                       {"recordings", row.recordings},
                       {"uploader", Value(row.song.uploader)}});
     }
@@ -91,8 +91,8 @@ int StatsCommand(const std::string& db, bool asJson, std::ostream& out) {
                {"recordings", stats.recordings},
                {"albums", stats.albums},
                {"frames", stats.frames},
-               {"audio_hours", hours},
-               {"fingerprint_bytes", stats.fingerprintBytes}},
+               {"audioHours", hours},
+               {"fingerprintBytes", stats.fingerprintBytes}},
               out);
     return 0;
   }

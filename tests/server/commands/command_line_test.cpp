@@ -186,9 +186,13 @@ TEST(ServerCommandLine, ReadOnlyCommandsNeedNoWriteAccess) {
     const char* out;
   } cases[] = {
       {{"list"}, "Kept"},
-      {{"list", "--json"}, "\"title\": \"Kept\""},
+      // JSON fields named as klyra names them.
+      {{"list", "--json"}, "\"songId\": 1,\n    \"title\": \"Kept\""},
+      {{"list", "--json"}, "\"durationMs\": "},
       {{"stats"}, "recordings:   1"},
       {{"stats", "--json"}, "\"recordings\": 1"},
+      {{"stats", "--json"}, "\"audioHours\": "},
+      {{"stats", "--json"}, "\"fingerprintBytes\": "},
       {{"clients", "list"}, "0123abcd"},
       {{"clients", "list", "--json"}, "\"client\": \"0123abcd\",\n    \"upload\": true"},
       {{"export", "-"}, "\"title\":\"Kept\""},
