@@ -85,6 +85,9 @@ struct MatcherSettings {
   int anchorWindow = 1;
   // Rows collected in memory before they are written as a segment.
   uint64_t freshRows = 500000;
+  // Search the index directory as it is, writing nothing
+  // (SegmentSetSettings::readOnly): for identify --db beside a node.
+  bool readOnlyIndex = false;
 };
 
 struct MatchResult {

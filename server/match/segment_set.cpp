@@ -113,7 +113,7 @@ SegmentSet::SegmentSet(SegmentSetSettings settings, std::string directory, LogLi
       fresh_(std::make_unique<FreshSegment>(settings_.layout.keys)) {
   if (!directory_.empty()) Open();
   through_ = openedThrough_;
-  thread_ = std::thread([this] { Work(); });
+  if (!settings_.readOnly) thread_ = std::thread([this] { Work(); });
 }
 
 SegmentSet::~SegmentSet() {
@@ -122,12 +122,16 @@ SegmentSet::~SegmentSet() {
     stopping_ = true;
   }
   work_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   if (lockFd_ >= 0) close(lockFd_);
 }
 
 void SegmentSet::Open() {
   std::error_code error;
+  if (settings_.readOnly) {
+    if (fs::is_directory(directory_, error)) OpenSegments();
+    return;
+  }
   fs::create_directories(directory_, error);
   if (error) {
     throw SegmentError(SegmentError::Code::kSystem,
@@ -142,6 +146,13 @@ void SegmentSet::Open() {
     throw SegmentError(SegmentError::Code::kInUse,
                        "the index " + directory_ + " is in use by another process");
   }
+  OpenSegments();
+  MutexLock files(fileMutex_);
+  WriteManifest(OpenedThrough());
+  RemoveUnlisted();
+}
+
+void SegmentSet::OpenSegments() {
   MutexLock files(fileMutex_);
   for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
     nextFile_ = std::max(nextFile_, FileNumber(entry.path().filename().string()) + 1);
@@ -178,8 +189,6 @@ void SegmentSet::Open() {
     segments_ = std::move(opened);
     openedThrough_ = through;
   }
-  WriteManifest(through);
-  RemoveUnlisted();
 }
 
 int64_t SegmentSet::OpenedThrough() const {
@@ -204,7 +213,7 @@ void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
   {
     WriteLock lock(mutex_);
     fresh_->Add(recording, rows);
-    if (fresh_->TotalRows() >= settings_.freshRows && !frozen_) {
+    if (fresh_->TotalRows() >= settings_.freshRows && !frozen_ && !settings_.readOnly) {
       frozen_ = std::move(fresh_);
       frozenThrough_ = through_;
       fresh_ = std::make_unique<FreshSegment>(settings_.layout.keys);

@@ -43,6 +43,11 @@ struct SegmentSetSettings {
   // Rows the fresh segment collects before it is written (about 4 hours of
   // audio, some 30 MB on the heap).
   uint64_t freshRows = 500000;
+  // Read the directory as it is, for a process that only searches (beside a
+  // node that may be serving it): no folder made, no lock taken, no file
+  // written, no background work; a missing or damaged index reads as
+  // empty, and recordings added stay in the fresh segment in memory.
+  bool readOnly = false;
 };
 
 class SegmentSet {
@@ -108,6 +113,9 @@ class SegmentSet {
   };
 
   void Open() EXCLUDES(fileMutex_, mutex_);
+  // Maps the segments the manifest lists (those it cannot, reported and left
+  // out) and sets what the index holds.
+  void OpenSegments() EXCLUDES(fileMutex_, mutex_);
   void Work() EXCLUDES(fileMutex_, mutex_, workMutex_);
   void WriteFrozen() EXCLUDES(fileMutex_, mutex_);
   void MergeSome() EXCLUDES(fileMutex_, mutex_, workMutex_);
