@@ -58,6 +58,10 @@ const char* OutcomeName(Outcome outcome) {
       return "upload_not_permitted";
     case Outcome::kUploadRateLimited:
       return "upload_rate_limited";
+    case Outcome::kUploadQuotaExceeded:
+      return "upload_quota_exceeded";
+    case Outcome::kUploadDuplicate:
+      return "upload_duplicate";
     case Outcome::kNotReady:
       return "not_ready";
     case Outcome::kRefused:
@@ -94,6 +98,10 @@ Outcome OutcomeOf(ServiceCode code) {
       return Outcome::kUploadNotPermitted;
     case ServiceCode::kUploadRateLimited:
       return Outcome::kUploadRateLimited;
+    case ServiceCode::kUploadQuotaExceeded:
+      return Outcome::kUploadQuotaExceeded;
+    case ServiceCode::kUploadDuplicate:
+      return Outcome::kUploadDuplicate;
   }
   return Outcome::kInternalError;
 }

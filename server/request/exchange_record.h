@@ -49,6 +49,8 @@ enum class Outcome {
   kTextTooLong,
   kUploadNotPermitted,
   kUploadRateLimited,
+  kUploadQuotaExceeded,
+  kUploadDuplicate,
   kNotReady,
   kRefused,
 };
