@@ -1,5 +1,7 @@
 #include "server/service/identification_service.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -19,6 +21,10 @@ constexpr int32_t kMaxResultsCap = 100;
 // Matches asked of the matcher beyond MAXRESULTS, to fill the places that
 // the per-uploader bound takes away.
 constexpr size_t kSpareMatches = 8;
+// Queries longer than this (30 s; the SDK sends 10) return the memory they
+// freed to the system when answered: a query at the 4,000-frame bound left
+// 6 MiB per thread in its heap arena, freed but kept.
+constexpr size_t kTrimAfterQueryFrames = 1000;
 // Matches of an upload searched for duplicates.
 constexpr size_t kDuplicateProbe = 8;
 // The score from which an upload is taken for a recording of another
@@ -216,6 +222,9 @@ std::string IdentificationService::Identify(const ServiceRequest& request, Excha
   const size_t limit = static_cast<size_t>(std::clamp(request.maxResults, 0, kMaxResultsCap));
   const std::vector<SongAnswer> answers =
       Answers(search_.Identify(query, limit + kSpareMatches), limit);
+  // What a long query freed (its shapes and candidates, in the thread's
+  // heap arena) goes back to the system; a normal query's is reused.
+  if (query.Frames() > kTrimAfterQueryFrames) malloc_trim(0);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   std::string line = "identify " + std::to_string(query.Frames()) + " frames: ";
