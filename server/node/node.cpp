@@ -216,7 +216,8 @@ void Node::Parts::OpenFront() {
         } catch (const StoreError&) {
           return false;
         }
-      });
+      },
+      options.service.queryFrames);
   HttpHandlers handlers;
   handlers.identify = [this](std::string body, ExchangeRecord& record) {
     if (!loaded.load()) return service->NotReadyAnswer(std::move(body), record, kLoadingReason);
