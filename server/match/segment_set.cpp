@@ -214,6 +214,11 @@ void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
   if (wake) Wake();
 }
 
+bool SegmentSet::TakesMore() const {
+  ReadLock lock(mutex_);
+  return !frozen_ || fresh_->TotalRows() < settings_.freshRows;
+}
+
 void SegmentSet::SetThrough(int64_t id) {
   WriteLock lock(mutex_);
   through_ = std::max(through_, id);

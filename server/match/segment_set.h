@@ -69,6 +69,12 @@ class SegmentSet {
 
   // Makes a recording searchable in the fresh segment.
   void Add(const SegmentRecording& recording, const FrameView& rows) EXCLUDES(mutex_);
+  // Whether new recordings fit the memory bound: false while a full fresh
+  // segment waits to be written (its folder full or gone, retried ever more
+  // seldom) and the fresh one after it holds freshRows too, so that memory
+  // stays within two fresh segments however long the folder stays full. Add
+  // still takes what the catalogue holds already; uploads ask this first.
+  bool TakesMore() const EXCLUDES(mutex_);
   // Every catalogue recording up to id has been added.
   void SetThrough(int64_t id) EXCLUDES(mutex_);
   // Writes what produce yields straight into segments (new files), installed

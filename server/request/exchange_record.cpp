@@ -54,6 +54,8 @@ const char* OutcomeName(Outcome outcome) {
       return "server_busy";
     case Outcome::kTextTooLong:
       return "text_too_long";
+    case Outcome::kIndexFull:
+      return "index_full";
     case Outcome::kUploadNotPermitted:
       return "upload_not_permitted";
     case Outcome::kUploadRateLimited:
@@ -94,6 +96,8 @@ Outcome OutcomeOf(ServiceCode code) {
       return Outcome::kServerBusy;
     case ServiceCode::kTextTooLong:
       return Outcome::kTextTooLong;
+    case ServiceCode::kIndexFull:
+      return Outcome::kIndexFull;
     case ServiceCode::kUploadNotPermitted:
       return Outcome::kUploadNotPermitted;
     case ServiceCode::kUploadRateLimited:

@@ -47,6 +47,7 @@ enum class Outcome {
   kFingerprintTooLong,
   kServerBusy,
   kTextTooLong,
+  kIndexFull,
   kUploadNotPermitted,
   kUploadRateLimited,
   kUploadQuotaExceeded,

@@ -336,6 +336,13 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
                              std::to_string(overlong->bytes) + " bytes, beyond the " +
                              std::to_string(kMaxRecordTextBytes) + " bytes the server stores");
   }
+  // Before the gate, so that a refused upload spends no tokens.
+  if (!search_.TakesUploads()) {
+    throw ServiceFailure(ServiceCode::kIndexFull,
+                         "the server's index has not been written out (its folder full, gone or "
+                         "slow) and holds all the new recordings it may in memory: uploads are "
+                         "refused until it is written; ask again later");
+  }
   const Uploader uploader = gate_.Admit(request.clientId, frameCount);
   MutexLock lock(uploading_);
   // The probe searches the upload's first frames only, so that it costs no

@@ -14,8 +14,10 @@
 #include "net/service_settings.h"
 #include "protocol/request_documents.h"
 #include "server/catalogue/client_key.h"
+#include "server/service/identification_service.h"
 #include "server/service/rate_limiter.h"
 #include "server_fixture.h"
+#include "support/temp_dir.h"
 
 namespace klyra::test {
 namespace {
@@ -359,6 +361,43 @@ TEST(UploadRights, TheSdkReportsARefusedUploadAsServiceError) {
     ResetSettings();
     EXPECT_EQ(served.Store().Stats().recordings, before);
   }
+}
+
+// A node whose index takes no more uploads: its folder cannot be written and
+// its memory holds the bound of new recordings.
+class FullIndexSearch final : public server::CatalogueSearch {
+ public:
+  std::vector<server::MatchResult> Identify(const server::FrameView&, size_t) const override {
+    return {};
+  }
+  std::optional<server::MatchResult> Verify(const server::FrameView&, int64_t,
+                                            std::optional<int32_t>) const override {
+    return std::nullopt;
+  }
+  bool Accepts(const server::MatchResult&) const override { return true; }
+  bool TakesUploads() const override { return false; }
+};
+
+TEST(UploadRights, AnIndexThatTakesNoMoreRefusesUploadsBeforeTheGate) {
+  TempDir dir;
+  const std::unique_ptr<server::CatalogueStore> store = server::OpenSqliteStore(dir.File("c.db"));
+  const FullIndexSearch search;
+  server::UploadRules rules = OpenUploadRules();
+  rules.uploadsPerMinute = 1;
+  server::IdentificationService service(
+      *store, search, [](const server::RecordingFingerprints&) { ADD_FAILURE() << "indexed"; },
+      nullptr, rules, server::ServiceLimits{});
+  const UploadTags tags{"T", nullptr, nullptr, nullptr, nullptr, -1, -1};
+  const std::vector<uint8_t> rows = RandomRows(100, 1);
+  // Twice: a refused upload spends none of the client's one upload a minute.
+  for (int i = 0; i < 2; ++i) {
+    const std::string answer =
+        service.Answer(BuildUploadRequest("u", "someone", 3000, tags, Bytes(rows)));
+    EXPECT_EQ(ElementText(answer, "CODE"), "13");
+    EXPECT_NE(ElementText(answer, "TEXT").find("uploads are refused until it is written"),
+              std::string::npos);
+  }
+  EXPECT_EQ(store->Stats().recordings, 0);
 }
 
 TEST(UploadRate, EachClientIdHasItsOwnBucket) {
