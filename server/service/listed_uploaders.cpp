@@ -25,7 +25,19 @@ std::shared_ptr<const ListedUploaders::Tags> ListedUploaders::Current() {
   // and the last one read is kept; either is current.
   auto tags = std::make_shared<Tags>();
   const size_t hashDigits = std::string(kClientKeyHashPrefix).size();
-  for (const ClientRecord& client : store_.ListClients()) {
+  std::vector<ClientRecord> clients;
+  try {
+    clients = store_.ListClients();
+  } catch (const StoreError&) {
+    // The catalogue unreachable (a database restarting): identifications go
+    // on with the list last read (none yet: every upload is an unlisted
+    // one's), read again a second later.
+    MutexLock lock(mutex_);
+    if (!tags_) tags_ = std::move(tags);
+    readAt_ = now;
+    return tags_;
+  }
+  for (const ClientRecord& client : clients) {
     if (!client.mayUpload) continue;
     // A listed hash holds the tag as its first digits; an id listed as it
     // is (older catalogues) is hashed here.

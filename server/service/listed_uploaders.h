@@ -2,8 +2,9 @@
 // catalogue lists as may-upload (`clients add --upload`). In: a song's
 // uploader tag; out: whether it is such a key's. The list is read from the
 // store at most once a second (so a key added or removed while the server
-// runs counts within a second) and shared by every thread. Thread-safe; the
-// store must outlive it.
+// runs counts within a second) and shared by every thread; while the store
+// cannot be read the last list read is used. Thread-safe; the store must
+// outlive it.
 #pragma once
 
 #include <chrono>

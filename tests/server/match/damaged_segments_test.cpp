@@ -150,21 +150,35 @@ TEST(DamagedSegments, AnUnwritableIndexFolderBoundsTheRecordingsHeldInMemory) {
   const std::string index = dir.File("index");
   server::MatcherSettings settings;
   settings.freshRows = 2500;  // a fresh segment is full within three recordings
-  server::Matcher matcher(settings, index, [](const std::string&) {});
+  std::mutex linesMutex;
+  std::vector<std::string> lines;
+  server::Matcher matcher(settings, index, [&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(linesMutex);
+    lines.push_back(line);
+  });
   std::filesystem::remove_all(index);
   int64_t added = 0;
-  while (matcher.TakesMore() && added < 100) {
+  const auto add = [&] {
     ++added;
     matcher.Add(WalkRecording(added));
     matcher.SetThrough(added);
+  };
+  for (int i = 0; i < 3; ++i) add();
+  const auto failed = [&] {
+    std::lock_guard<std::mutex> lock(linesMutex);
+    return !lines.empty();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!failed() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_TRUE(failed()) << "the write did not fail";
+  while (matcher.TakesMore() && added < 100) add();
   // One full segment waiting, one more full behind it: no more.
-  EXPECT_GE(added, 2);
   EXPECT_LE(added, 6);
   EXPECT_FALSE(matcher.TakesMore());
   for (int64_t id = 1; id <= added; ++id) EXPECT_EQ(FoundSong(matcher, id), id);
   std::filesystem::create_directories(index);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!matcher.TakesMore() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
