@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
   app.add_option("--runs", runs, "answers per request; the median is shown")->capture_default_str();
   size_t uploads = 0;
   app.add_option("--uploads", uploads, "three-minute uploads whose resident memory is measured");
+  std::string indexDir = "none";
+  app.add_option("--index-dir", indexDir, "the node's index folder (none: in memory)")
+      ->capture_default_str();
   size_t parallel = 0;
   app.add_option("--parallel", parallel,
                  "threads that each answer one identification at the query bound, whose resident "
@@ -121,7 +124,7 @@ int main(int argc, char** argv) {
   // listens on a free loopback port but the requests go to its service.
   server::NodeOptions options;
   options.db = scratch.string();
-  options.indexDir = "none";
+  options.indexDir = indexDir;
   options.listen = {"127.0.0.1", 0};
   options.syncMs = 0;
   options.openUploads = true;
