@@ -223,6 +223,11 @@ void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
   if (wake) Wake();
 }
 
+bool SegmentSet::TakesMore() const {
+  ReadLock lock(mutex_);
+  return !writeFailing_.load() || !frozen_ || fresh_->TotalRows() < settings_.freshRows;
+}
+
 void SegmentSet::SetThrough(int64_t id) {
   WriteLock lock(mutex_);
   through_ = std::max(through_, id);
@@ -354,6 +359,7 @@ void SegmentSet::Work() {
         MergeSome();
         if (pause.count() != 0) Log("index upkeep works again: new recordings are written");
         pause = std::chrono::seconds(0);
+        writeFailing_ = false;
       }
     } catch (const SegmentError& error) {
       if (pause.count() == 0) {
@@ -361,6 +367,7 @@ void SegmentSet::Work() {
             "; new recordings stay in memory, retried after 1 s and then ever more seldom");
       }
       pause = std::clamp(pause * 2, kFirstPause, kLongestPause);
+      writeFailing_ = true;
       retryAt = std::chrono::steady_clock::now() + pause;
     }
     MutexLock lock(workMutex_);
