@@ -113,7 +113,7 @@ SegmentSet::SegmentSet(SegmentSetSettings settings, std::string directory, LogLi
       fresh_(std::make_unique<FreshSegment>(settings_.layout.keys)) {
   if (!directory_.empty()) Open();
   through_ = openedThrough_;
-  thread_ = std::thread([this] { Work(); });
+  if (!settings_.readOnly) thread_ = std::thread([this] { Work(); });
 }
 
 SegmentSet::~SegmentSet() {
@@ -124,12 +124,16 @@ SegmentSet::~SegmentSet() {
     stopping_ = true;
   }
   work_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   if (lockFd_ >= 0) close(lockFd_);
 }
 
 void SegmentSet::Open() {
   std::error_code error;
+  if (settings_.readOnly) {
+    if (fs::is_directory(directory_, error)) OpenSegments();
+    return;
+  }
   fs::create_directories(directory_, error);
   if (error) {
     throw SegmentError(SegmentError::Code::kSystem,
@@ -144,6 +148,32 @@ void SegmentSet::Open() {
     throw SegmentError(SegmentError::Code::kInUse,
                        "the index " + directory_ + " is in use by another process");
   }
+  OpenSegments();
+  {
+    MutexLock files(fileMutex_);
+    WriteManifest(OpenedThrough());
+    RemoveUnlisted();
+  }
+  StartWarmUp();
+}
+
+// Last in Open, so that nothing there throws with the thread running.
+// Queries are answered meanwhile; a segment merged away is warmed on to its
+// end or until the set closes.
+void SegmentSet::StartWarmUp() {
+  std::vector<std::shared_ptr<const MappedSegment>> cold;
+  {
+    ReadLock lock(mutex_);
+    for (const Live& live : segments_) {
+      if (live.segment->Cold()) cold.push_back(live.segment);
+    }
+  }
+  warmer_ = std::thread([this, cold = std::move(cold)] {
+    for (const auto& segment : cold) segment->WarmUp(closing_);
+  });
+}
+
+void SegmentSet::OpenSegments() {
   MutexLock files(fileMutex_);
   for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
     nextFile_ = std::max(nextFile_, FileNumber(entry.path().filename().string()) + 1);
@@ -178,23 +208,11 @@ void SegmentSet::Open() {
     }
   }
   const int64_t through = manifest && !damaged ? manifest->through : 0;
-  std::vector<std::shared_ptr<const MappedSegment>> cold;
-  for (const Live& live : opened) {
-    if (live.segment->Cold()) cold.push_back(live.segment);
-  }
   {
     WriteLock lock(mutex_);
     segments_ = std::move(opened);
     openedThrough_ = through;
   }
-  WriteManifest(through);
-  RemoveUnlisted();
-  // Last, so that nothing above throws with the thread running. Queries are
-  // answered meanwhile; a segment merged away is warmed on to its end or
-  // until the set closes.
-  warmer_ = std::thread([this, cold = std::move(cold)] {
-    for (const auto& segment : cold) segment->WarmUp(closing_);
-  });
 }
 
 int64_t SegmentSet::OpenedThrough() const {
@@ -219,7 +237,7 @@ void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
   {
     WriteLock lock(mutex_);
     fresh_->Add(recording, rows);
-    if (fresh_->TotalRows() >= settings_.freshRows && !frozen_) {
+    if (fresh_->TotalRows() >= settings_.freshRows && !frozen_ && !settings_.readOnly) {
       frozen_ = std::move(fresh_);
       frozenThrough_ = through_;
       fresh_ = std::make_unique<FreshSegment>(settings_.layout.keys);
@@ -227,6 +245,11 @@ void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
     }
   }
   if (wake) Wake();
+}
+
+bool SegmentSet::TakesMore() const {
+  ReadLock lock(mutex_);
+  return !writeFailing_.load() || !frozen_ || fresh_->TotalRows() < settings_.freshRows;
 }
 
 void SegmentSet::SetThrough(int64_t id) {
@@ -360,6 +383,7 @@ void SegmentSet::Work() {
         MergeSome();
         if (pause.count() != 0) Log("index upkeep works again: new recordings are written");
         pause = std::chrono::seconds(0);
+        writeFailing_ = false;
       }
     } catch (const SegmentError& error) {
       if (pause.count() == 0) {
@@ -367,6 +391,7 @@ void SegmentSet::Work() {
             "; new recordings stay in memory, retried after 1 s and then ever more seldom");
       }
       pause = std::clamp(pause * 2, kFirstPause, kLongestPause);
+      writeFailing_ = true;
       retryAt = std::chrono::steady_clock::now() + pause;
     }
     MutexLock lock(workMutex_);
