@@ -88,6 +88,8 @@ struct MatcherSettings {
   // Search the index directory as it is, writing nothing
   // (SegmentSetSettings::readOnly): for identify --db beside a node.
   bool readOnlyIndex = false;
+  // Segments a bulk load builds side by side (SegmentSetSettings::builders).
+  size_t bulkBuilders = 1;
 };
 
 struct MatchResult {

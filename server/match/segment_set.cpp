@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -260,7 +261,7 @@ void SegmentSet::SetThrough(int64_t id) {
 void SegmentSet::AddBulk(const Producer& produce) {
   MutexLock files(fileMutex_);
   int64_t through = 0;
-  std::vector<Live> written = Write(produce, &through);
+  std::vector<Live> written = Write(produce, &through, settings_.builders);
   bool alone = false;
   {
     WriteLock lock(mutex_);
@@ -531,32 +532,66 @@ void SegmentSet::MergeSome() {
   }
 }
 
-std::vector<SegmentSet::Live> SegmentSet::Write(const Producer& produce, int64_t* through) {
+std::vector<SegmentSet::Live> SegmentSet::Write(const Producer& produce, int64_t* through,
+                                                size_t builders) {
+  // One file under way per builder. Recordings go to the builders in turn,
+  // so that they fill alike and are finished together, each on a thread of
+  // its own: finishing (keying, sorting and writing the postings) is most of
+  // a build. Each holds a share of the rows of one segment, so that memory
+  // stays what one builder would hold.
+  struct Building {
+    std::string temporary;
+    int fd = -1;
+    std::unique_ptr<SegmentWriter> writer;
+  };
+  std::vector<Building> building(std::max<size_t>(builders, 1));
+  const uint64_t share = kMaxSegmentRows / building.size();
+  size_t turn = 0;
   std::vector<Live> written;
-  std::string temporary;
-  int fd = -1;
-  std::unique_ptr<SegmentWriter> writer;
+  // Finishes every builder holding rows and appends their segments in
+  // builder order, which is the order their files were made in.
+  const auto finishAll = [&] {
+    std::vector<std::future<Live>> finishing(building.size());
+    for (size_t i = 0; i < building.size(); ++i) {
+      Building& one = building[i];
+      if (!one.writer) continue;
+      finishing[i] = std::async(
+          std::launch::async, [this, &one] { return Finish(one.fd, one.temporary, *one.writer); });
+    }
+    std::exception_ptr failure;
+    for (size_t i = 0; i < building.size(); ++i) {
+      if (!finishing[i].valid()) continue;
+      try {
+        written.push_back(finishing[i].get());
+        // Finish closed the file and renamed it: nothing to undo.
+        building[i] = Building();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+  };
   try {
     // Called back by produce, within this call: fileMutex_ is still held.
-    const auto add = [&](const SegmentRecording& recording, const FrameView& rows)
-                         REQUIRES(fileMutex_) {
-                           if (writer && writer->Rows() + rows.Frames() > kMaxSegmentRows) {
-                             written.push_back(Finish(fd, temporary, *writer));
-                             writer.reset();
-                             fd = -1;
-                           }
-                           if (!writer) {
-                             fd = NewFile(temporary);
-                             writer = std::make_unique<SegmentWriter>(fd, settings_.layout);
-                           }
-                           writer->Add(recording, rows);
-                         };
+    const auto add = [&](const SegmentRecording& recording,
+                         const FrameView& rows) REQUIRES(fileMutex_) {
+      Building& next = building[turn];
+      turn = (turn + 1) % building.size();
+      if (next.writer && next.writer->Rows() + rows.Frames() > share) finishAll();
+      if (!next.writer) {
+        next.fd = NewFile(next.temporary);
+        next.writer = std::make_unique<SegmentWriter>(next.fd, settings_.layout);
+      }
+      next.writer->Add(recording, rows);
+    };
     const int64_t covered = produce(add);
-    if (writer) written.push_back(Finish(fd, temporary, *writer));
+    finishAll();
     if (through != nullptr) *through = covered;
   } catch (...) {
-    if (fd >= 0) close(fd);
-    if (!temporary.empty()) unlink(temporary.c_str());
+    for (Building& one : building) {
+      if (one.fd >= 0) close(one.fd);
+      if (!one.temporary.empty()) unlink(one.temporary.c_str());
+    }
     throw;
   }
   return written;

@@ -52,6 +52,9 @@ struct SegmentSetSettings {
   // written, no background work; a missing or damaged index reads as
   // empty, and recordings added stay in the fresh segment in memory.
   bool readOnly = false;
+  // Segments a bulk load builds side by side, a thread each (at least 1):
+  // it then installs that many smaller ones, which merging folds later.
+  size_t builders = 1;
 };
 
 class SegmentSet {
@@ -87,8 +90,10 @@ class SegmentSet {
   bool TakesMore() const EXCLUDES(mutex_);
   // Every catalogue recording up to id has been added.
   void SetThrough(int64_t id) EXCLUDES(mutex_);
-  // Writes what produce yields straight into segments (new files), installed
-  // when it returns, together with the id it returns. Raises SegmentError.
+  // Writes what produce yields straight into segments (new files, up to
+  // settings' builders at once, produce's calls staying on this thread),
+  // installed in order when it returns, together with the id it returns.
+  // Raises SegmentError; after it nothing is installed.
   void AddBulk(const Producer& produce) EXCLUDES(fileMutex_, mutex_);
   // Drops every segment (and its file) and starts empty, through 0.
   void Clear() EXCLUDES(fileMutex_, mutex_);
@@ -137,9 +142,11 @@ class SegmentSet {
   // lost until added again, the manifest rewritten without them.
   void DropDamaged() EXCLUDES(fileMutex_, mutex_);
   bool AnyDamaged() const REQUIRES_SHARED(mutex_);
-  // New segment files of produce's recordings, as many as their rows need;
+  // New segment files of produce's recordings, as many as their rows need,
+  // at least one per builder that got a recording, built side by side;
   // *through gets what produce returns.
-  std::vector<Live> Write(const Producer& produce, int64_t* through = nullptr) REQUIRES(fileMutex_);
+  std::vector<Live> Write(const Producer& produce, int64_t* through = nullptr, size_t builders = 1)
+      REQUIRES(fileMutex_);
   Live Finish(int fd, const std::string& temporary, SegmentWriter& writer);
   int NewFile(std::string& temporary) REQUIRES(fileMutex_);
   // The manifest of segments_ and through (-1: the last one written),
