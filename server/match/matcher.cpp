@@ -9,6 +9,7 @@
 
 #include "server/match/index_key.h"
 #include "server/match/phase_interpolation.h"
+#include "server/match/scratch_bound.h"
 #include "server/match/vote_counter.h"
 
 namespace klyra::server {
@@ -49,6 +50,7 @@ SegmentSetSettings SetSettings(const MatcherSettings& settings) {
   set.layout.keys.steps = settings.keySteps;
   set.layout.keys.window = settings.anchorWindow;
   set.freshRows = settings.freshRows;
+  set.readOnly = settings.readOnlyIndex;
   set.recipe = "views " + std::to_string(settings.views) + " phases " +
                std::to_string(settings.indexPhases) + " anchors " +
                std::to_string(settings.anchorWindow) + " smoothing " +
@@ -185,20 +187,19 @@ struct Matcher::Search {
     std::sort(lists.begin(), lists.end());
     const auto distinct =
         static_cast<size_t>(std::unique(lists.begin(), lists.end()) - lists.begin());
-    return distinct != 0 && static_cast<double>(lists.size()) >= kSteadyRepeats * distinct;
+    const bool repeat =
+        distinct != 0 && static_cast<double>(lists.size()) >= kSteadyRepeats * distinct;
+    BoundScratch(lists);
+    return repeat;
   }
 };
 
 void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const FrameView& query,
                      const VoteFilter& filter, Search& search) const {
-  thread_local VoteCounter counter;
   thread_local std::vector<uint64_t> probes;
-  thread_local std::vector<Probe> looked;
-  counter.Clear();
+  std::vector<Probe>& looked = *search.looked;
   looked.clear();
   search.segments = &segments;
-  search.looked = &looked;
-  search.counter = &counter;
   search.admitted.assign(segments.size(), {});
   search.filtered = filter.songId.has_value();
   if (search.filtered) {
@@ -257,6 +258,11 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
   // catalogue grows.
   std::sort(looked.begin(), looked.end(),
             [](const Probe& a, const Probe& b) { return a.postings.Size() < b.postings.Size(); });
+  BoundScratch(probeKeys);
+  BoundScratch(probes);
+  BoundScratch(probeFrames);
+  BoundScratch(probeQuarters);
+  BoundScratch(found);
 }
 
 std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& query, size_t budget,
@@ -282,6 +288,7 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
   }
   VoteCounter& counter = *search.counter;
   counter.VoteAll(keys);
+  BoundScratch(keys);
   const std::vector<const IndexSegment*>& segments = *search.segments;
 
   const std::vector<VoteCounter::Tally> peaks = counter.Top(kPeaksExamined);
@@ -331,7 +338,16 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
 std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter) const {
   const SegmentSet::Reader reader = segments_.Read();
   const QueryShape shape(query);
+  // The lookups and their votes, kept by the thread for its next query
+  // within kKeptScratchBytes each (the vote table: 2^18 slots, for 131,072
+  // distinct keys); what a larger query grew is freed, and a query that
+  // needs more grows its buffers again as it goes.
+  thread_local VoteCounter counter;
+  thread_local std::vector<Probe> looked;
+  counter.Clear();
   Search search;
+  search.looked = &looked;
+  search.counter = &counter;
   Lookup(reader.Segments(), query, filter, search);
   std::vector<MatchResult> matches =
       Aligned(reader.Segments(), shape, Vote(search, query, settings_.maxVotes, false));
@@ -348,6 +364,8 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   if (best < settings_.retryBelow && settings_.retryVotes > settings_.maxVotes &&
       search.LeftOutItsKeys() && (best >= settings_.retryFrom || search.ItsKeysLeftOutRepeat()))
     matches = Aligned(reader.Segments(), shape, Vote(search, query, settings_.retryVotes, true));
+  counter.ClearKeeping(kKeptScratchBytes / sizeof(uint64_t) / 4);
+  BoundScratch(looked);
   return matches;
 }
 
