@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -534,63 +535,77 @@ void SegmentSet::MergeSome() {
 
 std::vector<SegmentSet::Live> SegmentSet::Write(const Producer& produce, int64_t* through,
                                                 size_t builders) {
-  // One file under way per builder. Recordings go to the builders in turn,
-  // so that they fill alike and are finished together, each on a thread of
-  // its own: finishing (keying, sorting and writing the postings) is most of
-  // a build. Each holds a share of the rows of one segment, so that memory
-  // stays what one builder would hold.
-  struct Building {
+  // Finishing a segment (keying, sorting and writing its postings) is most
+  // of a build. With several builders the bulk is cut into pieces of
+  // settings_.bulkPieceRows, each finished on a thread of its own while produce goes
+  // on, at most builders - 1 at once beside this thread; with one, the
+  // pieces are as large as a segment holds and finished here.
+  builders = std::max<size_t>(builders, 1);
+  const uint64_t pieceRows = builders > 1 ? settings_.bulkPieceRows : kMaxSegmentRows;
+  const std::launch launch = builders > 1 ? std::launch::async : std::launch::deferred;
+  struct Piece {
     std::string temporary;
     int fd = -1;
-    std::unique_ptr<SegmentWriter> writer;
+    std::future<Live> segment;  // valid once handed over to be finished
   };
-  std::vector<Building> building(std::max<size_t>(builders, 1));
-  const uint64_t share = kMaxSegmentRows / building.size();
-  size_t turn = 0;
+  // Oldest first. A deque, so that pieces keep their place while more are
+  // added: a builder's thread reads its own.
+  std::deque<Piece> pieces;
+  std::unique_ptr<SegmentWriter> writer;  // the newest piece's, while it fills
+  int64_t lastRecording = 0;
   std::vector<Live> written;
-  // Finishes every builder holding rows and appends their segments in
-  // builder order, which is the order their files were made in.
-  const auto finishAll = [&] {
-    std::vector<std::future<Live>> finishing(building.size());
-    for (size_t i = 0; i < building.size(); ++i) {
-      Building& one = building[i];
-      if (!one.writer) continue;
-      finishing[i] = std::async(
-          std::launch::async, [this, &one] { return Finish(one.fd, one.temporary, *one.writer); });
-    }
-    std::exception_ptr failure;
-    for (size_t i = 0; i < building.size(); ++i) {
-      if (!finishing[i].valid()) continue;
-      try {
-        written.push_back(finishing[i].get());
-        // Finish closed the file and renamed it: nothing to undo.
-        building[i] = Building();
-      } catch (...) {
-        if (!failure) failure = std::current_exception();
-      }
-    }
-    if (failure) std::rethrow_exception(failure);
+  const auto hand = [&] {
+    Piece& newest = pieces.back();
+    newest.segment = std::async(launch, [this, &newest, filled = std::move(writer)] {
+      return Finish(newest.fd, newest.temporary, *filled);
+    });
+  };
+  // Waits for the oldest piece; Finish closed and renamed its file.
+  const auto collect = [&] {
+    written.push_back(pieces.front().segment.get());
+    pieces.pop_front();
   };
   try {
     // Called back by produce, within this call: fileMutex_ is still held.
     const auto add = [&](const SegmentRecording& recording,
                          const FrameView& rows) REQUIRES(fileMutex_) {
-      Building& next = building[turn];
-      turn = (turn + 1) % building.size();
-      if (next.writer && next.writer->Rows() + rows.Frames() > share) finishAll();
-      if (!next.writer) {
-        next.fd = NewFile(next.temporary);
-        next.writer = std::make_unique<SegmentWriter>(next.fd, settings_.layout);
+      // A piece ends between recordings (a recording's arrays stay
+      // together), a segment when it is full.
+      const uint64_t after = writer ? writer->Rows() + rows.Frames() : 0;
+      if (writer && (after > kMaxSegmentRows ||
+                     (after > pieceRows && recording.recordingId != lastRecording))) {
+        hand();
+        while (pieces.size() >= builders) collect();
       }
-      next.writer->Add(recording, rows);
+      if (!writer) {
+        pieces.emplace_back();
+        pieces.back().fd = NewFile(pieces.back().temporary);
+        writer = std::make_unique<SegmentWriter>(pieces.back().fd, settings_.layout);
+      }
+      writer->Add(recording, rows);
+      lastRecording = recording.recordingId;
     };
     const int64_t covered = produce(add);
-    finishAll();
+    if (writer) hand();
+    while (!pieces.empty()) collect();
     if (through != nullptr) *through = covered;
   } catch (...) {
-    for (Building& one : building) {
-      if (one.fd >= 0) close(one.fd);
-      if (!one.temporary.empty()) unlink(one.temporary.c_str());
+    // Nothing of a failed bulk stays: the pieces under way are waited for,
+    // and every file made is removed.
+    for (Piece& piece : pieces) {
+      if (piece.segment.valid()) {
+        try {
+          written.push_back(piece.segment.get());
+          continue;
+        } catch (...) {
+          // Not finished: its file is still the temporary one.
+        }
+      }
+      if (piece.fd >= 0) close(piece.fd);
+      if (!piece.temporary.empty()) unlink(piece.temporary.c_str());
+    }
+    for (const Live& live : written) {
+      if (!live.file.empty()) unlink(live.file.c_str());
     }
     throw;
   }

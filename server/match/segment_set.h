@@ -52,9 +52,15 @@ struct SegmentSetSettings {
   // written, no background work; a missing or damaged index reads as
   // empty, and recordings added stay in the fresh segment in memory.
   bool readOnly = false;
-  // Segments a bulk load builds side by side, a thread each (at least 1):
-  // it then installs that many smaller ones, which merging folds later.
+  // Threads a bulk load builds segments on, this one included (at least
+  // 1): with more, it installs pieces of a segment's size, finished while
+  // the load goes on, which merging folds later.
   size_t builders = 1;
+  // Rows of such a piece: about 67 hours of audio, some 1 s of a core to
+  // finish. Smaller pieces finish sooner after the last read but leave more
+  // segments to fold (a node of 6,250 three-minute recordings holds 75
+  // million rows: 9 pieces).
+  uint64_t bulkPieceRows = uint64_t{1} << 23;
 };
 
 class SegmentSet {
@@ -90,9 +96,9 @@ class SegmentSet {
   bool TakesMore() const EXCLUDES(mutex_);
   // Every catalogue recording up to id has been added.
   void SetThrough(int64_t id) EXCLUDES(mutex_);
-  // Writes what produce yields straight into segments (new files, up to
-  // settings' builders at once, produce's calls staying on this thread),
-  // installed in order when it returns, together with the id it returns.
+  // Writes what produce yields straight into segments (new files, finished
+  // on up to settings' builders threads, produce's calls staying on this
+  // one), installed in order when it returns, with the id it returns.
   // Raises SegmentError; after it nothing is installed.
   void AddBulk(const Producer& produce) EXCLUDES(fileMutex_, mutex_);
   // Drops every segment (and its file) and starts empty, through 0.
@@ -142,9 +148,10 @@ class SegmentSet {
   // lost until added again, the manifest rewritten without them.
   void DropDamaged() EXCLUDES(fileMutex_, mutex_);
   bool AnyDamaged() const REQUIRES_SHARED(mutex_);
-  // New segment files of produce's recordings, as many as their rows need,
-  // at least one per builder that got a recording, built side by side;
-  // *through gets what produce returns.
+  // New segment files of produce's recordings, in order, as many as their
+  // rows need; with several builders, pieces finished side by side while
+  // produce runs. *through gets what produce returns. After a failure no
+  // file made is left.
   std::vector<Live> Write(const Producer& produce, int64_t* through = nullptr, size_t builders = 1)
       REQUIRES(fileMutex_);
   Live Finish(int fd, const std::string& temporary, SegmentWriter& writer);

@@ -247,9 +247,10 @@ TEST(SegmentSet, FlushesAndMergesLoseNothingUnderLoad) {
   for (int64_t id = 1; id <= kRecordings; ++id) EXPECT_EQ(FoundSong(reopened, id), id);
 }
 
-// A bulk load built by one builder or by several side by side serves every
-// recording and leaves a folder that reopens through the id it returned;
-// one that fails half-way installs nothing and leaves no file behind.
+// A bulk load built by one builder or by several side by side (in pieces
+// of about two recordings) serves every recording and leaves a folder that
+// reopens through the id it returned; one that fails after pieces were
+// finished installs nothing and leaves no file behind.
 TEST(SegmentSet, BulkLoadsBuiltSideBySideServeAllOrNothing) {
   namespace fs = std::filesystem;
   constexpr int64_t kRecordings = 7;
@@ -265,6 +266,7 @@ TEST(SegmentSet, BulkLoadsBuiltSideBySideServeAllOrNothing) {
     };
     server::MatcherSettings settings;
     settings.bulkBuilders = builders;
+    settings.bulkPieceRows = 2500;
     {
       server::Matcher matcher(settings, folder);
       EXPECT_THROW(matcher.AddBulk([](const auto& add) -> int64_t {
