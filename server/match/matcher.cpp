@@ -302,15 +302,23 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
     if (exactOnly && !probe.exact) continue;
     if (search.spent + probe.postings.Size() > budget) break;
     search.spent += probe.postings.Size();
+    // The key of row r on this probe's diagonal is that of row 0 plus r.
+    const uint64_t rowZero = search.voteKeys.Key(probe.segment, -static_cast<int64_t>(probe.frame));
+    const uint32_t rowMask = probe.postings.RowMask();
+    const uint32_t* const first = probe.postings.first;
+    const size_t size = probe.postings.Size();
+    if (!search.filtered) {
+      const size_t at = keys.size();
+      keys.resize(at + size);
+      for (size_t k = 0; k < size; ++k) keys[at + k] = rowZero + (first[k] & rowMask);
+      continue;
+    }
     const auto& admitted = search.admitted[probe.segment];
-    for (const uint32_t* p = probe.postings.first; p != probe.postings.last; ++p) {
-      const uint32_t row = probe.postings.Row(p);
-      if (search.filtered && std::none_of(admitted.begin(), admitted.end(), [&](const auto& r) {
-            return row >= r.first && row < r.second;
-          }))
-        continue;
-      keys.push_back(search.voteKeys.Key(
-          probe.segment, static_cast<int64_t>(row) - static_cast<int64_t>(probe.frame)));
+    for (size_t k = 0; k < size; ++k) {
+      const uint32_t row = first[k] & rowMask;
+      if (std::any_of(admitted.begin(), admitted.end(),
+                      [&](const auto& r) { return row >= r.first && row < r.second; }))
+        keys.push_back(rowZero + row);
     }
   }
   VoteCounter& counter = *search.counter;
