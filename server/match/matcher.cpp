@@ -9,6 +9,7 @@
 
 #include "server/match/index_key.h"
 #include "server/match/phase_interpolation.h"
+#include "server/match/posting_coding.h"
 #include "server/match/vote_counter.h"
 
 namespace klyra::server {
@@ -63,6 +64,35 @@ class VoteKeys {
  private:
   std::vector<uint64_t> lowest_;  // per segment: the key of diagonal -frames
   int64_t frames_ = 0;
+};
+
+// The distinct keys of a query's probes, in order of first appearance, and
+// for each probe the position of its key among them; a table of twice the
+// probes' size, kept in the caches.
+struct DistinctKeys {
+  std::vector<uint64_t> keys;
+  std::vector<uint32_t> of;
+
+  void Of(const std::vector<uint64_t>& probes) {
+    size_t slots = 16;
+    while (slots < 2 * probes.size()) slots *= 2;
+    table_.assign(slots, 0);
+    keys.clear();
+    of.resize(probes.size());
+    for (size_t i = 0; i < probes.size(); ++i) {
+      size_t slot = MixKey(probes[i]) & (slots - 1);
+      while (table_[slot] != 0 && keys[table_[slot] - 1] != probes[i])
+        slot = (slot + 1) & (slots - 1);
+      if (table_[slot] == 0) {
+        keys.push_back(probes[i]);
+        table_[slot] = static_cast<uint32_t>(keys.size());
+      }
+      of[i] = table_[slot] - 1;
+    }
+  }
+
+ private:
+  std::vector<uint32_t> table_;  // 1 + a key's position, 0 for an empty slot
 };
 
 SegmentSetSettings SetSettings(const MatcherSettings& settings) {
@@ -264,15 +294,21 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
       probeQuarters.insert(probeQuarters.end(), probes.size(), static_cast<uint8_t>(quarter));
     }
   }
-  found.resize(probeKeys.size());
+  // Each distinct key is looked up once per segment: neighbouring frames
+  // often share one, and a frame's variants with weak bits flipped meet
+  // those of its neighbours.
+  thread_local DistinctKeys distinct;
+  distinct.Of(probeKeys);
+  found.resize(distinct.keys.size());
   for (size_t s = 0; s < segments.size(); ++s) {
-    segments[s]->FindAll(probeKeys.data(), probeKeys.size(), found.data());
-    for (size_t i = 0; i < found.size(); ++i) {
-      if (found[i].Size() != 0 && found[i].Size() <= limits[s])
+    segments[s]->FindAll(distinct.keys.data(), distinct.keys.size(), found.data());
+    for (size_t i = 0; i < probeKeys.size(); ++i) {
+      const PostingRange& postings = found[distinct.of[i]];
+      if (postings.Size() != 0 && postings.Size() <= limits[s])
         looked.push_back({probeFrames[i], static_cast<uint16_t>(s), probeQuarters[i],
                           i == 0 || probeFrames[i - 1] != probeFrames[i] ||
                               probeQuarters[i - 1] != probeQuarters[i],
-                          found[i]});
+                          postings});
     }
   }
   // The shortest posting lists are the most telling; past the budget the
