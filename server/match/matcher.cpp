@@ -24,6 +24,13 @@ constexpr int kSmoothingFrames = 2;
 // Own keys left out per distinct list from which a query is a steady
 // passage (Search::ItsKeysLeftOutRepeat).
 constexpr double kSteadyRepeats = 2.0;
+// A vote is for a diagonal of one segment: its row minus the query frame.
+// The vote counter keeps segment numbers below 2^11, far above what the
+// merges leave.
+constexpr int kSegmentShift = 33;
+constexpr int64_t kDiagonalBias = int64_t{1} << 31;
+static_assert(VoteCounter::kKeyBits - kSegmentShift >= 11, "vote keys hold 2,048 segments");
+
 // One posting list a query frame looks up.
 struct Probe {
   uint32_t frame;
@@ -33,38 +40,10 @@ struct Probe {
   PostingRange postings;
 };
 
-// A vote is for a diagonal of one segment: its row minus the query frame
-// (from -frames to the segment's rows). The segments' diagonals lie end to
-// end in one range of keys, so that a query's keys span no more bits than
-// its segments' rows (the counter sorts them digit by digit), a smoothing
-// window apart so that a diagonal's neighbours never reach the next segment.
-class VoteKeys {
- public:
-  VoteKeys() = default;
-  VoteKeys(const std::vector<const IndexSegment*>& segments, size_t frames) {
-    uint64_t start = 0;
-    for (const IndexSegment* segment : segments) {
-      lowest_.push_back(start);
-      start += frames + segment->TotalRows() + 2 * kSmoothingFrames + 1;
-    }
-    frames_ = static_cast<int64_t>(frames);
-  }
-  uint64_t Key(uint32_t segment, int64_t diagonal) const {
-    return lowest_[segment] + static_cast<uint64_t>(diagonal + frames_);
-  }
-  // The segment and diagonal of a key that Key made.
-  uint32_t Segment(uint64_t key) const {
-    return static_cast<uint32_t>(std::upper_bound(lowest_.begin(), lowest_.end(), key) -
-                                 lowest_.begin() - 1);
-  }
-  int64_t Diagonal(uint64_t key) const {
-    return static_cast<int64_t>(key - lowest_[Segment(key)]) - frames_;
-  }
-
- private:
-  std::vector<uint64_t> lowest_;  // per segment: the key of diagonal -frames
-  int64_t frames_ = 0;
-};
+uint64_t VoteKey(uint32_t segment, int64_t diagonal) {
+  return (static_cast<uint64_t>(segment) << kSegmentShift) |
+         static_cast<uint64_t>(diagonal + kDiagonalBias);
+}
 
 // The distinct keys of a query's probes, in order of first appearance, and
 // for each probe the position of its key among them; a table of twice the
@@ -200,7 +179,6 @@ struct Matcher::Search {
   const std::vector<const IndexSegment*>* segments = nullptr;
   std::vector<Probe>* looked = nullptr;
   VoteCounter* counter = nullptr;
-  VoteKeys voteKeys;
   // With a filter, only the rows of the admitted recordings vote.
   std::vector<std::vector<std::pair<uint64_t, uint64_t>>> admitted;
   bool filtered = false;
@@ -251,7 +229,6 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
   search.segments = &segments;
   search.looked = &looked;
   search.counter = &counter;
-  search.voteKeys = VoteKeys(segments, query.Frames());
   search.admitted.assign(segments.size(), {});
   search.filtered = filter.songId.has_value();
   if (search.filtered) {
@@ -314,8 +291,8 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
   // The shortest posting lists are the most telling; past the budget the
   // longest are left out, so that a query's cost stays bounded as the
   // catalogue grows. Lengths are bounded by the lists' limit: a counting
-  // sort (lengths up to the longest found), stable (probe order within a length), in two passes
-  // over the probes where a comparison sort of 20,000 of them took 0.6 ms.
+  // sort, stable (frame order within a length), two passes over the probes
+  // where a comparison sort took 0.5 ms at 10,000 recordings.
   thread_local std::vector<uint32_t> ofLength;
   thread_local std::vector<Probe> sorted;
   size_t longest = 0;
@@ -338,8 +315,9 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
     if (exactOnly && !probe.exact) continue;
     if (search.spent + probe.postings.Size() > budget) break;
     search.spent += probe.postings.Size();
-    // The key of row r on this probe's diagonal is that of row 0 plus r.
-    const uint64_t rowZero = search.voteKeys.Key(probe.segment, -static_cast<int64_t>(probe.frame));
+    // The key of row r on this probe's diagonals is that of row 0 plus r
+    // (the diagonal field does not overflow into the segment's).
+    const uint64_t rowZero = VoteKey(probe.segment, -static_cast<int64_t>(probe.frame));
     const uint32_t rowMask = probe.postings.RowMask();
     const uint32_t* const first = probe.postings.first;
     const size_t size = probe.postings.Size();
@@ -366,11 +344,12 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
   const auto middle = static_cast<int64_t>(query.Frames() / 2);
   std::vector<Candidate> smoothed;
   for (size_t i = 0; i < examined; ++i) {
-    const uint32_t segment = search.voteKeys.Segment(peaks[i].key);
-    const int64_t diagonal = search.voteKeys.Diagonal(peaks[i].key);
+    const auto segment = static_cast<uint32_t>(peaks[i].key >> kSegmentShift);
+    const int64_t diagonal =
+        static_cast<int64_t>(peaks[i].key & ((uint64_t{1} << kSegmentShift) - 1)) - kDiagonalBias;
     uint32_t votes = 0;
     for (int d = -kSmoothingFrames; d <= kSmoothingFrames; ++d) {
-      votes += counter.Count(peaks[i].key + static_cast<uint64_t>(d));
+      votes += counter.Count(VoteKey(segment, diagonal + d));
     }
     if (votes < settings_.minVotes) continue;
     // The recording that holds the query's middle frame at this diagonal.

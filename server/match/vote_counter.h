@@ -1,9 +1,8 @@
-// Offset votes of one query: a count per (recording, frame offset) key. In:
-// batches of keys from Vote; out: the count of a key, and the keys of the
-// most votes. Each batch is radix-sorted and merged into one array of
-// distinct keys in key order, so that counting reads and writes memory in
-// sequence instead of scattering increments over a table larger than the
-// caches. One counter serves one query at a time.
+// Offset votes of one query: a count per (recording, frame offset) key in an
+// open-addressing table of one word a slot (key and count), that grows as
+// needed and is cleared in time proportional to what was touched. In: keys
+// from Vote; out: the count of a key, and the keys of the most votes. One
+// counter serves one query at a time.
 #pragma once
 
 #include <algorithm>
@@ -18,40 +17,51 @@ class VoteCounter {
     uint64_t key;
     uint32_t count;
   };
-  // One vote for every key of the batch (reordered on return).
-  void VoteAll(std::vector<uint64_t>& keys) {
-    if (keys.empty()) return;
-    Sort(keys);
-    // The batch's runs, merged with the counts so far.
-    mergedKeys_.clear();
-    mergedCounts_.clear();
-    size_t old = 0;
-    for (size_t i = 0; i < keys.size();) {
-      const uint64_t key = keys[i];
-      size_t end = i + 1;
-      while (end < keys.size() && keys[end] == key) ++end;
-      for (; old < keys_.size() && keys_[old] < key; ++old) Keep(keys_[old], counts_[old]);
-      uint32_t count = static_cast<uint32_t>(end - i);
-      if (old < keys_.size() && keys_[old] == key) count += counts_[old++];
-      Keep(key, count);
-      i = end;
+  // Keys below 2^kKeyBits (the Matcher's hold a segment number above a
+  // diagonal of 33 bits).
+  static constexpr int kKeyBits = 44;
+
+  VoteCounter() : slots_(kInitialSlots) {}
+
+  void Vote(uint64_t key) {
+    if ((used_.size() + 1) * 2 > slots_.size()) Grow();
+    uint64_t& slot = Find(key);
+    if (slot == 0) {
+      slot = key << kCountBits;
+      used_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
     }
-    for (; old < keys_.size(); ++old) Keep(keys_[old], counts_[old]);
-    keys_.swap(mergedKeys_);
-    counts_.swap(mergedCounts_);
+    ++slot;
+  }
+
+  // Every key of a batch, in order, loading each slot a few votes ahead:
+  // votes land all over a table larger than the caches, and a vote that
+  // waits for its slot costs more than the rest of the query.
+  void VoteAll(const std::vector<uint64_t>& keys) {
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i + kAhead < keys.size()) {
+        __builtin_prefetch(&slots_[Mix(keys[i + kAhead]) & (slots_.size() - 1)], 1);
+      }
+      Vote(keys[i]);
+    }
   }
 
   uint32_t Count(uint64_t key) const {
-    const auto at = std::lower_bound(keys_.begin(), keys_.end(), key);
-    return at != keys_.end() && *at == key ? counts_[static_cast<size_t>(at - keys_.begin())] : 0;
+    size_t i = Mix(key) & (slots_.size() - 1);
+    while (slots_[i] != 0) {
+      if (KeyOf(slots_[i]) == key) return CountOf(slots_[i]);
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    return 0;
   }
 
-  // The n keys of the most votes (ties: the smaller key), most first: the
+  // The n keys of the most votes (ties: the first voted), most first: the
   // counts are small, so that one pass over them finds the least count that
   // makes the n, and a second keeps the keys that reach it.
   std::vector<Tally> Top(size_t n) const {
     std::vector<size_t> ofCount;  // keys per count
-    for (const uint32_t count : counts_) {
+    for (const uint32_t i : used_) {
+      const uint32_t count = CountOf(slots_[i]);
       if (count >= ofCount.size()) ofCount.resize(count + 1, 0);
       ++ofCount[count];
     }
@@ -61,11 +71,11 @@ class VoteCounter {
     for (; least > 1 && above + ofCount[least] < n; --least) above += ofCount[least];
     size_t ties = n > above ? n - above : 0;
     std::vector<Tally> top;
-    for (size_t i = 0; i < keys_.size(); ++i) {
-      const uint32_t count = counts_[i];
+    for (const uint32_t i : used_) {
+      const uint32_t count = CountOf(slots_[i]);
       if (count > least || (count == least && ties > 0)) {
         if (count == least) --ties;
-        top.push_back(Tally{keys_[i], count});
+        top.push_back(Tally{KeyOf(slots_[i]), count});
       }
     }
     std::stable_sort(top.begin(), top.end(),
@@ -74,59 +84,51 @@ class VoteCounter {
   }
 
   void Clear() {
-    keys_.clear();
-    counts_.clear();
+    for (const uint32_t i : used_) slots_[i] = 0;
+    used_.clear();
   }
 
  private:
-  // Digits of up to 11 bits: a pass's 2,048 counters and as many write
-  // positions stay in the first-level cache.
-  static constexpr int kDigitBits = 11;
+  // A slot holds its key above its count; 0 is an empty slot, a used one
+  // counts 1 or more. 20 bits: a key gets at most one vote from each list a
+  // query reads, and a query reads fewer than 2^20 lists (4,948 probes in
+  // each of its segments, fewer than 200).
+  static constexpr int kCountBits = 20;
+  static_assert(kKeyBits + kCountBits <= 64, "a key and its count share a word");
+  static constexpr size_t kInitialSlots = 1 << 14;
 
-  void Keep(uint64_t key, uint32_t count) {
-    mergedKeys_.push_back(key);
-    mergedCounts_.push_back(count);
+  static uint64_t KeyOf(uint64_t slot) { return slot >> kCountBits; }
+  static uint32_t CountOf(uint64_t slot) {
+    return static_cast<uint32_t>(slot & ((uint64_t{1} << kCountBits) - 1));
+  }
+  static uint64_t Mix(uint64_t key) {
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return key;
   }
 
-  // Least significant digit first over the bits in which the batch's keys
-  // differ from its least: a query's keys span its segments' rows, 27 bits
-  // at 10,000 recordings, three passes.
-  void Sort(std::vector<uint64_t>& keys) {
-    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
-    const uint64_t least = *low;
-    const uint64_t span = *high - least;
-    int bits = 0;
-    while (bits < 64 && (span >> bits) != 0) ++bits;
-    const int passes = (bits + kDigitBits - 1) / kDigitBits;
-    if (passes == 0) return;
-    const int digitBits = (bits + passes - 1) / passes;
-    const uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
-    buffer_.resize(keys.size());
-    std::vector<uint64_t>* from = &keys;
-    std::vector<uint64_t>* to = &buffer_;
-    for (int pass = 0; pass < passes; ++pass) {
-      const int shift = pass * digitBits;
-      offsets_.assign(size_t{1} << digitBits, 0);
-      for (const uint64_t key : *from) ++offsets_[((key - least) >> shift) & digitMask];
-      uint32_t sum = 0;
-      for (uint32_t& offset : offsets_) {
-        const uint32_t here = offset;
-        offset = sum;
-        sum += here;
-      }
-      for (const uint64_t key : *from)
-        (*to)[offsets_[((key - least) >> shift) & digitMask]++] = key;
-      std::swap(from, to);
+  uint64_t& Find(uint64_t key) {
+    size_t i = Mix(key) & (slots_.size() - 1);
+    while (slots_[i] != 0 && KeyOf(slots_[i]) != key) i = (i + 1) & (slots_.size() - 1);
+    return slots_[i];
+  }
+
+  void Grow() {
+    std::vector<uint64_t> old;
+    old.reserve(used_.size());
+    for (const uint32_t i : used_) old.push_back(slots_[i]);
+    slots_.assign(slots_.size() * 2, 0);
+    used_.clear();
+    for (const uint64_t entry : old) {
+      uint64_t& slot = Find(KeyOf(entry));
+      slot = entry;
+      used_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
     }
-    if (from != &keys) keys.swap(buffer_);
   }
 
-  std::vector<uint64_t> keys_;  // distinct, ascending
-  std::vector<uint32_t> counts_;
-  std::vector<uint64_t> mergedKeys_;
-  std::vector<uint32_t> mergedCounts_;
-  std::vector<uint64_t> buffer_;
-  std::vector<uint32_t> offsets_;
+  std::vector<uint64_t> slots_;
+  std::vector<uint32_t> used_;
 };
 
 }  // namespace klyra::server

@@ -1,7 +1,6 @@
-// The vote counter on a table of vote sequences: counts survive batches
-// merged into earlier ones, the top keys come most votes first with ties to
-// the smaller key, a top longer than the keys holds them all, and Clear
-// forgets everything.
+// The vote counter on a table of vote sequences: counts survive the table's
+// growth, the top keys come most votes first with ties to the first voted,
+// a top longer than the keys holds them all, and Clear forgets everything.
 #include "server/match/vote_counter.h"
 
 #include <gtest/gtest.h>
@@ -26,24 +25,24 @@ std::vector<uint64_t> Repeated(std::vector<std::pair<uint64_t, int>> runs) {
   return votes;
 }
 
-// 40,000 keys of one vote each (spread over 47 bits: five digits to sort),
-// three keys of more votes voted among them.
+// 40,000 keys of one vote each (the table grows from 16,384 slots several
+// times), three keys of more votes voted among them.
 std::vector<uint64_t> Crowd() {
   std::vector<uint64_t> votes;
   for (uint64_t k = 0; k < 40000; ++k) {
-    votes.push_back(k * 2654435761u);
+    votes.push_back((k * 2654435761u) & ((uint64_t{1} << VoteCounter::kKeyBits) - 1));
     if (k % 10000 == 5000) votes.insert(votes.end(), 3 + k / 10000, uint64_t{1} << 39 | k);
   }
   return votes;
 }
 
 TEST(VoteCounter, CountsAndRanksATableOfVotes) {
-  const uint64_t kWide = UINT64_MAX;
+  const uint64_t kWide = (uint64_t{1} << VoteCounter::kKeyBits) - 1;
   const std::vector<CounterCase> cases = {
       {"empty", {}, 4, {}},
       {"one key", {7, 7, 7}, 2, {{7, 3}}},
       {"most first", Repeated({{5, 1}, {9, 4}, {2, 2}}), 3, {{9, 4}, {2, 2}, {5, 1}}},
-      {"ties to the smaller key", Repeated({{8, 2}, {3, 1}, {6, 2}, {4, 2}}), 2, {{4, 2}, {6, 2}}},
+      {"ties to the first voted", Repeated({{8, 2}, {3, 1}, {6, 2}, {4, 2}}), 2, {{8, 2}, {6, 2}}},
       {"a tie past the top", Repeated({{1, 3}, {2, 1}, {3, 1}}), 2, {{1, 3}, {2, 1}}},
       {"widest keys and 0", Repeated({{kWide, 2}, {0, 1}}), 5, {{kWide, 2}, {0, 1}}},
       {"grown",
@@ -57,15 +56,7 @@ TEST(VoteCounter, CountsAndRanksATableOfVotes) {
   for (const CounterCase& c : cases) {
     SCOPED_TRACE(c.name);
     counter.Clear();
-    // In three batches, as a search votes in stages: each merges into the
-    // counts so far.
-    const size_t n = c.votes.size();
-    for (size_t part = 0; part < 3; ++part) {
-      std::vector<uint64_t> batch(
-          c.votes.begin() + static_cast<std::ptrdiff_t>(n * part / 3),
-          c.votes.begin() + static_cast<std::ptrdiff_t>(n * (part + 1) / 3));
-      counter.VoteAll(batch);
-    }
+    counter.VoteAll(c.votes);
     std::map<uint64_t, uint32_t> truth;
     for (const uint64_t key : c.votes) ++truth[key];
     for (const auto& [key, count] : truth) ASSERT_EQ(counter.Count(key), count) << key;
