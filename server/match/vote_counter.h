@@ -1,8 +1,10 @@
 // Offset votes of one query: a count per (recording, frame offset) key in an
 // open-addressing table of one word a slot (key and count), that grows as
 // needed and is cleared in time proportional to what was touched. In: keys
-// from Vote; out: the count of a key, and the keys of the most votes. One
-// counter serves one query at a time.
+// from Vote; out: the count of a key, and the keys of the most votes. Keys
+// per count and the keys of two votes or more are kept as they are voted,
+// so that the top is found without reading every slot again. One counter
+// serves one query at a time.
 #pragma once
 
 #include <algorithm>
@@ -30,7 +32,11 @@ class VoteCounter {
       slot = key << kCountBits;
       used_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
     }
-    ++slot;
+    const uint32_t count = CountOf(++slot);
+    if (count >= ofCount_.size()) ofCount_.resize(count + 1, 0);
+    if (count > 1) --ofCount_[count - 1];
+    ++ofCount_[count];
+    if (count == 2) strong_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
   }
 
   // Every key of a batch, in order, loading each slot a few votes ahead:
@@ -55,28 +61,27 @@ class VoteCounter {
     return 0;
   }
 
-  // The n keys of the most votes (ties: the first voted), most first: the
-  // counts are small, so that one pass over them finds the least count that
-  // makes the n, and a second keeps the keys that reach it.
+  // The n keys of the most votes, most first (of those with the least
+  // count among them, the first voted): the keys per count give the least
+  // count that makes the n; the keys above it all have two votes or more,
+  // and the first voted of the least count are near the start of the keys
+  // in voting order, where most keys have one vote.
   std::vector<Tally> Top(size_t n) const {
-    std::vector<size_t> ofCount;  // keys per count
-    for (const uint32_t i : used_) {
-      const uint32_t count = CountOf(slots_[i]);
-      if (count >= ofCount.size()) ofCount.resize(count + 1, 0);
-      ++ofCount[count];
-    }
     // least: the count of the n-th key; above: keys of more votes.
-    uint32_t least = ofCount.empty() ? 0 : static_cast<uint32_t>(ofCount.size() - 1);
+    uint32_t least = ofCount_.size() <= 1 ? 0 : static_cast<uint32_t>(ofCount_.size() - 1);
     size_t above = 0;
-    for (; least > 1 && above + ofCount[least] < n; --least) above += ofCount[least];
-    size_t ties = n > above ? n - above : 0;
+    for (; least > 1 && above + ofCount_[least] < n; --least) above += ofCount_[least];
     std::vector<Tally> top;
-    for (const uint32_t i : used_) {
-      const uint32_t count = CountOf(slots_[i]);
-      if (count > least || (count == least && ties > 0)) {
-        if (count == least) --ties;
-        top.push_back(Tally{KeyOf(slots_[i]), count});
-      }
+    if (least == 0) return top;
+    for (const uint32_t i : strong_) {
+      if (CountOf(slots_[i]) > least) top.push_back(Tally{KeyOf(slots_[i]), CountOf(slots_[i])});
+    }
+    size_t ties = n > above ? std::min(n - above, size_t{ofCount_[least]}) : 0;
+    for (size_t k = 0; ties > 0; ++k) {
+      const uint64_t slot = slots_[used_[k]];
+      if (CountOf(slot) != least) continue;
+      --ties;
+      top.push_back(Tally{KeyOf(slot), least});
     }
     std::stable_sort(top.begin(), top.end(),
                      [](const Tally& a, const Tally& b) { return a.count > b.count; });
@@ -86,6 +91,8 @@ class VoteCounter {
   void Clear() {
     for (const uint32_t i : used_) slots_[i] = 0;
     used_.clear();
+    strong_.clear();
+    ofCount_.assign(1, 0);
   }
 
  private:
@@ -120,15 +127,20 @@ class VoteCounter {
     for (const uint32_t i : used_) old.push_back(slots_[i]);
     slots_.assign(slots_.size() * 2, 0);
     used_.clear();
+    strong_.clear();
     for (const uint64_t entry : old) {
       uint64_t& slot = Find(KeyOf(entry));
       slot = entry;
       used_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
+      if (CountOf(entry) >= 2) strong_.push_back(used_.back());
     }
   }
 
   std::vector<uint64_t> slots_;
-  std::vector<uint32_t> used_;
+  std::vector<uint32_t> used_;    // slots in the order their keys were first voted
+  std::vector<uint32_t> strong_;  // slots of two votes or more
+  // Keys per count (index 0 unused).
+  std::vector<uint32_t> ofCount_ = std::vector<uint32_t>(1, 0);
 };
 
 }  // namespace klyra::server

@@ -1,6 +1,7 @@
 // The vote counter on a table of vote sequences: counts survive the table's
-// growth, the top keys come most votes first with ties to the first voted,
-// a top longer than the keys holds them all, and Clear forgets everything.
+// growth, the top keys come most votes first with ties at the least count
+// to the first voted, a top longer than the keys holds them all, and Clear
+// forgets everything.
 #include "server/match/vote_counter.h"
 
 #include <gtest/gtest.h>
