@@ -1,9 +1,9 @@
 // Offset votes of one query: a count per (recording, frame offset) key in an
 // open-addressing table of one word a slot (key and count), that grows as
 // needed and is cleared in time proportional to what was touched. In: keys
-// from Vote; out: the count of a key, and the keys of the most votes. Keys
-// per count and the keys of two votes or more are kept as they are voted,
-// so that the top is found without reading every slot again. One counter
+// from Vote; out: the count of a key, and the keys of the most votes. The
+// keys of two votes or more are listed as they reach it, so that the top is
+// found without reading every slot again. One counter
 // serves one query at a time.
 #pragma once
 
@@ -32,11 +32,7 @@ class VoteCounter {
       slot = key << kCountBits;
       used_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
     }
-    const uint32_t count = CountOf(++slot);
-    if (count >= ofCount_.size()) ofCount_.resize(count + 1, 0);
-    if (count > 1) --ofCount_[count - 1];
-    ++ofCount_[count];
-    if (count == 2) strong_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
+    if (CountOf(++slot) == 2) strong_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
   }
 
   // Every key of a batch, in order, loading each slot a few votes ahead:
@@ -67,16 +63,22 @@ class VoteCounter {
   // and the first voted of the least count are near the start of the keys
   // in voting order, where most keys have one vote.
   std::vector<Tally> Top(size_t n) const {
+    std::vector<size_t> ofCount(2, 0);  // keys per count
+    ofCount[1] = used_.size() - strong_.size();
+    for (const uint32_t i : strong_) {
+      const uint32_t count = CountOf(slots_[i]);
+      if (count >= ofCount.size()) ofCount.resize(count + 1, 0);
+      ++ofCount[count];
+    }
     // least: the count of the n-th key; above: keys of more votes.
-    uint32_t least = ofCount_.size() <= 1 ? 0 : static_cast<uint32_t>(ofCount_.size() - 1);
+    uint32_t least = static_cast<uint32_t>(ofCount.size() - 1);
     size_t above = 0;
-    for (; least > 1 && above + ofCount_[least] < n; --least) above += ofCount_[least];
+    for (; least > 1 && above + ofCount[least] < n; --least) above += ofCount[least];
     std::vector<Tally> top;
-    if (least == 0) return top;
     for (const uint32_t i : strong_) {
       if (CountOf(slots_[i]) > least) top.push_back(Tally{KeyOf(slots_[i]), CountOf(slots_[i])});
     }
-    size_t ties = n > above ? std::min(n - above, size_t{ofCount_[least]}) : 0;
+    size_t ties = n > above ? std::min(n - above, ofCount[least]) : 0;
     for (size_t k = 0; ties > 0; ++k) {
       const uint64_t slot = slots_[used_[k]];
       if (CountOf(slot) != least) continue;
@@ -92,7 +94,6 @@ class VoteCounter {
     for (const uint32_t i : used_) slots_[i] = 0;
     used_.clear();
     strong_.clear();
-    ofCount_.assign(1, 0);
   }
 
  private:
@@ -139,8 +140,6 @@ class VoteCounter {
   std::vector<uint64_t> slots_;
   std::vector<uint32_t> used_;    // slots in the order their keys were first voted
   std::vector<uint32_t> strong_;  // slots of two votes or more
-  // Keys per count (index 0 unused).
-  std::vector<uint32_t> ofCount_ = std::vector<uint32_t>(1, 0);
 };
 
 }  // namespace klyra::server

@@ -45,6 +45,7 @@ TEST(VoteCounter, CountsAndRanksATableOfVotes) {
       {"most first", Repeated({{5, 1}, {9, 4}, {2, 2}}), 3, {{9, 4}, {2, 2}, {5, 1}}},
       {"ties to the first voted", Repeated({{8, 2}, {3, 1}, {6, 2}, {4, 2}}), 2, {{8, 2}, {6, 2}}},
       {"a tie past the top", Repeated({{1, 3}, {2, 1}, {3, 1}}), 2, {{1, 3}, {2, 1}}},
+      {"no key of one vote", Repeated({{4, 2}, {9, 3}}), 3, {{9, 3}, {4, 2}}},
       {"widest keys and 0", Repeated({{kWide, 2}, {0, 1}}), 5, {{kWide, 2}, {0, 1}}},
       {"grown",
        Crowd(),
