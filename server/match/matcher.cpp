@@ -310,7 +310,12 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
   thread_local std::vector<uint64_t> keys;
   keys.clear();
   const std::vector<Probe>& looked = *search.looked;
+  // The lists lie anywhere in their segments: each one's start is loaded a
+  // few lists ahead, while the lists before it are voted.
+  constexpr size_t kListsAhead = 4;
   for (; search.next < looked.size(); ++search.next) {
+    if (search.next + kListsAhead < looked.size())
+      __builtin_prefetch(looked[search.next + kListsAhead].postings.first);
     const Probe& probe = looked[search.next];
     if (exactOnly && !probe.exact) continue;
     if (search.spent + probe.postings.Size() > budget) break;
