@@ -1,6 +1,7 @@
 // Offset votes of one query: a count per (recording, frame offset) key in an
 // open-addressing table of one word a slot (key and count), that grows as
-// needed and is cleared in time proportional to what was touched. In: keys
+// needed and is cleared in time proportional to what was touched; a query
+// uses as much of it as its votes need. In: keys
 // from Vote; out: the count of a key, and the keys of the most votes. The
 // keys of two votes or more are listed as they reach it, so that the top is
 // found without reading every slot again. One counter
@@ -26,7 +27,7 @@ class VoteCounter {
   VoteCounter() : slots_(kInitialSlots) {}
 
   void Vote(uint64_t key) {
-    if ((used_.size() + 1) * 2 > slots_.size()) Grow();
+    if ((used_.size() + 1) * 2 > active_) Grow();
     uint64_t& slot = Find(key);
     if (slot == 0) {
       slot = key << kCountBits;
@@ -39,20 +40,21 @@ class VoteCounter {
   // votes land all over a table larger than the caches, and a vote that
   // waits for its slot costs more than the rest of the query.
   void VoteAll(const std::vector<uint64_t>& keys) {
+    if (used_.empty()) Activate(keys.size());
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < keys.size(); ++i) {
       if (i + kAhead < keys.size()) {
-        __builtin_prefetch(&slots_[Mix(keys[i + kAhead]) & (slots_.size() - 1)], 1);
+        __builtin_prefetch(&slots_[Mix(keys[i + kAhead]) & (active_ - 1)], 1);
       }
       Vote(keys[i]);
     }
   }
 
   uint32_t Count(uint64_t key) const {
-    size_t i = Mix(key) & (slots_.size() - 1);
+    size_t i = Mix(key) & (active_ - 1);
     while (slots_[i] != 0) {
       if (KeyOf(slots_[i]) == key) return CountOf(slots_[i]);
-      i = (i + 1) & (slots_.size() - 1);
+      i = (i + 1) & (active_ - 1);
     }
     return 0;
   }
@@ -117,16 +119,31 @@ class VoteCounter {
   }
 
   uint64_t& Find(uint64_t key) {
-    size_t i = Mix(key) & (slots_.size() - 1);
-    while (slots_[i] != 0 && KeyOf(slots_[i]) != key) i = (i + 1) & (slots_.size() - 1);
+    size_t i = Mix(key) & (active_ - 1);
+    while (slots_[i] != 0 && KeyOf(slots_[i]) != key) i = (i + 1) & (active_ - 1);
     return slots_[i];
+  }
+
+  // An empty counter uses the first slots of its table, at least twice as
+  // many as a batch of `votes` can fill: the table stays as large as the
+  // largest query made it (a second stage of 1,000,000 votes, 4 million
+  // slots), and votes spread over all of it would miss the caches at every
+  // query after.
+  void Activate(size_t votes) {
+    active_ = kInitialSlots;
+    while (active_ < 2 * votes) active_ *= 2;
+    if (slots_.size() < active_) slots_.resize(active_, 0);
   }
 
   void Grow() {
     std::vector<uint64_t> old;
     old.reserve(used_.size());
-    for (const uint32_t i : used_) old.push_back(slots_[i]);
-    slots_.assign(slots_.size() * 2, 0);
+    for (const uint32_t i : used_) {
+      old.push_back(slots_[i]);
+      slots_[i] = 0;
+    }
+    active_ *= 2;
+    if (slots_.size() < active_) slots_.resize(active_, 0);
     used_.clear();
     strong_.clear();
     for (const uint64_t entry : old) {
@@ -137,9 +154,10 @@ class VoteCounter {
     }
   }
 
-  std::vector<uint64_t> slots_;
-  std::vector<uint32_t> used_;    // slots in the order their keys were first voted
-  std::vector<uint32_t> strong_;  // slots of two votes or more
+  std::vector<uint64_t> slots_;    // zero beyond the used ones
+  size_t active_ = kInitialSlots;  // the slots in use: a power of two
+  std::vector<uint32_t> used_;     // slots in the order their keys were first voted
+  std::vector<uint32_t> strong_;   // slots of two votes or more
 };
 
 }  // namespace klyra::server

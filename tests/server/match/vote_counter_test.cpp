@@ -26,8 +26,9 @@ std::vector<uint64_t> Repeated(std::vector<std::pair<uint64_t, int>> runs) {
   return votes;
 }
 
-// 40,000 keys of one vote each (the table grows from 16,384 slots several
-// times), three keys of more votes voted among them.
+// 40,000 keys of one vote each (voted in batches of 1,000, the table grows
+// from 16,384 slots several times), three keys of more votes voted among
+// them.
 std::vector<uint64_t> Crowd() {
   std::vector<uint64_t> votes;
   for (uint64_t k = 0; k < 40000; ++k) {
@@ -54,11 +55,18 @@ TEST(VoteCounter, CountsAndRanksATableOfVotes) {
         {uint64_t{1} << 39 | 25000, 5},
         {uint64_t{1} << 39 | 15000, 4}}},
   };
-  VoteCounter counter;  // one counter for every case: Clear must forget
-  for (const CounterCase& c : cases) {
+  // One counter for every case, twice over: Clear must forget, and the
+  // small cases after the grown one use the first slots of a large table.
+  VoteCounter counter;
+  for (size_t run = 0; run < 2 * cases.size(); ++run) {
+    const CounterCase& c = cases[run % cases.size()];
     SCOPED_TRACE(c.name);
     counter.Clear();
-    counter.VoteAll(c.votes);
+    for (size_t begin = 0; begin < c.votes.size(); begin += 1000) {
+      const auto from = c.votes.begin() + static_cast<std::ptrdiff_t>(begin);
+      counter.VoteAll({from, from + static_cast<std::ptrdiff_t>(
+                                        std::min<size_t>(1000, c.votes.size() - begin))});
+    }
     std::map<uint64_t, uint32_t> truth;
     for (const uint64_t key : c.votes) ++truth[key];
     for (const auto& [key, count] : truth) ASSERT_EQ(counter.Count(key), count) << key;
