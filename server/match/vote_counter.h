@@ -26,21 +26,11 @@ class VoteCounter {
 
   VoteCounter() : slots_(kInitialSlots) {}
 
-  void Vote(uint64_t key) {
-    if ((used_.size() + 1) * 2 > active_) Grow();
-    uint64_t& slot = Find(key);
-    if (slot == 0) {
-      slot = key << kCountBits;
-      used_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
-    }
-    if (CountOf(++slot) == 2) strong_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
-  }
-
   // Every key of a batch, in order, loading each slot a few votes ahead:
   // votes land all over a table larger than the caches, and a vote that
   // waits for its slot costs more than the rest of the query.
   void VoteAll(const std::vector<uint64_t>& keys) {
-    if (used_.empty()) Activate(keys.size());
+    Reserve(used_.size() + keys.size());
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < keys.size(); ++i) {
       if (i + kAhead < keys.size()) {
@@ -118,31 +108,46 @@ class VoteCounter {
     return key;
   }
 
+  // The table has room for the key (Reserve).
+  void Vote(uint64_t key) {
+    uint64_t& slot = Find(key);
+    if (slot == 0) {
+      slot = key << kCountBits;
+      used_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
+    }
+    if (CountOf(++slot) == 2) strong_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
+  }
+
   uint64_t& Find(uint64_t key) {
     size_t i = Mix(key) & (active_ - 1);
     while (slots_[i] != 0 && KeyOf(slots_[i]) != key) i = (i + 1) & (active_ - 1);
     return slots_[i];
   }
 
-  // An empty counter uses the first slots of its table, at least twice as
-  // many as a batch of `votes` can fill: the table stays as large as the
-  // largest query made it (a second stage of 1,000,000 votes, 4 million
-  // slots), and votes spread over all of it would miss the caches at every
-  // query after.
-  void Activate(size_t votes) {
-    active_ = kInitialSlots;
-    while (active_ < 2 * votes) active_ *= 2;
-    if (slots_.size() < active_) slots_.resize(active_, 0);
+  // A query uses the first slots of the table, at least twice as many as
+  // its keys can fill, sized once for a batch: the table stays as large as
+  // the largest query made it (a second stage of 1,000,000 votes, 2 to 4
+  // million slots), and votes spread over all of it would miss the caches
+  // at every query after.
+  void Reserve(size_t keys) {
+    size_t active = kInitialSlots;
+    while (active < 2 * keys) active *= 2;
+    if (used_.empty()) {
+      active_ = active;
+      if (slots_.size() < active_) slots_.resize(active_, 0);
+    } else if (active > active_) {
+      Rehash(active);
+    }
   }
 
-  void Grow() {
+  void Rehash(size_t active) {
     std::vector<uint64_t> old;
     old.reserve(used_.size());
     for (const uint32_t i : used_) {
       old.push_back(slots_[i]);
       slots_[i] = 0;
     }
-    active_ *= 2;
+    active_ = active;
     if (slots_.size() < active_) slots_.resize(active_, 0);
     used_.clear();
     strong_.clear();
