@@ -402,9 +402,9 @@ PostingRange MappedSegment::InSlot(const KeySlot& slot) const {
   if (begin == end) return PostingRange{};
   // Most slots of a large segment hold one key's run alone (a slot per four
   // to eight postings, and no more keys of two steps, 22 bits, than slots
-  // from 2^25 postings on): a run that starts or ends its slot is known from the
-  // slot's first or last posting, without a binary search whose every step
-  // is a cache miss in a long run.
+  // from 2^25 postings on): a run that starts or ends its slot is known from
+  // the slot's first or last posting, without a binary search whose every
+  // step is a cache miss in a long run.
   const uint32_t* first =
       PostingResidual(*begin, rowBits_) >= slot.residual
           ? begin

@@ -1,11 +1,10 @@
 // Offset votes of one query: a count per (recording, frame offset) key in an
-// open-addressing table of one word a slot (key and count), that grows as
-// needed and is cleared in time proportional to what was touched; a query
-// uses as much of it as its votes need. In: keys
-// from Vote; out: the count of a key, and the keys of the most votes. The
-// keys of two votes or more are listed as they reach it, so that the top is
-// found without reading every slot again. One counter
-// serves one query at a time.
+// open-addressing table of one word a slot (key and count), of which a query
+// uses as many slots as its votes need, cleared in time proportional to what
+// was touched. In: keys from Vote; out: the count of a key, and the keys of
+// the most votes. The keys of two votes or more are listed as they reach
+// it, so that the top is found without reading every slot again. One
+// counter serves one query at a time.
 #pragma once
 
 #include <algorithm>
