@@ -10,6 +10,7 @@
 #include "server/match/index_key.h"
 #include "server/match/phase_interpolation.h"
 #include "server/match/posting_coding.h"
+#include "server/match/scratch_bound.h"
 #include "server/match/vote_counter.h"
 
 namespace klyra::server {
@@ -79,6 +80,7 @@ SegmentSetSettings SetSettings(const MatcherSettings& settings) {
   set.layout.keys.steps = settings.keySteps;
   set.layout.keys.window = settings.anchorWindow;
   set.freshRows = settings.freshRows;
+  set.readOnly = settings.readOnlyIndex;
   set.recipe = "views " + std::to_string(settings.views) + " phases " +
                std::to_string(settings.indexPhases) + " anchors " +
                std::to_string(settings.anchorWindow) + " smoothing " +
@@ -215,20 +217,19 @@ struct Matcher::Search {
     std::sort(lists.begin(), lists.end());
     const auto distinct =
         static_cast<size_t>(std::unique(lists.begin(), lists.end()) - lists.begin());
-    return distinct != 0 && static_cast<double>(lists.size()) >= kSteadyRepeats * distinct;
+    const bool repeat =
+        distinct != 0 && static_cast<double>(lists.size()) >= kSteadyRepeats * distinct;
+    BoundScratch(lists);
+    return repeat;
   }
 };
 
 void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const FrameView& query,
                      const VoteFilter& filter, Search& search) const {
-  thread_local VoteCounter counter;
   thread_local std::vector<uint64_t> probes;
-  thread_local std::vector<Probe> looked;
-  counter.Clear();
+  std::vector<Probe>& looked = *search.looked;
   looked.clear();
   search.segments = &segments;
-  search.looked = &looked;
-  search.counter = &counter;
   search.admitted.assign(segments.size(), {});
   search.filtered = filter.songId.has_value();
   if (search.filtered) {
@@ -303,6 +304,13 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
   sorted.resize(looked.size());
   for (const Probe& probe : looked) sorted[ofLength[probe.postings.Size()]++] = probe;
   looked.swap(sorted);
+  BoundScratch(probeKeys);
+  BoundScratch(probes);
+  BoundScratch(probeFrames);
+  BoundScratch(probeQuarters);
+  BoundScratch(found);
+  BoundScratch(ofLength);
+  BoundScratch(sorted);
 }
 
 std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& query, size_t budget,
@@ -342,6 +350,7 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
   }
   VoteCounter& counter = *search.counter;
   counter.VoteAll(keys);
+  BoundScratch(keys);
   const std::vector<const IndexSegment*>& segments = *search.segments;
 
   const std::vector<VoteCounter::Tally> peaks = counter.Top(kPeaksExamined);
@@ -391,7 +400,16 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
 std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter) const {
   const SegmentSet::Reader reader = segments_.Read();
   const QueryShape shape(query);
+  // The lookups and their votes, kept by the thread for its next query
+  // within kKeptScratchBytes each (the vote table: 2^19 slots, what a first
+  // stage's 200,000 votes reserve); what a larger query grew is freed, and
+  // a query that needs more grows its buffers again as it goes.
+  thread_local VoteCounter counter;
+  thread_local std::vector<Probe> looked;
+  counter.Clear();
   Search search;
+  search.looked = &looked;
+  search.counter = &counter;
   Lookup(reader.Segments(), query, filter, search);
   std::vector<MatchResult> matches =
       Aligned(reader.Segments(), shape, Vote(search, query, settings_.maxVotes, false));
@@ -408,6 +426,8 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   if (best < settings_.retryBelow && settings_.retryVotes > settings_.maxVotes &&
       search.LeftOutItsKeys() && (best >= settings_.retryFrom || search.ItsKeysLeftOutRepeat()))
     matches = Aligned(reader.Segments(), shape, Vote(search, query, settings_.retryVotes, true));
+  counter.ClearKeeping(kKeptScratchBytes / sizeof(uint64_t) / 2);
+  BoundScratch(looked);
   return matches;
 }
 

@@ -87,6 +87,21 @@ class VoteCounter {
     strong_.clear();
   }
 
+  // Slots of the table: what it holds in memory, 8 bytes each.
+  size_t Slots() const { return slots_.size(); }
+
+  // Clears the counter and, when a query grew it past what keys distinct
+  // keys need, gives its memory back (it grows again as a query needs).
+  void ClearKeeping(size_t keys) {
+    size_t slots = kInitialSlots;
+    while (slots / 2 < keys) slots *= 2;
+    if (slots_.size() <= slots) return Clear();
+    std::vector<uint64_t>(kInitialSlots).swap(slots_);
+    active_ = kInitialSlots;
+    std::vector<uint32_t>().swap(used_);
+    std::vector<uint32_t>().swap(strong_);
+  }
+
  private:
   // A slot holds its key above its count; 0 is an empty slot, a used one
   // counts 1 or more. 20 bits: a key gets at most one vote from each list a
@@ -124,10 +139,10 @@ class VoteCounter {
   }
 
   // A query uses the first slots of the table, at least twice as many as
-  // its keys can fill, sized once for a batch: the table stays as large as
-  // the largest query made it (a second stage of 1,000,000 votes, 2 to 4
-  // million slots), and votes spread over all of it would miss the caches
-  // at every query after.
+  // its keys can fill, sized once for a batch: the table may be larger than
+  // a query needs (up to what ClearKeeping keeps, or a second stage of
+  // 1,000,000 votes, 2 to 4 million slots, until then), and votes spread
+  // over all of it would miss the caches.
   void Reserve(size_t keys) {
     size_t active = kInitialSlots;
     while (active < 2 * keys) active *= 2;
