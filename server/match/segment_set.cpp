@@ -537,9 +537,9 @@ std::vector<SegmentSet::Live> SegmentSet::Write(const Producer& produce, int64_t
                                                 size_t builders) {
   // Finishing a segment (keying, sorting and writing its postings) is most
   // of a build. With several builders the bulk is cut into pieces of
-  // settings_.bulkPieceRows, each finished on a thread of its own while produce goes
-  // on, at most builders - 1 at once beside this thread; with one, the
-  // pieces are as large as a segment holds and finished here.
+  // settings_.bulkPieceRows, each finished on a thread of its own while
+  // produce goes on, at most builders - 1 at once beside this thread; with
+  // one, the pieces are as large as a segment holds and finished here.
   builders = std::max<size_t>(builders, 1);
   const uint64_t pieceRows = builders > 1 ? settings_.bulkPieceRows : kMaxSegmentRows;
   const std::launch launch = builders > 1 ? std::launch::async : std::launch::deferred;

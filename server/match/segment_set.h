@@ -52,8 +52,8 @@ struct SegmentSetSettings {
   // written, no background work; a missing or damaged index reads as
   // empty, and recordings added stay in the fresh segment in memory.
   bool readOnly = false;
-  // Threads a bulk load builds segments on, this one included (at least
-  // 1): with more, it installs pieces of a segment's size, finished while
+  // Threads a bulk load builds segments on, its own included (at least 1):
+  // with more, it installs pieces of bulkPieceRows rows, each finished while
   // the load goes on, which merging folds later.
   size_t builders = 1;
   // Rows of such a piece: about 67 hours of audio, some 1 s of a core to

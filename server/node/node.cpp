@@ -146,8 +146,8 @@ void Node::Parts::OpenIndex() {
   settings.freshRows = options.flushRows;
   settings.holds = shards.Text();
   // A joining node builds its index on its worker threads' cores, at most
-  // four at once: each builder holds its share of the rows being built, and
-  // eight nodes of a machine may be loading at the same time.
+  // four: each builder holds the postings of a piece while it finishes it,
+  // and eight nodes of a machine may be loading at the same time.
   settings.bulkBuilders = std::min(4u, WorkerThreads(options.threads));
   const std::string indexDir = IndexDirectory(options.db, options.indexDir, shards);
   try {
