@@ -291,14 +291,14 @@ TEST(SegmentSet, BulkLoadsBuiltSideBySideServeAllOrNothing) {
     settings.bulkPieceRows = 2500;
     {
       server::Matcher matcher(settings, folder);
-      EXPECT_THROW(matcher.AddBulk([](const auto& add) -> int64_t {
+      EXPECT_THROW(matcher.AddBulk([&](const auto& add) -> int64_t {
         for (int64_t id = 1; id <= kRecordings; ++id) add(WalkRecording(id));
         throw server::SegmentError(server::SegmentError::Code::kLimit, "failed half-way");
       }),
                    server::SegmentError);
       EXPECT_EQ(matcher.Arrays(), 0u);
       EXPECT_EQ(segmentFiles(), 0u);
-      matcher.AddBulk([](const auto& add) {
+      matcher.AddBulk([&](const auto& add) {
         for (int64_t id = 1; id <= kRecordings; ++id) add(WalkRecording(id));
         return kRecordings;
       });
