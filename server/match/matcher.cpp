@@ -365,6 +365,7 @@ std::vector<MatchCandidate> Matcher::Vote(Search& search, const FrameView& query
     for (int d = -kSmoothingFrames; d <= kSmoothingFrames; ++d) {
       votes += counter.Count(VoteKey(segment, diagonal + d));
     }
+    if (votes < settings_.minVotes) continue;
     // The recording that holds the query's middle frame at this diagonal.
     const IndexSegment& holder = *segments[segment];
     const int64_t row =
@@ -394,10 +395,6 @@ std::vector<MatchCandidate> Matcher::Chosen(std::vector<MatchCandidate> peaks) c
                             std::tie(b.recordingId, b.array, b.offset);
                    });
   if (peaks.size() > kPeaksExamined) peaks.resize(kPeaksExamined);
-  peaks.erase(
-      std::remove_if(peaks.begin(), peaks.end(),
-                     [&](const MatchCandidate& peak) { return peak.votes < settings_.minVotes; }),
-      peaks.end());
   std::sort(peaks.begin(), peaks.end(), [](const MatchCandidate& a, const MatchCandidate& b) {
     if (a.votes != b.votes) return a.votes > b.votes;
     return std::tie(a.recordingId, a.array, a.offset) < std::tie(b.recordingId, b.array, b.offset);

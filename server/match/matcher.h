@@ -180,12 +180,13 @@ class Matcher {
   // The search in its steps, for a catalogue split over nodes: each node's
   // Candidates, merged by Chosen, Scored by the nodes that hold them, the
   // scores merged by Matches give what one node holding everything gives.
-  // The first stage's vote peaks (secondStage: voted on up to retryVotes
+  // The first stage's vote peaks with minVotes or more, of the 64 of the
+  // most raw votes (secondStage: voted on up to retryVotes
   // from the lists of the query's own keys, when its first budget left most
   // of them out), arrays ranked as between nodes.
   CandidatePeaks Candidates(const FrameView& query, bool secondStage) const;
-  // Of the peaks of one index or of several disjoint ones, those verified,
-  // most votes first.
+  // Of the peaks of one index or of several disjoint ones (each with
+  // minVotes or more), those verified, most votes first.
   std::vector<MatchCandidate> Chosen(std::vector<MatchCandidate> peaks) const;
   // Verifies candidates of this index (arrays ranked as Candidates gives
   // them; candidates of recordings it does not hold are left out): each its

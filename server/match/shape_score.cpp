@@ -73,9 +73,9 @@ struct WeightedSums {
   }
 };
 
-// Sampled frames between two looks at the bound of an abandoned
-// correlation: each look costs about what two frames cost.
-constexpr int64_t kBoundEvery = 16;
+// Sampled frames between two looks at the bound of a correlation that may
+// be cut short: each look costs about what two frames cost.
+constexpr int64_t kBoundEvery = 24;
 
 }  // namespace
 
