@@ -52,8 +52,11 @@ enum KlyraProgressStage {
   KLYRA_STAGE_BEGIN = 1, /* work begins */
   KLYRA_STAGE_FINGERPRINTED = 2,
   KLYRA_STAGE_CONNECTED = 3,
-  KLYRA_STAGE_WAITING = 4, /* asked at every receive time-out and at least
-                              every 100 ms while the answer arrives */
+  KLYRA_STAGE_WAITING = 4, /* asked at every receive time-out, every 100 ms
+                              while the server takes no request bytes, and at
+                              least every 100 ms while bytes flow; identify,
+                              ping and upload ask the client's listener, verify
+                              and album queries the song's */
   KLYRA_STAGE_ANSWERED = 5 /* answer received, before parsing */
 };
 

@@ -31,15 +31,18 @@
  *     message in the error text of the handle they ran on, read with
  *     klyra_*_error_message. The text keeps the last message written; success
  *     does not clear it. Codes, messages and the bytes sent to the service are
- *     those of the tables of SDKKlyra.h. Nothing is thrown across this
- *     interface.
+ *     those of the tables of SDKKlyra.h, except that a connection that failed
+ *     ("connect() failed", "could not resolve host") is followed by the
+ *     address tried: "network exception in Ping:connect() failed
+ *     (192.0.2.7:8090)". Nothing is thrown across this interface.
  *
  * (6) Samples are signed 16-bit, channels interleaved (left, right, ...).
  *     Counts are in frames: samples per channel. One or two channels are
  *     accepted; of two, the left channel is used (as the SDK does for stereo
  *     WAV files), so a stereo buffer and its left channel alone give the same
  *     request. Other channel counts return KLYRA_USAGE_ERROR with the message
- *     "usage error in FUNCTION:channels must be 1 or 2".
+ *     "usage error in FUNCTION:channels must be 1 or 2". A negative frame
+ *     count, or null samples with frames above 0, return KLYRA_USAGE_ERROR too.
  *
  * (7) Progress and cancellation. A klyra_progress_fn is called on the
  *     operation's thread, inside the operation, with the stage (enum
@@ -48,14 +51,23 @@
  *     KLYRA_CANCELLED (or KLYRA_TIMEOUT when it stopped the wait for the
  *     answer, stage 4). The user pointer must stay valid while the callback is
  *     set. A null callback restores the SDK's default (always go on).
+ *     Besides, every operation that talks to the service is bounded by its
+ *     client's wait (klyra_client_set_max_wait, 30 s by default): once that
+ *     long has passed since the operation began, a wait for the server to take
+ *     the request or to answer ends with KLYRA_TIMEOUT. Songs, albums and
+ *     upload jobs follow the wait of the client they came from.
  *
  * (8) Diagnostic lines. The SDK writes a few lines on failures it works around
  *     or turns into a result code ("all redirectors failed, using default
- *     server"); by default on standard output. klyra_set_log_sink sends them to
- *     a callback instead, or drops them (null callback); klyra_reset_log_sink
- *     restores standard output. The callback runs on the thread of the
- *     operation that writes the line, so clients on several threads may call
- *     it at the same time.
+ *     server"). Through this interface they go to standard error by default
+ *     (from the first klyra_client_create on), not into the host's standard
+ *     output, which may carry its own data. klyra_set_log_sink sends them to a
+ *     callback instead, or drops them (null callback); klyra_reset_log_sink
+ *     puts them on standard output, where the tables of SDKKlyra.h write them
+ *     (and where this interface wrote them by default before it had its own
+ *     default). Once the host has called either, its choice stays. The
+ *     callback runs on the thread of the operation that writes the line, so
+ *     clients on several threads may call it at the same time.
  *
  * (9) Threads. The SDK starts no thread and takes no lock. A client and every
  *     handle obtained from it are used by one thread at a time. Distinct
@@ -104,7 +116,8 @@ void KLYRA_C_CALL klyra_free(void* text);
 
 /* The service settings of KlyraSetServiceSettings as plain arguments: a null
  * host or a port or wait of 0 or less keeps the value in force. Returns 0, or
- * KLYRA_USAGE_ERROR (nothing changed) when a host is longer than 127. */
+ * KLYRA_USAGE_ERROR (nothing changed) when a host is longer than 127 or a
+ * port above 65535. */
 int32_t KLYRA_C_CALL klyra_set_service_settings(const char* redirector_host1,
                                                 int32_t redirector_port1,
                                                 const char* redirector_host2,
@@ -115,7 +128,7 @@ int32_t KLYRA_C_CALL klyra_set_service_settings(const char* redirector_host1,
  * sink drops every line. Not thread-safe (convention 9); sink must not call
  * klyra_set_log_sink or klyra_reset_log_sink. */
 void KLYRA_C_CALL klyra_set_log_sink(klyra_log_fn sink, int32_t min_level, void* user);
-/* Back to the default: every line on standard output. */
+/* Every line on standard output, as the tables write them. */
 void KLYRA_C_CALL klyra_reset_log_sink(void);
 
 /* ---- Client ---------------------------------------------------------- */
@@ -130,9 +143,21 @@ void KLYRA_C_CALL klyra_client_register(klyra_client_t* client, const char* clie
 void KLYRA_C_CALL klyra_client_set_user_id_override(klyra_client_t* client, const char* text);
 char* KLYRA_C_CALL klyra_client_version(klyra_client_t* client);
 char* KLYRA_C_CALL klyra_client_error_message(klyra_client_t* client);
-/* Progress of identifications (convention 7). */
+/* Progress of identifications and of the ping (convention 7). */
 void KLYRA_C_CALL klyra_client_set_progress(klyra_client_t* client, klyra_progress_fn progress,
                                             void* user);
+
+/* The wait a client starts with: 30 s, as the klyra tool's --max-wait. */
+#define KLYRA_DEFAULT_MAX_WAIT_MS 30000
+
+/* Bounds each operation of the client and of the songs, albums and upload
+ * jobs got from it (handles already made included) to max_wait_ms
+ * milliseconds of waiting on the service (convention 7); 0 waits without
+ * bound. Returns 0, or KLYRA_USAGE_ERROR (nothing changed) when max_wait_ms is
+ * negative. The bound ends a wait for a server that has taken the connection;
+ * the connection itself is waited for as long as the platform's connect
+ * waits. */
+int32_t KLYRA_C_CALL klyra_client_set_max_wait(klyra_client_t* client, int32_t max_wait_ms);
 
 /* An excerpt of at most ten seconds of the file's left channel (from 65 s on
  * for songs of 86 s or more); action as in IdentifyAudioFile (1: identify).
@@ -226,7 +251,8 @@ void KLYRA_C_CALL klyra_upload_set_release_date(klyra_upload_t* upload, const ch
 void KLYRA_C_CALL klyra_upload_set_track_number(klyra_upload_t* upload, int32_t number);
 void KLYRA_C_CALL klyra_upload_set_media_index(klyra_upload_t* upload, int32_t number);
 /* Starts a new fingerprint at rate Hz; then feed the samples in blocks of any
- * size (convention 6; KLYRA_USAGE_ERROR for other channel counts, else 0). */
+ * size (convention 6; KLYRA_USAGE_ERROR for other channel counts, a negative
+ * count or null samples, else 0). */
 void KLYRA_C_CALL klyra_upload_start(klyra_upload_t* upload, int32_t rate);
 int32_t KLYRA_C_CALL klyra_upload_feed(klyra_upload_t* upload, const int16_t* samples,
                                        int32_t frames, int32_t channels);

@@ -45,6 +45,7 @@ _FUNCTIONS = {
     "klyra_client_version": (_owned, [_handle]),
     "klyra_client_error_message": (_owned, [_handle]),
     "klyra_client_set_progress": (None, [_handle, PROGRESS_FUNCTION, ctypes.c_void_p]),
+    "klyra_client_set_max_wait": (_int, [_handle, _int]),
     "klyra_client_identify_file": (_int, [_handle, _text, _int]),
     "klyra_client_identify_samples": (_int, [_handle, _samples, _int, _int, _int, _int, _int, _int]),
     "klyra_client_result_count": (_int, [_handle]),

@@ -12,7 +12,6 @@ import ctypes
 import math
 import os
 import threading
-import time
 from enum import IntEnum
 from typing import Any, Callable, List, Optional, Sequence, Tuple, Union
 
@@ -45,8 +44,8 @@ def _host_port(address: Address) -> Tuple[str, int]:
     return (host, int(port)) if separator else (address, DEFAULT_PORT)
 
 
-# Seconds identify and albums wait for an answer, as klyra's --max-wait
-# (None or 0: without bound).
+# Seconds each call waits on the service, as klyra's --max-wait and the C
+# interface's default (None or 0: without bound).
 DEFAULT_TIMEOUT = 30.0
 
 # The largest number the SDK's 32-bit arguments hold; ctypes would cut a
@@ -62,22 +61,14 @@ class _ProgressCall:
     the operation has returned.
     """
 
-    def __init__(self, progress: Optional[Progress], timeout: Optional[float] = None) -> None:
+    def __init__(self, progress: Optional[Progress]) -> None:
         self.progress = progress
         self.raised: Optional[BaseException] = None
-        # The wait for the answer ends at the deadline: the SDK asks at every
-        # receive time-out (100 ms), so a silent server cannot hold the call.
-        self.deadline = time.monotonic() + timeout if timeout else None
         self.stopped_at: Optional[Stage] = None
-        needed = progress is not None or self.deadline is not None
-        self.function = _library.PROGRESS_FUNCTION(self._call) if needed else None
+        self.function = _library.PROGRESS_FUNCTION(self._call) if progress is not None else None
 
     def _call(self, _user: Optional[int], stage: int) -> int:
-        if (self.deadline is not None and stage == Stage.WAITING
-                and time.monotonic() >= self.deadline):
-            return 0
-        if self.progress is None:
-            return 1
+        assert self.progress is not None
         try:
             if self.progress(Stage(stage)) is not False:  # type: ignore[misc]
                 return 1
@@ -111,10 +102,12 @@ class Client:
     answers, and given alone the only one asked: no redirector is contacted.
     Both replace the SDK's process-wide service settings; None keeps what is
     in force. ``progress`` is the default progress callable of identify and
-    albums. ``timeout`` bounds their wait for an answer, in seconds (30, as
-    klyra's ``--max-wait``; None or 0: no bound); beyond it they raise
-    :class:`klyra.AnswerTimeoutError`. Raises OSError when the SDK's library
-    cannot be found.
+    albums. ``timeout`` bounds the wait of every call on the service
+    (identify, ping, verify, albums, tracks, upload), in seconds from the
+    call's start (30, as klyra's ``--max-wait``; None or 0: no bound): a server
+    that takes the request and then neither answers nor reads it makes the
+    call raise :class:`klyra.AnswerTimeoutError` (code 10) once that long has
+    passed. Raises OSError when the SDK's library cannot be found.
     """
 
     def __init__(
@@ -134,11 +127,14 @@ class Client:
         self._progress = progress
         if timeout is not None and not (math.isfinite(timeout) and timeout >= 0):
             raise ValueError(f"timeout {timeout} is not a number of seconds from 0 on")
-        self._timeout = timeout
         _apply_settings(self._sdk, redirector, server, redirector_wait_ms)
         self._handle = self._sdk.klyra_client_create()
         if not self._handle:
             raise MemoryError("the SDK could not make a client")
+        # Milliseconds for the C interface: a positive timeout stays positive
+        # and at most what its 32 bits hold (about 24 days).
+        wait_ms = min(max(1, round(timeout * 1000)), _INT32_MAX) if timeout else 0
+        self._sdk.klyra_client_set_max_wait(self._handle, wait_ms)
         self._sdk.klyra_client_register(self._handle, _library.encode(client_id))
         self._sdk.klyra_client_set_user_id_override(self._handle, _library.encode(user_id_override))
 
@@ -182,7 +178,7 @@ class Client:
         the service where samples lie in their song. Raises
         FileNotFoundError (or another OSError) for a file that cannot be
         opened, a :class:`klyra.KlyraError` subclass when the SDK fails."""
-        call = _ProgressCall(progress or self._progress, self._timeout)
+        call = _ProgressCall(progress or self._progress)
         with self._lock:
             handle = self._live()
             self._sdk.klyra_client_set_progress(handle, call.as_argument(), None)
@@ -245,7 +241,7 @@ class Client:
     def albums(self, match: Match, *, progress: Optional[Progress] = None) -> List[Album]:
         """The albums that contain the match's song."""
         song = _song_handle(match)
-        call = _ProgressCall(progress or self._progress, self._timeout)
+        call = _ProgressCall(progress or self._progress)
         with self._lock:
             self._sdk.klyra_song_set_progress(song, call.as_argument(), None)
             try:
@@ -358,4 +354,4 @@ def _apply_settings(
         _library.encode(first[0]), first[1], _library.encode(second[0]), second[1],
         _library.encode(server_host), server_port, redirector_wait_ms)
     if code != 0:
-        raise error_for(code, "a host name is longer than 127 characters")
+        raise error_for(code, "a host name is longer than 127 characters or a port above 65535")

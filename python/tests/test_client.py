@@ -144,7 +144,8 @@ def test_ping_and_a_service_that_is_not_there(client, service):
         with pytest.raises(klyra.NetworkError) as failed:
             lost.ping()
     assert failed.value.code == 8
-    assert failed.value.message.startswith("network exception in Ping:")
+    # The SDK's text, then the address it tried.
+    assert failed.value.message == f"network exception in Ping:connect() failed ({nowhere})"
 
 
 def test_verify_a_match(client, service):
@@ -234,20 +235,47 @@ def test_version(client):
     assert client.version.count(".") == 2
 
 
-def test_identify_against_a_silent_server_ends_at_the_timeout():
-    # Accepts the connection and never answers.
+# The lowest rate the fingerprint takes; four hours of it make a request of
+# about 6.5 MB, more than the socket buffers of both ends hold.
+LOW_RATE = 4001
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda client: client.identify(melody(3, 5), RATE),
+        lambda client: client.ping(),
+        lambda client: client.upload(melody(3, 5), RATE, title="T"),
+        lambda client: client.upload(np.zeros(4 * 3600 * LOW_RATE, np.int16), LOW_RATE),
+    ],
+    ids=["identify", "ping", "upload", "upload-of-hours"],
+)
+def test_calls_against_a_silent_server_end_at_the_timeout(call):
+    # The connection is taken (by the listening socket's queue) and the
+    # request is never read nor answered.
     with socket.socket() as silent:
         silent.bind(("127.0.0.1", 0))
         silent.listen(4)
         address = f"127.0.0.1:{silent.getsockname()[1]}"
         with klyra.Client(CLIENT_ID, redirector=f"127.0.0.1:{unused_port()}", server=address,
-                          timeout=1.0) as client:
+                          timeout=0.5) as client:
             started = time.monotonic()
-            with pytest.raises(klyra.AnswerTimeoutError):
-                client.identify(melody(3, 5), RATE)
-            assert time.monotonic() - started < 5
+            with pytest.raises(klyra.AnswerTimeoutError) as timed_out:
+                call(client)
+            # Half a second of waiting; the rest is the fingerprint of hours
+            # on a slow machine (without the bound the call never returns).
+            assert time.monotonic() - started < 10
+    assert (timed_out.value.code, timed_out.value.message) == (10, "timeout")
+
+
+def test_timeout_values():
     with pytest.raises(ValueError, match="timeout"):
         klyra.Client(CLIENT_ID, timeout=float("nan"))
+    with pytest.raises(ValueError, match="timeout"):
+        klyra.Client(CLIENT_ID, timeout=-1)
+    # Without bound, and beyond what the C interface's 32 bits hold.
+    for timeout in (None, 0, 1e12):
+        klyra.Client(CLIENT_ID, timeout=timeout).close()
 
 
 @pytest.mark.parametrize(

@@ -1,8 +1,10 @@
 // The album functions of klyra.h: each forwards to one slot of the Album
-// table; its tracks come out as song handles over their CPPTrack tables.
+// table; its tracks come out as song handles over their CPPTrack tables. The
+// track query waits under the album's bound (the client's it came from).
 #include "base/owned_copy.h"
 #include "capi/c_export.h"
 #include "capi/handles.h"
+#include "client/records.h"
 
 using klyra::OwnedCopy;
 using klyra::capi::NewHandle;
@@ -54,7 +56,10 @@ KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_album_error_message(klyra_album_t* album
 }
 
 KLYRA_C_EXPORT int32_t KLYRA_C_CALL klyra_album_query_tracks(klyra_album_t* album) {
-  return album->table->QueryTracks();
+  klyra::SetAlbumListener(album->table, album->listener.Begin(album->wait->maxWaitMs));
+  const int32_t code = album->table->QueryTracks();
+  klyra::SetAlbumListener(album->table, nullptr);
+  return code;
 }
 
 KLYRA_C_EXPORT int32_t KLYRA_C_CALL klyra_album_track_count(klyra_album_t* album) {
@@ -65,5 +70,5 @@ KLYRA_C_EXPORT klyra_song_t* KLYRA_C_CALL klyra_album_track(klyra_album_t* album
   CPPTrack* track = album->table->GetTrack(index);
   if (track == nullptr) return nullptr;
   track->AddRef();
-  return NewHandle<klyra_song_t>(track);
+  return NewHandle<klyra_song_t>(track, album->wait);
 }

@@ -79,8 +79,10 @@ KLYRA_C_EXPORT int32_t KLYRA_C_CALL klyra_song_verify(klyra_song_t* song, const 
   const MonoSamples mono(samples, frames, channels);
   int32_t matchedFlag = 0;
   int32_t matchedAt = 0;
+  song->table->SetListener(song->progress.Begin(song->wait->maxWaitMs));
   const int32_t code = song->table->Verify(mono.Data(), frames, rate, offset_ms, duration_ms,
                                            &matchedFlag, &matchedAt);
+  song->table->SetListener(nullptr);
   if (code == KLYRA_OK) {
     if (matched != nullptr) *matched = matchedFlag;
     if (position != nullptr) *position = matchedAt;
@@ -89,9 +91,9 @@ KLYRA_C_EXPORT int32_t KLYRA_C_CALL klyra_song_verify(klyra_song_t* song, const 
 }
 
 KLYRA_C_EXPORT int32_t KLYRA_C_CALL klyra_song_query_albums(klyra_song_t* song) {
-  // Several handles may share one song: each installs its own callback only
-  // for the duration of its query.
-  song->table->SetListener(song->progress.ForTable());
+  // Several handles may share one song: each installs its own listener only
+  // for the duration of its operation.
+  song->table->SetListener(song->progress.Begin(song->wait->maxWaitMs));
   const int32_t code = song->table->QueryAlbums();
   song->table->SetListener(nullptr);
   return code;
@@ -105,5 +107,5 @@ KLYRA_C_EXPORT klyra_album_t* KLYRA_C_CALL klyra_song_album(klyra_song_t* song, 
   Album* album = song->table->GetAlbum(index);
   if (album == nullptr) return nullptr;
   album->AddRef();
-  return NewHandle<klyra_album_t>(album);
+  return NewHandle<klyra_album_t>(album, song->wait);
 }

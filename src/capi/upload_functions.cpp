@@ -56,13 +56,25 @@ KLYRA_C_EXPORT int32_t KLYRA_C_CALL klyra_upload_feed(klyra_upload_t* upload,
   if (!MonoSamples::Accepts(channels)) {
     return upload->error.RefuseChannels(__func__, upload->table->GetErrorMessage());
   }
+  // The table ignores both without a word.
+  if (frames < 0) {
+    return upload->error.Refuse(__func__, "frames is negative", upload->table->GetErrorMessage());
+  }
+  if (samples == nullptr && frames > 0) {
+    return upload->error.Refuse(__func__, "samples is null", upload->table->GetErrorMessage());
+  }
   const MonoSamples mono(samples, frames, channels);
   upload->table->FeedSamples(mono.Data(), frames);
   return KLYRA_OK;
 }
 
 KLYRA_C_EXPORT int32_t KLYRA_C_CALL klyra_upload_send(klyra_upload_t* upload) {
-  return upload->table->Upload();
+  klyra::SetUploadListener(upload->table, upload->listener.Begin(upload->wait->maxWaitMs));
+  const int32_t code = upload->table->Upload();
+  klyra::SetUploadListener(upload->table, nullptr);
+  const klyra::ServerAddress& server = klyra::UploadServer(upload->table);
+  return upload->error.NoteAddress(code, upload->table->GetErrorMessage(), server.Host(),
+                                   server.Port());
 }
 
 KLYRA_C_EXPORT char* KLYRA_C_CALL klyra_upload_error_message(klyra_upload_t* upload) {

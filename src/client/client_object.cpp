@@ -21,7 +21,10 @@ ClientObject::ClientObject() : listener_(DefaultListener()), server_(CurrentSett
 
 ClientObject::~ClientObject() {
   ReleaseResults();
-  if (upload_ != nullptr) upload_->Release();
+  if (upload_ == nullptr) return;
+  // The job may outlive the client; the client's listener need not.
+  static_cast<UploadJobObject*>(upload_)->SetListener(nullptr);
+  upload_->Release();
 }
 
 void ClientObject::ReleaseResults() { ReleaseAll(results_); }
@@ -75,21 +78,26 @@ const char* ClientObject::GetErrorMessage() { return error_.Text(); }
 
 void ClientObject::SetListener(ProgressListener* listener) {
   listener_ = listener != nullptr ? listener : DefaultListener();
+  if (upload_ != nullptr) static_cast<UploadJobObject*>(upload_)->SetListener(listener_);
 }
 
-int32_t ClientObject::Ping() { return RunPing(server_, error_); }
+int32_t ClientObject::Ping() { return RunPing(server_, listener_, error_); }
 
 UploadJob* ClientObject::CreateUpload() {
   return RunGuardedValue<UploadJob*>(error_, "CreateUpload", nullptr, [&]() -> UploadJob* {
     if (upload_ == nullptr) {
       SelectServer(server_);
-      upload_ = new UploadJobObject(server_);
+      upload_ = new UploadJobObject(server_, listener_);
     }
     return upload_;
   });
 }
 
 void ClientObject::AddRef() { ++references_; }
+
+const ServerAddress& ClientServer(IdentificationClient* client) {
+  return static_cast<ClientObject*>(client)->Server();
+}
 
 void ClientObject::Release() {
   if (--references_ == 0) delete this;

@@ -1,6 +1,8 @@
 // The entry object behind DllFactory2: the thirteen slots of the public
 // IdentificationClient table, its result list, server fields, listener and
 // upload job. Records and the job are reached through their public tables.
+// The listener (not owned) serves identifications, the ping's wait and the
+// upload job's wait; the job forgets it when the client goes.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,10 @@ class ClientObject final : public IdentificationClient {
   void AddRef() override;
   void Release() override;
 
+  // The server the last operation asked (or would ask next), for the C
+  // layer's error texts.
+  const ServerAddress& Server() const { return server_; }
+
  private:
   ~ClientObject();
   void ReleaseResults();
@@ -42,5 +48,9 @@ class ClientObject final : public IdentificationClient {
   ServerAddress server_;
   UploadJob* upload_ = nullptr;
 };
+
+// The server of client, which must be one of this library's clients (every
+// IdentificationClient DllFactory2 hands out is one): see Server.
+const ServerAddress& ClientServer(IdentificationClient* client);
 
 }  // namespace klyra

@@ -1,5 +1,6 @@
 #include "client/ping.h"
 
+#include "base/progress.h"
 #include "client/operation_guard.h"
 #include "client/service_call.h"
 #include "net/server_selection.h"
@@ -7,13 +8,14 @@
 
 namespace klyra {
 
-int32_t RunPing(ServerAddress& server, ErrorText& error) {
+int32_t RunPing(ServerAddress& server, ProgressListener* listener, ErrorText& error) {
   return RunGuarded(error, "Ping", [&]() -> int32_t {
     // The document needs a client id: refused before anything is sent.
     const char* clientId = RequireClientId();
     SelectServer(server);
     ServiceCall call(server);
-    call.Post(BuildPingRequest(clientId), nullptr, error);
+    WaitCallback wait(listener);
+    call.Post(BuildPingRequest(clientId), &wait, error);
     AnswerDocument document;
     const std::optional<AnswerEnvelope> envelope =
         ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error);

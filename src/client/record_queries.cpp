@@ -36,8 +36,8 @@ int32_t RunQueryAlbums(const char* songId, const ServerAddress& server, Progress
   });
 }
 
-int32_t RunQueryTracks(const char* albumId, const ServerAddress& server, ErrorText& error,
-                       std::vector<CPPTrack*>& tracks) {
+int32_t RunQueryTracks(const char* albumId, const ServerAddress& server, ProgressListener* listener,
+                       ErrorText& error, std::vector<CPPTrack*>& tracks) {
   return RunGuarded(error, "QueryTracks", [&]() -> int32_t {
     // The document needs a client id: refused before connecting.
     const char* clientId = RequireClientId();
@@ -48,7 +48,8 @@ int32_t RunQueryTracks(const char* albumId, const ServerAddress& server, ErrorTe
     }
     char identity[kUserIdentitySize];
     BuildUserIdentity(identity);
-    call.Post(BuildSongsOfAlbumRequest(identity, clientId, albumId), nullptr, error);
+    WaitCallback wait(listener);
+    call.Post(BuildSongsOfAlbumRequest(identity, clientId, albumId), &wait, error);
     AnswerDocument document;
     const std::optional<AnswerEnvelope> envelope =
         ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error);

@@ -106,7 +106,7 @@ int32_t SongRecordBase<Interface>::Verify(const int16_t* samples, int32_t count,
                                           int32_t offsetMs, int32_t durationMs, int32_t* matched,
                                           int32_t* position) {
   const VerifyAudio audio{samples, count, sampleRate, offsetMs, durationMs};
-  return RunVerify(songId_.Get(), server_, audio, error_, matched, position);
+  return RunVerify(songId_.Get(), server_, audio, listener_, error_, matched, position);
 }
 
 template class SongRecordBase<Song>;
@@ -136,9 +136,18 @@ AlbumRecord::AlbumRecord(const AnswerElement& element, const ServerAddress& serv
       mediaIndex_(element.FieldNumber(wire::kMediaIndex)),
       trackNumber_(element.FieldNumber(wire::kAlbumTrackNumber)),
       albumType_(element.FieldText(wire::kAlbumType)),
-      server_(server) {}
+      server_(server),
+      listener_(DefaultListener()) {}
 
 AlbumRecord::~AlbumRecord() { ReleaseAll(tracks_); }
+
+void AlbumRecord::SetListener(ProgressListener* listener) {
+  listener_ = listener != nullptr ? listener : DefaultListener();
+}
+
+void SetAlbumListener(Album* album, ProgressListener* listener) {
+  static_cast<AlbumRecord*>(album)->SetListener(listener);
+}
 
 void AlbumRecord::Release() {
   if (--references_ == 0) delete this;
@@ -167,7 +176,7 @@ char* AlbumRecord::ToText() {
 }
 
 int32_t AlbumRecord::QueryTracks() {
-  return RunQueryTracks(albumId_.Get(), server_, error_, tracks_);
+  return RunQueryTracks(albumId_.Get(), server_, listener_, error_, tracks_);
 }
 
 }  // namespace klyra

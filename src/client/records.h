@@ -133,6 +133,11 @@ class AlbumRecord final : public Album {
   void AddRef() override { ++references_; }
   void Release() override;
 
+  // The listener QueryTracks asks while it waits on the server (no slot of
+  // the table: the C layer sets it for one query); null restores the SDK's
+  // default. Must stay valid while set.
+  void SetListener(ProgressListener* listener);
+
  private:
   ~AlbumRecord();
 
@@ -142,8 +147,13 @@ class AlbumRecord final : public Album {
   OwnedText albumType_;
   std::vector<CPPTrack*> tracks_;
   ServerAddress server_;
+  ProgressListener* listener_;
   ErrorText error_;
   int32_t references_ = 1;
 };
+
+// The same for album, which must be one of this library's albums (every Album
+// a song of this library hands out is one).
+void SetAlbumListener(Album* album, ProgressListener* listener);
 
 }  // namespace klyra

@@ -24,9 +24,10 @@ class ServiceCall {
   // Raises NetworkException when the server cannot be reached.
   explicit ServiceCall(const ServerAddress& server);
 
-  // Sends document over a new connection whose receive time-outs ask wait (or,
-  // with none, are waited through) and reads the answer body; returns the
-  // exchange's result (0, 1 or 6), which most operations do not consult.
+  // Sends document over a new connection whose send and receive time-outs
+  // ask wait (or, with none, are waited through) and reads the answer body;
+  // returns the exchange's result (0, 1 or 6), which most operations do not
+  // consult.
   int32_t Post(const std::string& document, WaitCallback* wait, ErrorText& error);
   const std::string& Body() const { return body_; }
 

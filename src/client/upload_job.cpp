@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "base/progress.h"
 #include "client/audio_fingerprint.h"
 #include "client/operation_guard.h"
 #include "client/service_call.h"
@@ -26,7 +27,12 @@ const char* AnsweredSongId(const AnswerEnvelope& envelope) {
 
 }  // namespace
 
-UploadJobObject::UploadJobObject(const ServerAddress& server) : server_(server) {}
+UploadJobObject::UploadJobObject(const ServerAddress& server, ProgressListener* listener)
+    : server_(server), listener_(listener != nullptr ? listener : DefaultListener()) {}
+
+void UploadJobObject::SetListener(ProgressListener* listener) {
+  listener_ = listener != nullptr ? listener : DefaultListener();
+}
 
 void UploadJobObject::Release() {
   if (--references_ == 0) Destroy();
@@ -73,9 +79,10 @@ int32_t UploadJobObject::Upload() {
     const UploadTags tags{title_.Get(),       artist_.Get(), genre_.Get(), album_.Get(),
                           releaseDate_.Get(), trackNumber_,  mediaIndex_};
     const int32_t durationMs = lengthMs > INT32_MAX ? INT32_MAX : static_cast<int32_t>(lengthMs);
+    WaitCallback wait(listener_);
     call.Post(
         BuildUploadRequest(identity, clientId, durationMs, tags, FingerprintBytes{bytes, size}),
-        nullptr, error_);
+        &wait, error_);
     AnswerDocument document;
     const std::optional<AnswerEnvelope> envelope =
         ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error_);
@@ -94,6 +101,14 @@ const char* UploadedSongId(UploadJob* job) { return static_cast<UploadJobObject*
 
 const char* UploadServiceText(UploadJob* job) {
   return static_cast<UploadJobObject*>(job)->ServiceText();
+}
+
+void SetUploadListener(UploadJob* job, ProgressListener* listener) {
+  static_cast<UploadJobObject*>(job)->SetListener(listener);
+}
+
+const ServerAddress& UploadServer(UploadJob* job) {
+  return static_cast<UploadJobObject*>(job)->Server();
 }
 
 }  // namespace klyra

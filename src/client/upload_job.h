@@ -1,8 +1,10 @@
 // The client's upload job: tags, a fingerprint fed in blocks, and the request
 // of METHOD Upload to the server chosen when the job was created. In: 16-bit
-// mono samples and tag texts (copied); out: the public UploadJob table and,
-// for the C layer, the song id the server gave the last successful upload.
-// One thread at a time per job, as for every table.
+// mono samples and tag texts (copied), the listener asked at stage 4 while the
+// request goes out and the answer is awaited (not owned: its client's, or the
+// C layer's for one send); out: the public UploadJob table and, for the C
+// layer, the song id the server gave the last successful upload. One thread at
+// a time per job, as for every table.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,7 @@ namespace klyra {
 
 class UploadJobObject final : public UploadJob {
  public:
-  explicit UploadJobObject(const ServerAddress& server);
+  UploadJobObject(const ServerAddress& server, ProgressListener* listener);
 
   void Destroy() override { delete this; }
   void StartFingerprint(int32_t sampleRate) override;
@@ -43,6 +45,12 @@ class UploadJobObject final : public UploadJob {
   // note on a success), or null when it had none or no answer was read.
   // Valid until the next Upload or the job's destruction.
   const char* ServiceText() const { return serviceText_.Get(); }
+  // The listener Upload asks while it waits on the server (no slot of the
+  // table: the client's SetListener and the C layer set it); null restores
+  // the SDK's default, which always goes on. Must stay valid while set.
+  void SetListener(ProgressListener* listener);
+  // The server the job sends to, for the C layer's error texts.
+  const ServerAddress& Server() const { return server_; }
 
  private:
   ~UploadJobObject() = default;
@@ -55,6 +63,7 @@ class UploadJobObject final : public UploadJob {
   int32_t trackNumber_ = -1;
   int32_t mediaIndex_ = -1;
   ServerAddress server_;
+  ProgressListener* listener_;
   // Counts every sample fed since creation, across restarts; 64 bits so that
   // hours of audio cannot overflow it.
   int64_t samplesFed_ = 0;
@@ -66,7 +75,9 @@ class UploadJobObject final : public UploadJob {
 // The song id of job, which must be one of this library's upload jobs (every
 // UploadJob a client of this library hands out is one): see SongId.
 const char* UploadedSongId(UploadJob* job);
-// The same for ServiceText.
+// The same for ServiceText, SetListener and Server.
 const char* UploadServiceText(UploadJob* job);
+void SetUploadListener(UploadJob* job, ProgressListener* listener);
+const ServerAddress& UploadServer(UploadJob* job);
 
 }  // namespace klyra

@@ -1,6 +1,7 @@
 #include "client/verify.h"
 
 #include "base/exceptions.h"
+#include "base/progress.h"
 #include "client/audio_fingerprint.h"
 #include "client/operation_guard.h"
 #include "client/service_call.h"
@@ -12,7 +13,8 @@
 namespace klyra {
 
 int32_t RunVerify(const char* songId, ServerAddress& server, const VerifyAudio& audio,
-                  ErrorText& error, int32_t* matched, int32_t* position) {
+                  ProgressListener* listener, ErrorText& error, int32_t* matched,
+                  int32_t* position) {
   // The operation word is spelled this way in every message of Verify.
   return RunGuarded(error, "Verfy", [&]() -> int32_t {
     RequireUsableAudio(audio.samples, audio.count, audio.sampleRate);
@@ -23,9 +25,10 @@ int32_t RunVerify(const char* songId, ServerAddress& server, const VerifyAudio& 
     const char* clientId = RequireClientId();
     char identity[kUserIdentitySize];
     BuildUserIdentity(identity);
+    WaitCallback wait(listener);
     call.Post(BuildVerifyRequest(identity, clientId, audio.durationMs, audio.offsetMs, songId,
                                  fingerprint.Bytes()),
-              nullptr, error);
+              &wait, error);
     AnswerDocument document;
     const std::optional<AnswerEnvelope> envelope =
         ReadAnswer(document, call.Body(), SyntaxErrorWord::kParser, error);

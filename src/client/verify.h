@@ -1,11 +1,13 @@
 // Verify: asks the server whether, and where, a recording matches a song. In:
-// the song's id, its server address (rewritten by server selection) and error
-// text, the recording; out: a result code and, on 0, the match flag and
-// position.
+// the song's id, its server address (rewritten by server selection), listener
+// (asked at stage 4 while the request goes out and the answer is awaited; not
+// owned) and error text, the recording; out: a result code and, on 0, the
+// match flag and position.
 #pragma once
 
 #include <cstdint>
 
+#include "SDKKlyra.h"
 #include "base/error_text.h"
 #include "base/server_address.h"
 
@@ -20,6 +22,7 @@ struct VerifyAudio {
 };
 
 int32_t RunVerify(const char* songId, ServerAddress& server, const VerifyAudio& audio,
-                  ErrorText& error, int32_t* matched, int32_t* position);
+                  ProgressListener* listener, ErrorText& error, int32_t* matched,
+                  int32_t* position);
 
 }  // namespace klyra

@@ -29,11 +29,11 @@ char SocketConnection::ReadByte() {
         receivePosition_ = 1;
         if (waitCallback_ != nullptr) {
           const int64_t now = platform::MonotonicMilliseconds();
-          if (now - lastAskMs_ >= kFlowingAskMs) AskToKeepWaiting(now);
+          if (now - lastAskMs_ >= kFlowingAskMs) AskToKeepWaiting(now, "read()");
         }
         return receiveBuffer_[0];
       case platform::ReceiveStatus::kTimedOut:
-        AskToKeepWaiting(platform::MonotonicMilliseconds());
+        AskToKeepWaiting(platform::MonotonicMilliseconds(), "read()");
         break;
       case platform::ReceiveStatus::kClosed:
       case platform::ReceiveStatus::kFailed:
@@ -42,11 +42,9 @@ char SocketConnection::ReadByte() {
   }
 }
 
-void SocketConnection::AskToKeepWaiting(int64_t now) {
+void SocketConnection::AskToKeepWaiting(int64_t now, const char* call) {
   lastAskMs_ = now;
-  if (waitCallback_ != nullptr && !waitCallback_->KeepWaiting()) {
-    throw KRTimeoutException("read()");
-  }
+  if (waitCallback_ != nullptr && !waitCallback_->KeepWaiting()) throw KRTimeoutException(call);
 }
 
 void SocketConnection::WriteByte(char byte) {
@@ -61,9 +59,22 @@ void SocketConnection::Flush() {
 void SocketConnection::SendAll(int32_t count) {
   // The queue counts as sent only once every byte is accepted.
   for (int32_t sent = 0; sent < count;) {
-    const int32_t accepted = platform::Send(socket_, sendBuffer_ + sent, count - sent);
-    if (accepted < 1) throw KRSerializationException("Socket write error");
-    sent += accepted;
+    const platform::SendResult result = platform::Send(socket_, sendBuffer_ + sent, count - sent);
+    switch (result.status) {
+      case platform::SendStatus::kSent:
+        sent += result.count;
+        if (waitCallback_ != nullptr) {
+          const int64_t now = platform::MonotonicMilliseconds();
+          if (now - lastAskMs_ >= kFlowingAskMs) AskToKeepWaiting(now, "send()");
+        }
+        break;
+      case platform::SendStatus::kTimedOut:
+        // A peer that stops reading is waited for as a silent one is.
+        AskToKeepWaiting(platform::MonotonicMilliseconds(), "send()");
+        break;
+      case platform::SendStatus::kFailed:
+        throw KRSerializationException("Socket write error");
+    }
   }
   sendCount_ = 0;
 }

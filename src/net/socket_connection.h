@@ -31,13 +31,19 @@ class SocketConnection {
   char ReadByte();
   // Queues byte; a full send buffer goes out first.
   void WriteByte(char byte);
-  // Sends every queued byte.
+  // Sends every queued byte. While the peer takes no bytes the wait callback
+  // (when there is one) is asked every platform::kSendWaitMs whether to wait
+  // once more, and while bytes go out at least every kFlowingAskMs, as for
+  // reading: a peer that stops or slows its reading cannot outlast the
+  // operation's wait. Without a callback the send waits as long as the peer.
   void Flush();
 
  private:
   void SendAll(int32_t count);
-  // Asks the wait callback; raises KRTimeoutException when it says stop.
-  void AskToKeepWaiting(int64_t now);
+  // Asks the wait callback; raises KRTimeoutException with call (the
+  // waiting system call's name) when it says stop. Both directions share the
+  // time of the last ask.
+  void AskToKeepWaiting(int64_t now, const char* call);
 
   platform::SocketHandle socket_;
   char receiveBuffer_[kBufferSize];

@@ -60,9 +60,25 @@ struct ReceiveResult {
 // One receive call of up to room bytes into buffer.
 ReceiveResult Receive(SocketHandle socket, char* buffer, int32_t room);
 
-// One send call; returns the number of bytes accepted, less than 1 on failure.
-// A peer that has closed gives a failure, never a signal to the process.
-int32_t Send(SocketHandle socket, const char* bytes, int32_t count);
+// How long one Send waits for room in a full send buffer before it reports
+// kTimedOut: as long as the POSIX receive time-out, so that a peer that stops
+// reading is noticed as soon as a silent one.
+constexpr int32_t kSendWaitMs = 100;
+
+enum class SendStatus {
+  kSent,      // count bytes (at least one) were accepted
+  kTimedOut,  // no room came within kSendWaitMs
+  kFailed,    // any other error, a peer that has closed included
+};
+
+struct SendResult {
+  SendStatus status;
+  int32_t count;  // bytes accepted, 0 unless status is kSent
+};
+
+// One send of up to count bytes, waiting at most kSendWaitMs for room. A peer
+// that has closed gives kFailed, never a signal to the process.
+SendResult Send(SocketHandle socket, const char* bytes, int32_t count);
 
 void CloseSocket(SocketHandle socket);
 

@@ -65,13 +65,22 @@ ReceiveResult Receive(SocketHandle socket, char* buffer, int32_t room) {
   }
 }
 
-int32_t Send(SocketHandle socket, const char* bytes, int32_t count) {
+SendResult Send(SocketHandle socket, const char* bytes, int32_t count) {
+  bool waited = false;
   for (;;) {
     // MSG_NOSIGNAL: a peer that has gone away is an error code, not SIGPIPE.
+    // MSG_DONTWAIT: a full buffer is waited for below, for a bounded time.
     const ssize_t sent =
-        ::send(Descriptor(socket), bytes, static_cast<size_t>(count), MSG_NOSIGNAL);
+        ::send(Descriptor(socket), bytes, static_cast<size_t>(count), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) return {SendStatus::kSent, static_cast<int32_t>(sent)};
     if (sent < 0 && errno == EINTR) continue;
-    return static_cast<int32_t>(sent);
+    if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return {SendStatus::kFailed, 0};
+    if (waited) return {SendStatus::kTimedOut, 0};
+    pollfd entry{Descriptor(socket), POLLOUT, 0};
+    if (::poll(&entry, 1, kSendWaitMs) < 0 && errno != EINTR) return {SendStatus::kFailed, 0};
+    // Room or not, one more try tells which; a second full buffer is the
+    // time-out.
+    waited = true;
   }
 }
 

@@ -52,8 +52,20 @@ ReceiveResult Receive(SocketHandle socket, char* buffer, int32_t room) {
   return {ReceiveStatus::kFailed, 0};
 }
 
-int32_t Send(SocketHandle socket, const char* bytes, int32_t count) {
-  return ::send(Native(socket), bytes, count, 0);
+SendResult Send(SocketHandle socket, const char* bytes, int32_t count) {
+  // Windows Sockets leaves a socket whose send timed out (SO_SNDTIMEO) in an
+  // undefined state, so the wait for room is a select on the write set; a
+  // writable stream socket takes a send of the connection's buffer size.
+  fd_set writable;
+  FD_ZERO(&writable);
+  FD_SET(Native(socket), &writable);
+  timeval wait{0, kSendWaitMs * 1000};
+  const int ready = ::select(0, nullptr, &writable, nullptr, &wait);
+  if (ready == 0) return {SendStatus::kTimedOut, 0};
+  if (ready == SOCKET_ERROR) return {SendStatus::kFailed, 0};
+  const int sent = ::send(Native(socket), bytes, count, 0);
+  if (sent > 0) return {SendStatus::kSent, sent};
+  return {SendStatus::kFailed, 0};
 }
 
 void CloseSocket(SocketHandle socket) { closesocket(Native(socket)); }

@@ -2,6 +2,7 @@
 // alive, lists read outside their range, the refusal of channel counts
 // other than 1 and 2 and how it gives way to the table's next message, and
 // the settings function with plain arguments.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,67 @@ TEST_F(CapiHandles, ChannelCountsOtherThanOneAndTwoAreRefusedUntilTheTableWrites
   EXPECT_EQ(klyra_client_ping(client.get()), KLYRA_NETWORK_ERROR);
   EXPECT_EQ(Taken(klyra_client_error_message(client.get())),
             "KRSerializationException in Ping:Socket read error");
+}
+
+// Arguments the tables would pass over without a word (the upload job ignores
+// null or negative feeds) or read from nowhere are refused with the usage
+// code and a message that names them; the tables' own refusals keep theirs.
+TEST_F(CapiHandles, NullAndOutOfRangeArgumentsAreRefused) {
+  Serve({kFullSongs});
+  Owned<klyra_client_t> client = NewCapiClient();
+  ASSERT_EQ(Identify(client.get()), KLYRA_OK);
+  Owned<klyra_song_t> song(klyra_client_result(client.get(), 0));
+  Owned<klyra_upload_t> job(klyra_client_upload(client.get()));
+  klyra_upload_start(job.get(), kRate);
+  klyra_client_t* c = client.get();
+  klyra_song_t* s = song.get();
+  klyra_upload_t* u = job.get();
+  const int16_t* none = nullptr;
+  const struct {
+    const char* name;
+    std::function<int32_t()> call;
+    std::function<std::string()> message;
+    int32_t code;
+    const char* expected;
+  } cases[] = {
+      {"feed null samples", [&] { return klyra_upload_feed(u, none, 10, 1); },
+       [&] { return Taken(klyra_upload_error_message(u)); }, KLYRA_USAGE_ERROR,
+       "usage error in klyra_upload_feed:samples is null"},
+      {"feed null stereo samples", [&] { return klyra_upload_feed(u, none, 10, 2); },
+       [&] { return Taken(klyra_upload_error_message(u)); }, KLYRA_USAGE_ERROR,
+       "usage error in klyra_upload_feed:samples is null"},
+      {"feed negative frames", [&] { return klyra_upload_feed(u, samples_.data(), -1, 1); },
+       [&] { return Taken(klyra_upload_error_message(u)); }, KLYRA_USAGE_ERROR,
+       "usage error in klyra_upload_feed:frames is negative"},
+      {"identify null stereo samples",
+       [&] { return klyra_client_identify_samples(c, none, 10, 2, kRate, 0, 0, 1); },
+       [&] { return Taken(klyra_client_error_message(c)); }, KLYRA_USAGE_ERROR,
+       "usage error in IdentifyAudioInternal:no samples given"},
+      {"identify negative frames",
+       [&] { return klyra_client_identify_samples(c, samples_.data(), -1, 2, kRate, 0, 0, 1); },
+       [&] { return Taken(klyra_client_error_message(c)); }, KLYRA_USAGE_ERROR,
+       "usage error in IdentifyAudioInternal:negative sample count"},
+      {"verify null samples",
+       [&] { return klyra_song_verify(s, none, 10, 2, kRate, 0, 0, nullptr, nullptr); },
+       [&] { return Taken(klyra_song_error_message(s)); }, KLYRA_USAGE_ERROR,
+       "usage error in Verfy:no samples given"},
+      {"negative wait", [&] { return klyra_client_set_max_wait(c, -5); },
+       [&] { return Taken(klyra_client_error_message(c)); }, KLYRA_USAGE_ERROR,
+       "usage error in klyra_client_set_max_wait:max_wait_ms is negative"},
+      {"port above 65535",
+       [&] { return klyra_set_service_settings(nullptr, 0, nullptr, 0, nullptr, 65536, 0); },
+       [] { return std::string(); }, KLYRA_USAGE_ERROR, ""},
+      // Nothing to feed is no error.
+      {"feed no samples", [&] { return klyra_upload_feed(u, none, 0, 2); },
+       [] { return std::string(); }, KLYRA_OK, ""},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(t.call(), t.code) << t.name;
+    EXPECT_EQ(t.message(), t.expected) << t.name;
+  }
+  // The port was refused: the settings in force still reach the test server.
+  EXPECT_EQ(klyra_client_ping(c), KLYRA_NETWORK_ERROR);
+  EXPECT_EQ(server_->Connections(), 2u);
 }
 
 TEST_F(CapiHandles, ServiceSettingsAsPlainArguments) {

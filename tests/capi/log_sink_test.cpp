@@ -1,8 +1,10 @@
-// Where the SDK's diagnostic lines go: standard output by default, the
-// host's callback with their level, nowhere (null callback or a level above
-// theirs), and back to standard output. A ping without any service writes
-// four lines: each redirector's failure, the fallback to the default server
-// and the guard's network exception.
+// Where the SDK's diagnostic lines go: standard error by default, the host's
+// callback with their level, nowhere (null callback or a level above theirs),
+// and standard output after klyra_reset_log_sink. A ping without any service
+// writes four lines: each redirector's failure, the fallback to the default
+// server and the guard's network exception.
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,10 +41,20 @@ class CapiLogSink : public ::testing::Test {
   }
 };
 
-TEST_F(CapiLogSink, StandardOutputByDefaultAndAfterReset) {
+TEST_F(CapiLogSink, StandardErrorByDefault) {
+  // The default holds until a host chooses, once per process: the check runs
+  // in a fresh process of this test alone.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string lines;
+  for (const char* line : kPingLines) lines += std::string(line) + "\n";
+  const std::string escaped = std::regex_replace(lines, std::regex("[()&]"), "\\$&");
+  EXPECT_EXIT(std::exit(PingNowhere().empty() ? 0 : 1), ::testing::ExitedWithCode(0),
+              "^" + escaped + "$");
+}
+
+TEST_F(CapiLogSink, StandardOutputAfterReset) {
   std::string expected;
   for (const char* line : kPingLines) expected += std::string(line) + "\n";
-  EXPECT_EQ(PingNowhere(), expected);
   klyra_set_log_sink(nullptr, KLYRA_LOG_INFO, nullptr);
   klyra_reset_log_sink();
   EXPECT_EQ(PingNowhere(), expected);

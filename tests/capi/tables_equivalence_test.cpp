@@ -4,6 +4,7 @@
 // byte and the same codes, messages and record fields.
 #include <functional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ int32_t Frames() { return static_cast<int32_t>(Left().size()); }
 
 std::string Outcome(int32_t code, const std::string& error) {
   return "code=" + std::to_string(code) + ";error=" + error + ";";
+}
+
+// A failed connection's text through the C interface is the table's followed
+// by the loopback address it tried (whose port differs from run to run).
+std::string WithoutTriedAddress(const std::string& error) {
+  static const std::regex tried(" \\(127\\.0\\.0\\.1:[0-9]+\\)$");
+  if (!std::regex_search(error, tried)) return error + "[no address tried]";
+  return std::regex_replace(error, tried, "");
 }
 
 // Code, error text and every match of a client, through either interface.
@@ -222,7 +231,7 @@ const EquivalenceCase kCases[] = {
      },
      [](klyra_client_t* c) {
        const int32_t code = klyra_client_ping(c);
-       return Outcome(code, Taken(klyra_client_error_message(c)));
+       return Outcome(code, WithoutTriedAddress(Taken(klyra_client_error_message(c))));
      },
      "code=8;error=network exception in Ping:"},
     {"Verify",

@@ -109,3 +109,55 @@ TEST_F(VerifyTest, FailuresLeaveTheOutValues) {
 
 }  // namespace
 }  // namespace klyra::test
+
+namespace klyra::test {
+namespace {
+
+// The ping's and the upload's waits ask the client's listener at stage 4: one
+// that stops there ends them with the time-out code against a server that
+// takes the request and never answers (before, they asked nothing and waited
+// as long as the server did).
+TEST_F(OperationTest, PingAndUploadAskTheClientsListenerWhileTheyWait) {
+  for (const bool upload : {false, true}) {
+    IdentificationClient* client = StartService({Script().StaySilent()});
+    // The job is made before the listener is set: it follows the client's.
+    UploadJob* job = upload ? client->CreateUpload() : nullptr;
+    RecordingListener listener(KLYRA_STAGE_WAITING);
+    client->SetListener(&listener);
+    int32_t code;
+    if (upload) {
+      job->StartFingerprint(11025);
+      const std::vector<int16_t> samples = Tone(1.0, 11025);
+      job->FeedSamples(samples.data(), static_cast<int32_t>(samples.size()));
+      code = job->Upload();
+      EXPECT_STREQ(job->GetErrorMessage(), "timeout");
+    } else {
+      code = client->Ping();
+      EXPECT_STREQ(client->GetErrorMessage(), "timeout");
+    }
+    EXPECT_EQ(code, KLYRA_TIMEOUT) << (upload ? "upload" : "ping");
+    EXPECT_EQ(listener.stages, std::vector<int32_t>{KLYRA_STAGE_WAITING});
+    client->SetListener(nullptr);
+  }
+}
+
+// A job kept after its client is released asks the default listener, never
+// the client's, which need not outlive the client.
+TEST_F(OperationTest, AnUploadJobForgetsTheListenerOfAReleasedClient) {
+  IdentificationClient* client = StartService({Script().Pause(300).Send(Ok(Envelope("0")))});
+  RecordingListener listener(KLYRA_STAGE_WAITING);
+  client->SetListener(&listener);
+  UploadJob* job = client->CreateUpload();
+  job->AddRef();
+  client_->Release();
+  client_ = nullptr;
+  job->StartFingerprint(11025);
+  const std::vector<int16_t> samples = Tone(1.0, 11025);
+  job->FeedSamples(samples.data(), static_cast<int32_t>(samples.size()));
+  EXPECT_EQ(job->Upload(), KLYRA_OK) << job->GetErrorMessage();
+  EXPECT_TRUE(listener.stages.empty());
+  job->Release();
+}
+
+}  // namespace
+}  // namespace klyra::test

@@ -236,6 +236,26 @@ TEST(SocketConnectionTest, PeerThatResetsGivesWriteErrorNotASignal) {
   EXPECT_EQ(raised, "KRSerializationException:Socket write error");
 }
 
+// A peer that stops reading: once both ends' buffers are full every send
+// waits platform::kSendWaitMs for room and then asks the callback, which ends
+// the wait as it ends a silent one.
+TEST(SocketConnectionTest, PeerThatStopsReadingIsAskedAboutAndTimesOut) {
+  SocketPair pair;
+  WaitRecorder recorder(2);
+  WaitCallback callback(&recorder);
+  SocketConnection connection(pair.Near(), &callback, 0);
+  const Clock::time_point start = Clock::now();
+  size_t written = 0;
+  const std::string raised = RaisedMessage([&] {
+    // Far beyond any socket buffer: the far end reads nothing.
+    for (; written < (size_t{256} << 20); ++written) connection.WriteByte('w');
+  });
+  EXPECT_EQ(raised, "KRTimeoutException:send()");
+  EXPECT_LT(written, size_t{256} << 20);
+  EXPECT_EQ(recorder.stages, (std::vector<int32_t>{4, 4, 4}));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3 * platform::kSendWaitMs + 1000));
+}
+
 TEST(SocketConnectionTest, PeerThatResetsWhileAnsweringGivesReadError) {
   LoopbackServer server({Script().SkipRequest().Send("partial").Reset()});
   ScopedSocket socket(ConnectToHost("127.0.0.1", server.Port()));

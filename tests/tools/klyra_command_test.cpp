@@ -320,7 +320,14 @@ TEST_F(KlyraCommandTest, PingAnsweredAndUnreachable) {
   redirector_.reset();
   const ChildResult down = Klyra({"ping", "--redirector", refused, "--server", refused});
   EXPECT_EQ(down.status, 8);
-  EXPECT_TRUE(Contains(down.err, "network exception in Ping:connect() failed")) << down.err;
+  EXPECT_TRUE(Contains(down.err, "network exception in Ping:connect() failed (" + refused +
+                                     ", or the server a redirector named)"))
+      << down.err;
+  // --server alone: the address the SDK tried.
+  const ChildResult alone = Klyra({"ping", "--server", refused});
+  EXPECT_EQ(alone.status, 8);
+  EXPECT_TRUE(Contains(alone.err, "network exception in Ping:connect() failed (" + refused + ")\n"))
+      << alone.err;
   // The SDK's diagnostic lines stay off stdout.
   EXPECT_EQ(down.out, "");
   EXPECT_TRUE(Contains(down.err, "all redirectors failed, using default server"));

@@ -26,11 +26,11 @@ static const ExportCase kExports[] = {
     /* The flat C interface of klyra.h: its first and last ordinals (every
      * one is checked by the driver's reading of the export table). */
     {"klyra_free", 7, 0},
-    {"klyra_upload_service_text", 69, 0},
+    {"klyra_client_set_max_wait", 70, 0},
 };
 
 /* The first ordinal after the last export. */
-#define FIRST_FREE_ORDINAL 70
+#define FIRST_FREE_ORDINAL 71
 
 static void check_exports(const KlyraApi* api, int with_com) {
   char name[96];

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "cli_error.h"
+#include "net/address_text.h"
 
 namespace klyra::cli {
 namespace {
@@ -48,7 +49,22 @@ std::unique_ptr<Watchdog> HostSession::BoundWait(const std::string& what) {
 Outcome HostSession::Failure(Outcome outcome, int32_t code, const char* errorText) const {
   outcome.code = code;
   outcome.error = errorText != nullptr ? errorText : "";
+  AppendTriedServer(outcome.error);
   return outcome;
+}
+
+void HostSession::AppendTriedServer(std::string& error) const {
+  static const std::string kFailed = "connect() failed";
+  const GlobalOptions& options = process_.Options();
+  const bool endsFailed =
+      error.size() >= kFailed.size() &&
+      error.compare(error.size() - kFailed.size(), kFailed.size(), kFailed) == 0;
+  if (!endsFailed || options.server.empty()) return;
+  const std::string server = HostPortText(ParseHostPort(options.server, kDefaultServicePort));
+  // Without --server alone, a redirector may have named another server,
+  // which the tables do not tell their host.
+  error += options.ServerOnly() ? " (" + server + ")"
+                                : " (" + server + ", or the server a redirector named)";
 }
 
 }  // namespace klyra::cli

@@ -36,10 +36,14 @@ class HostSession {
   // result alive exactly while the operation runs.
   std::unique_ptr<Watchdog> BoundWait(const std::string& what);
 
-  // Outcome for a failed SDK call: its code and the error text it left.
+  // Outcome for a failed SDK call: its code and the error text it left,
+  // followed, when the text ends in the SDK's "connect() failed", by the
+  // --server address the SDK tried.
   Outcome Failure(Outcome outcome, int32_t code, const char* errorText) const;
 
  private:
+  void AppendTriedServer(std::string& error) const;
+
   HostProcess& process_;
   std::unique_ptr<ProgressLine> progress_;
   IdentificationClient* client_ = nullptr;

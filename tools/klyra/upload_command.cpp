@@ -1,6 +1,8 @@
 #include "upload_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -126,11 +128,20 @@ Outcome UploadCommand::Body(HostSession& session) {
   }
 
   // A client of the C interface of its own: the service settings, client id
-  // and user-id override it uses are the process's, set by the session.
+  // and user-id override it uses are the process's, set by the session. Its
+  // diagnostic lines stay on standard output, where the tables write them and
+  // the tool's streams move or drop them (the C interface's own default is
+  // standard error).
+  klyra_reset_log_sink();
   const COwned<klyra_client_t> client(klyra_client_create());
   if (client == nullptr) {
     return session.Failure(std::move(outcome), KLYRA_FAILURE, "klyra_client_create gave no client");
   }
+  // The client's own bound on the send's wait is --max-wait too (the
+  // watchdog below stays for the exchanges that ask no listener).
+  klyra_client_set_max_wait(client.get(),
+                            static_cast<int32_t>(std::min<int64_t>(
+                                session.Process().Options().MaxWait().count(), INT32_MAX)));
   COwned<klyra_upload_t> job;
   {
     const auto bound = session.BoundWait("the redirector");
