@@ -76,6 +76,9 @@ struct WeightedSums {
 // Sampled frames between two looks at the bound of a correlation that may
 // be cut short: each look costs about what two frames cost.
 constexpr int64_t kBoundEvery = 24;
+// Frames are weighted unevenly: the first look comes at this share of the
+// frames that would hold 1 - beat^2 of the variance if all weighed alike.
+constexpr double kFirstLookShare = 0.8;
 
 }  // namespace
 
@@ -184,11 +187,18 @@ std::optional<double> ShapeCorrelationAbove(const QueryShape& query,
   // A correlation is at most 1: only a beat of 0 or more can cut one short.
   const bool bounded = beat >= 0.0 && stride <= QueryShape::kStrides;
   const double total = bounded ? query.Variance(stride) : 0.0;
+  // The bound falls under beat only once the frames summed hold 1 - beat^2
+  // of the query's variance or more (when they did not agree at all):
+  // looks before about that share of the frames cannot cut.
+  const auto frames = static_cast<int64_t>((query.Frames() + static_cast<size_t>(stride) - 1) /
+                                           static_cast<size_t>(stride));
+  const auto firstLook =
+      static_cast<int64_t>(static_cast<double>(frames) * (1.0 - beat * beat) * kFirstLookShare);
   const auto step =
       static_cast<int64_t>(std::llround(kPhases * (1.0 + alignment.speed) * (1 << kFixedShift)));
   for (size_t t = 0; t < query.Frames(); t += static_cast<size_t>(stride)) {
     ++sampled;
-    if (bounded && sampled % kBoundEvery == 0 && total > 0.0) {
+    if (bounded && sampled >= firstLook && sampled % kBoundEvery == 0 && total > 0.0) {
       // The frames summed give covariance c and variances a (query), b
       // (reference); what is left adds at most rest = total - a to the
       // query's variance (frames outside the recording only lower it) and a
