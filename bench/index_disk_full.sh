@@ -2,7 +2,9 @@
 # klyra-server with its index folder on a file system that fills while it
 # runs, and restarted on it full: the CPU the process spends while new
 # recordings cannot be written (it must not spin), its warn lines, and
-# whether the restarted server answers. The folder is a tmpfs of 8 MiB
+# whether the restarted server answers; then more uploads while it stays full:
+# how many are taken, and the resident memory they add (the fresh segment is
+# bounded: beyond it uploads get code 13). The folder is a tmpfs of 8 MiB
 # (mounted here: run as root); the catalogue sits elsewhere.
 # Usage: bash bench/index_disk_full.sh [--build BUILD_DIR] [--seconds N]
 # (BUILD_DIR holds klyra and server/klyra-server; default build.)
@@ -51,17 +53,17 @@ start() {
 
 # CPU seconds (user and system) the server has used.
 cpu() { awk '{ printf "%.2f", ($14 + $15) / 100 }' "/proc/$pid/stat"; }
+# Resident memory of the server in MiB.
+resident() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status"; }
 
 "$server" import --db "$work/catalogue.db" --index-dir "$work/import-index" \
   "$music/music000.ogg" "$music/music001.ogg" >/dev/null 2>&1
 start "$work/first.log"
-# The disk fills; uploads (the tracks again, under other titles: new
-# recordings) exceed the fresh segment and must be written.
+# The disk fills; an upload (a track the catalogue does not hold) exceeds the
+# fresh segment, which must be written.
 dd if=/dev/zero of="$index/filler" bs=64k 2>/dev/null || true
-for i in 2 3 4; do
-  "$klyra" --server "127.0.0.1:$port" --client-id bench upload "$music/music00$i.ogg" \
-    --title "upload $i" --artist bench >/dev/null
-done
+"$klyra" --server "127.0.0.1:$port" --client-id bench upload "$music/music002.ogg" \
+  --title "upload 2" --artist bench >/dev/null
 before="$(cpu)"
 sleep "$seconds"
 after="$(cpu)"
@@ -71,6 +73,22 @@ printf 'disk full for %s s: %.2f s of CPU (%.2f%% of a core)\n' "$seconds" "$spe
 printf 'warn lines: %s (of which "index upkeep failed": %s)\n' \
   "$(grep -c ' warn ' "$work/first.log" || true)" "$(grep -c 'index upkeep failed' "$work/first.log" || true)"
 grep ' warn ' "$work/first.log" | head -3 || true
+
+# Seven more tracks while the disk stays full.
+resident_before="$(resident)"
+taken=0
+refused=0
+for i in 3 4 5 6 7 8 9; do
+  if "$klyra" --server "127.0.0.1:$port" --client-id bench upload "$music/music00$i.ogg" \
+    --title "upload $i" --artist bench >"$work/upload.out" 2>&1; then
+    taken=$((taken + 1))
+  else
+    refused=$((refused + 1))
+    grep -o 'error code [0-9]*' "$work/upload.out" | head -1
+  fi
+done
+printf '7 more uploads on the full disk: %s taken, %s refused; resident %s -> %s MiB\n' \
+  "$taken" "$refused" "$resident_before" "$(resident)"
 
 kill "$pid"
 wait "$pid" 2>/dev/null || true

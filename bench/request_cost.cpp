@@ -11,11 +11,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/url_encode.h"
@@ -53,11 +56,18 @@ std::string Identify(const std::vector<uint8_t>& rows) {
       BuildKlyraRequest("u", "bench", 1, 0, 0, {rows.data(), static_cast<int32_t>(rows.size())}));
 }
 
-// An upload by a client id of its own each time: one client's second upload
-// of the same rows would be answered as a duplicate, without indexing.
-std::string Upload(const std::vector<uint8_t>& rows) {
-  static int uploads = 0;
+// An upload by a client id of its own each time, of rows scrambled anew:
+// one client's second upload of the same rows would be answered as a
+// duplicate, and a copy of the catalogue's recording refused (code 23),
+// both without indexing.
+std::string Upload(std::vector<uint8_t> rows) {
+  static uint32_t uploads = 0;
   const std::string client = "bench-" + std::to_string(++uploads);
+  uint32_t state = uploads * 2654435761u;
+  for (uint8_t& value : rows) {
+    state = state * 1664525u + 1013904223u;
+    value ^= static_cast<uint8_t>(state >> 24);
+  }
   const UploadTags tags{"Long", "Bench", nullptr, nullptr, nullptr, -1, -1};
   return Form(BuildUploadRequest("u", client.c_str(), 1000, tags,
                                  {rows.data(), static_cast<int32_t>(rows.size())}));
@@ -98,6 +108,13 @@ int main(int argc, char** argv) {
   app.add_option("--runs", runs, "answers per request; the median is shown")->capture_default_str();
   size_t uploads = 0;
   app.add_option("--uploads", uploads, "three-minute uploads whose resident memory is measured");
+  std::string indexDir = "none";
+  app.add_option("--index-dir", indexDir, "the node's index folder (none: in memory)")
+      ->capture_default_str();
+  size_t parallel = 0;
+  app.add_option("--parallel", parallel,
+                 "threads that each answer one identification at the query bound, whose resident "
+                 "memory is measured while the threads live on");
   CLI11_PARSE(app, argc, argv);
 
   const std::filesystem::path scratch =
@@ -107,11 +124,13 @@ int main(int argc, char** argv) {
   // listens on a free loopback port but the requests go to its service.
   server::NodeOptions options;
   options.db = scratch.string();
-  options.indexDir = "none";
+  options.indexDir = indexDir;
   options.listen = {"127.0.0.1", 0};
   options.syncMs = 0;
   options.openUploads = true;
   options.uploadsPerMinute = 0;
+  options.unlistedUploadsPerMinute = 0;
+  options.unlistedFramesPerDay = 0;
   server::RequestLog log(server::LogLevel::kError, server::LogFormat::kText, std::cerr);
   std::unique_ptr<server::Node> node = server::Node::Open(options, log);
   server::IdentificationService& service = node->Service();
@@ -172,6 +191,42 @@ int main(int argc, char** argv) {
     std::printf(
         "%zu uploads of %zu frames (%.1f KiB of fingerprint each): %.0f KiB resident each\n",
         uploads, kUploadFrames, kUploadFrames * server::kFingerprintBands / 1024.0, added / 1024.0);
+  }
+  if (parallel > 0) {
+    // The threads stay until the figure is read, as a server's workers do:
+    // what a query leaves in a thread's buffers counts.
+    const std::string body = Identify(Rows(material, 0, bound));
+    const size_t before = ResidentBytes();
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t answered = 0;
+    bool measured = false;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < parallel; ++i) {
+      threads.emplace_back([&] {
+        service.AnswerForm(body);
+        std::unique_lock<std::mutex> lock(mutex);
+        ++answered;
+        changed.notify_all();
+        changed.wait(lock, [&] { return measured; });
+      });
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return answered == parallel; });
+    }
+    const size_t after = ResidentBytes();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      measured = true;
+    }
+    changed.notify_all();
+    for (std::thread& thread : threads) thread.join();
+    std::printf(
+        "%zu parallel identifications of %zu frames: %.1f MiB resident more, %.1f MiB "
+        "per thread\n",
+        parallel, bound, static_cast<double>(after - before) / 1048576.0,
+        static_cast<double>(after - before) / 1048576.0 / static_cast<double>(parallel));
   }
   node.reset();
   std::filesystem::remove(scratch);

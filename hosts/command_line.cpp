@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include "hosts/help_formatter.h"
+
 namespace klyra::hosts {
 
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv,
                                     const UsageErrorText& usageText) {
+  UseHelpFormatter(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

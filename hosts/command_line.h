@@ -18,7 +18,8 @@ namespace klyra::hosts {
 // and what to do about it.
 using UsageErrorText = std::function<std::string(CLI::App&, const CLI::ParseError&)>;
 
-// Parses argv into app. Nothing when the chosen command may run; 0 after the
+// Parses argv into app, whose help is then laid out by HelpFormatter (80
+// columns). Nothing when the chosen command may run; 0 after the
 // help or version text (printed by CLI11); kUsageExit after a usage error,
 // written to stderr as usageText gives it.
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv,

@@ -33,7 +33,7 @@ native_packages=(
   lintian
   libchromaprint-tools time fb-music-high extremetuxracer-data
   # the Python package over the C interface and its tests
-  python3 python3-pytest python3-numpy python3-setuptools python3-pip python3-venv
+  python3 python3-pytest python3-numpy python3-setuptools python3-wheel python3-pip python3-venv
   # identify(path) of FLAC, Ogg, MP3 ... in the Python package
   python3-soundfile
   # the server's status page, driven headless by its test

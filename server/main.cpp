@@ -1,7 +1,8 @@
 // klyra-server: serve the identification service and redirector (or the
 // redirector alone in front of several servers), import audio into the
-// catalogue, and show and manage the catalogue. Each subcommand is in
-// commands/; this file parses and runs the one chosen. Exit status: the
+// catalogue, identify files against it without a server, and show and
+// manage the catalogue. Each subcommand is in commands/; this file parses
+// and runs the one chosen. Exit status: the
 // subcommand's, 1 for an error (its message on stderr), 2 for a usage error.
 #include <CLI/CLI.hpp>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "base/terminal_text.h"
 #include "hosts/command_line.h"
 #include "server/commands/catalogue_command.h"
+#include "server/commands/identify_command.h"
 #include "server/commands/import_command.h"
 #include "server/commands/redirect_command.h"
 #include "server/commands/serve_command.h"
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
   klyra::server::RedirectCommand redirect(app);
   klyra::server::ImportCommands imports(app);
   klyra::server::CatalogueCommands catalogue(app);
+  klyra::server::IdentifyCommand identify(app);
 
   if (const auto status =
           klyra::hosts::ParseCommandLine(app, argc, argv, klyra::server::UsageErrorText)) {
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     if (redirect.Chosen()) return redirect.Run();
     if (const auto status = imports.RunChosen()) return *status;
     if (const auto status = catalogue.RunChosen()) return *status;
+    if (const auto status = identify.RunChosen()) return *status;
   } catch (const std::exception& error) {
     // Errors may quote a file name or a catalogue text.
     std::cerr << "klyra-server: " << klyra::TerminalSafe(error.what()) << std::endl;

@@ -18,6 +18,9 @@ klyra_program_help(help "${PROGRAM}")
 klyra_help_summary(summary "${help}")
 klyra_help_subcommands(subcommands "${help}")
 set(include_text "[SUBCOMMANDS]\n")
+# The subcommands' help is kept as printed, under the page's indent of 8:
+# printed 72 columns wide it reads at 80.
+set(ENV{COLUMNS} 72)
 foreach(subcommand IN LISTS subcommands)
   klyra_program_help(sub_help "${PROGRAM}" ${subcommand})
   # CLI11 prints the program as it was started: a path in the build tree.

@@ -38,7 +38,7 @@ std::string ClientKeyHash(const std::string& clientId) {
 }
 
 std::string ClientTag(const std::string& clientId) {
-  return clientId.empty() ? std::string() : Sha256Hex(clientId).substr(0, 16);
+  return clientId.empty() ? std::string() : Sha256Hex(clientId).substr(0, kClientTagDigits);
 }
 
 std::string GenerateClientKey() {

@@ -6,6 +6,7 @@
 // source), any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace klyra::server {
@@ -18,6 +19,8 @@ std::string ClientKeyHash(const std::string& clientId);
 // 16 hex digits of the id's SHA-256 (64 bits): unique among any real number
 // of clients, and no help in finding the id. What log lines, the status page
 // and song owners show; empty for an empty id (the request carried none).
+// A listed hash starts with its id's tag, right after the prefix.
+constexpr size_t kClientTagDigits = 16;
 std::string ClientTag(const std::string& clientId);
 
 // A new client id of 48 hex digits (192 random bits from getrandom): within

@@ -162,16 +162,42 @@ int64_t SingleInt(sqlite3* db, const char* sql) {
   return query.Int(0);
 }
 
+// path as the path of a file: URI, the characters the URI reads as
+// delimiters or escapes percent-encoded.
+std::string UriPath(const std::string& path) {
+  std::string out;
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char kDigits[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(c);
+      out += {'%', kDigits[byte >> 4], kDigits[byte & 0x0F]};
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Opens path in the mode's flags; raises StoreError naming the file.
 sqlite3* OpenFile(const std::string& path, OpenMode mode) {
   if (mode != OpenMode::kCreate && !std::filesystem::exists(path)) {
     throw StoreError("catalogue " + path + " does not exist");
   }
-  const int flags = mode == OpenMode::kReadOnly ? SQLITE_OPEN_READONLY
-                    : mode == OpenMode::kCreate ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                                : SQLITE_OPEN_READWRITE;
+  int flags = mode == OpenMode::kReadOnly ? SQLITE_OPEN_READONLY
+              : mode == OpenMode::kCreate ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                          : SQLITE_OPEN_READWRITE;
+  std::string name = path;
+  // A read-only open of a WAL file makes its -shm (and -wal) files, and
+  // fails where the folder is not writable. Without a -wal file no writer
+  // has anything uncommitted to the main file, which is then read as
+  // immutable: no lock, no file made. With one (a node is serving), the
+  // files are there already and the open reads the writer's log too.
+  if (mode == OpenMode::kReadOnly && !std::filesystem::exists(path + "-wal")) {
+    flags |= SQLITE_OPEN_URI;
+    name = "file:" + UriPath(path) + "?immutable=1";
+  }
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
     throw StoreError("cannot open catalogue " + path + ": " + message);

@@ -29,12 +29,13 @@ HttpPage Denied(ExchangeRecord& record, const std::string& reason) {
 
 InternalEndpoint::InternalEndpoint(const Matcher& matcher, const ClusterPeers* peers,
                                    RequestSignature* signature, std::function<bool()> ready,
-                                   LoadThrough load)
+                                   LoadThrough load, size_t maxFrames)
     : matcher_(matcher),
       peers_(peers),
       signature_(signature),
       ready_(std::move(ready)),
-      load_(std::move(load)) {}
+      load_(std::move(load)),
+      maxFrames_(maxFrames) {}
 
 HttpPage InternalEndpoint::Answer(const InternalRequest& request, ExchangeRecord& record) const {
   if (signature_ == nullptr || peers_ == nullptr) return Denied(record, "in no cluster");
@@ -73,6 +74,14 @@ HttpPage InternalEndpoint::Answer(const InternalRequest& request, ExchangeRecord
 
 HttpPage InternalEndpoint::Candidates(const std::string& body) const {
   const CandidateQuery query = ReadQueryBody(body);
+  // The bound a client's query meets at the service, so that a peer (or
+  // whoever holds the secret) cannot ask for a dearer search: 390,000
+  // frames cost 3.3 s of CPU.
+  const size_t frameCount = query.frames.size() / kFingerprintBands;
+  if (frameCount > maxFrames_) {
+    throw CandidateWireError("the query holds " + std::to_string(frameCount) +
+                             " frames; this node searches at most " + std::to_string(maxFrames_));
+  }
   const FrameView frames(query.frames);
   std::string answer;
   switch (query.kind) {

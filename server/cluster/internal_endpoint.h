@@ -5,10 +5,12 @@
 // the catalogue's recordings up to it, then answer); out: the page. Only a
 // listed peer whose request is signed with the cluster's secret (once,
 // recently: request_signature.h) is answered; any other request gets 403
-// (also on a node that has no secret: it is in no cluster). Thread-safe;
-// the matcher, peers and signature must outlive it.
+// (also on a node that has no secret: it is in no cluster), and a query of
+// more frames than the node's own query bound gets 400, as a client's would
+// get CODE 10. Thread-safe; the matcher, peers and signature must outlive it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,9 +28,10 @@ class InternalEndpoint {
   // false when the catalogue could not be read.
   using LoadThrough = std::function<bool(int64_t recordingId)>;
 
-  // peers and signature null: every request is refused.
+  // peers and signature null: every request is refused. maxFrames: the
+  // node's query bound (ServiceLimits::queryFrames).
   InternalEndpoint(const Matcher& matcher, const ClusterPeers* peers, RequestSignature* signature,
-                   std::function<bool()> ready, LoadThrough load);
+                   std::function<bool()> ready, LoadThrough load, size_t maxFrames);
 
   HttpPage Answer(const InternalRequest& request, ExchangeRecord& record) const;
 
@@ -40,6 +43,7 @@ class InternalEndpoint {
   RequestSignature* signature_;
   std::function<bool()> ready_;
   LoadThrough load_;
+  const size_t maxFrames_;
 };
 
 }  // namespace klyra::server

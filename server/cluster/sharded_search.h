@@ -42,6 +42,7 @@ class ShardedSearch final : public CatalogueSearch {
   std::optional<MatchResult> Verify(const FrameView& query, int64_t songId,
                                     std::optional<int32_t> ordinal) const override;
   bool Accepts(const MatchResult& match) const override { return matcher_.Accepts(match); }
+  bool TakesUploads() const override { return matcher_.TakesMore(); }
 
  private:
   const Matcher& matcher_;

@@ -35,6 +35,7 @@ CatalogueCommands::CatalogueCommands(CLI::App& app) {
   clientsAdd_->add_flag("--upload", mayUpload_, "the client id may upload");
   clientsList_ = clients->add_subcommand("list", "show the listed client ids");
   addDb(clientsList_);
+  clientsList_->add_flag("--json", json_, "one JSON array of client ids and their rights");
   clientsRemove_ =
       clients->add_subcommand("remove", "unlist a client id: it then follows --open-uploads");
   addDb(clientsRemove_);
@@ -52,11 +53,11 @@ CatalogueCommands::CatalogueCommands(CLI::App& app) {
   export_ =
       app.add_subcommand("export", "write the whole catalogue to a portable dump (JSON lines)");
   addDb(export_);
-  export_->add_option("FILE", file_, "dump to write")->required();
+  export_->add_option("FILE", file_, "dump to write, - for standard output")->required();
   importDump_ =
       app.add_subcommand("import-catalogue", "fill an empty catalogue from a dump, song ids kept");
   addDb(importDump_);
-  importDump_->add_option("FILE", file_, "dump to read")->required();
+  importDump_->add_option("FILE", file_, "dump to read, - for standard input")->required();
 }
 
 std::optional<int> CatalogueCommands::RunChosen() {
@@ -67,12 +68,12 @@ std::optional<int> CatalogueCommands::RunChosen() {
   if (stats_->parsed() && statsCluster_) return ClusterStatsCommand(db_, json_, std::cout);
   if (stats_->parsed()) return StatsCommand(db_, json_, std::cout);
   if (clientsAdd_->parsed()) return AddClientCommand(db_, clientId_, mayUpload_, std::cout);
-  if (clientsList_->parsed()) return ListClientsCommand(db_, std::cout);
+  if (clientsList_->parsed()) return ListClientsCommand(db_, json_, std::cout);
   if (clientsRemove_->parsed()) return RemoveClientCommand(db_, clientId_, std::cout);
   if (remove_->parsed()) return RemoveSongCommand(db_, songId_, std::cout);
   if (retag_->parsed()) return RetagSongCommand(db_, songId_, title_, artist_, std::cout);
-  if (export_->parsed()) return ExportCommand(db_, file_, std::cout);
-  if (importDump_->parsed()) return ImportDumpCommand(db_, file_, std::cout);
+  if (export_->parsed()) return ExportCommand(db_, file_, std::cout, std::cerr);
+  if (importDump_->parsed()) return ImportDumpCommand(db_, file_, std::cin, std::cout);
   return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "server/commands/import_command.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -18,8 +20,9 @@ namespace {
 
 // Writes every catalogue recording not yet in the index directory into new
 // segments (all of them after clear). A running server holds the directory
-// and indexes new recordings itself: then nothing is done here.
-void IndexCatalogue(CatalogueStore& store, const std::string& indexDir, bool clear) {
+// and indexes new recordings itself: then nothing is done here. quiet: no
+// summary line.
+void IndexCatalogue(CatalogueStore& store, const std::string& indexDir, bool clear, bool quiet) {
   if (indexDir.empty()) return;
   const auto started = std::chrono::steady_clock::now();
   std::unique_ptr<Matcher> matcher;
@@ -29,12 +32,13 @@ void IndexCatalogue(CatalogueStore& store, const std::string& indexDir, bool cle
     });
   } catch (const SegmentError& error) {
     if (clear) throw;
-    std::printf("%s: a running server indexes the new recordings\n", error.what());
+    if (!quiet) std::printf("%s: a running server indexes the new recordings\n", error.what());
     return;
   }
   if (clear) matcher->Clear();
   CatalogueFollower follower(store, *matcher);
   const size_t added = follower.CatchUpInBulk();
+  if (quiet) return;
   std::printf(
       "indexed %zu recordings into %s in %.1f s (%zu fingerprint arrays in all, %zu segments)\n",
       added, indexDir.c_str(),
@@ -61,6 +65,9 @@ ImportCommands::ImportCommands(CLI::App& app) {
       ->check(ThreadCount(0));
   import_->add_flag("--force", options_.force,
                     "add files whose content the catalogue holds already");
+  import_->add_flag("--quiet", quiet_,
+                    "no progress bar (drawn only on a terminal) and no summary line; failed "
+                    "files are still named");
   addIndexDir(import_);
   reindex_ = app.add_subcommand("reindex", "rebuild every index segment from the catalogue");
   addDb(reindex_);
@@ -89,12 +96,15 @@ std::optional<int> ImportCommands::RunChosen() {
 int ImportCommands::Import() {
   const std::vector<std::string> files = AudioFilesIn(paths_);
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db_, OpenMode::kCreate);
+  options_.progressBar = !quiet_ && isatty(STDERR_FILENO) == 1;
   const ImportReport report = ImportFiles(*store, files, options_, std::cerr);
-  std::printf(
-      "imported %zu tracks (%.0f s of audio) in %.1f s, %zu already in the catalogue, %zu "
-      "failed\n",
-      report.imported, report.audioSeconds, report.seconds, report.skipped, report.failed);
-  IndexCatalogue(*store, IndexDirectory(db_, indexDir_), false);
+  if (!quiet_) {
+    std::printf(
+        "imported %zu tracks (%.0f s of audio) in %.1f s, %zu already in the catalogue, %zu "
+        "failed\n",
+        report.imported, report.audioSeconds, report.seconds, report.skipped, report.failed);
+  }
+  IndexCatalogue(*store, IndexDirectory(db_, indexDir_), false, quiet_);
   return report.failed == 0 ? 0 : 1;
 }
 
@@ -104,7 +114,7 @@ int ImportCommands::Reindex() {
     throw NodeError(NodeErrorCode::kNoIndexDirectory, "no index directory: give --index-dir");
   }
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db_, OpenMode::kExisting);
-  IndexCatalogue(*store, directory, true);
+  IndexCatalogue(*store, directory, true, false);
   return 0;
 }
 

@@ -34,6 +34,7 @@ class ImportCommands {
   std::string indexDir_;
   std::vector<std::string> paths_;
   ImportOptions options_;
+  bool quiet_ = false;
 };
 
 }  // namespace klyra::server

@@ -148,6 +148,22 @@ ServeCommand::ServeCommand(CLI::App& app) : flushRows_(MatcherSettings{}.freshRo
       ->add_option("--uploads-per-minute", uploadsPerMinute_,
                    "uploads one client id may make per minute (0: no bound)")
       ->capture_default_str();
+  command_
+      ->add_option("--unlisted-uploads-per-minute", unlistedUploadsPerMinute_,
+                   "uploads all client ids the catalogue does not list may make per minute "
+                   "together (0: no bound)")
+      ->capture_default_str();
+  command_
+      ->add_option("--upload-hours-per-day", keyUploadHours_,
+                   "hours of audio one listed upload key may store per day (0: no bound)")
+      ->check(FiniteRange(0.0, 1e6))
+      ->capture_default_str();
+  command_
+      ->add_option("--unlisted-upload-hours-per-day", unlistedUploadHours_,
+                   "hours of audio all client ids the catalogue does not list may store per day "
+                   "together (0: no bound)")
+      ->check(FiniteRange(0.0, 1e6))
+      ->capture_default_str();
 }
 
 int ServeCommand::Run() {
@@ -172,6 +188,9 @@ int ServeCommand::Run() {
   options.healthMs = healthMs_;
   options.openUploads = openUploads_;
   options.uploadsPerMinute = uploadsPerMinute_;
+  options.unlistedUploadsPerMinute = unlistedUploadsPerMinute_;
+  options.keyFramesPerDay = static_cast<uint64_t>(keyUploadHours_ * 3600000.0 / kFrameMs);
+  options.unlistedFramesPerDay = static_cast<uint64_t>(unlistedUploadHours_ * 3600000.0 / kFrameMs);
   options.service.queryFrames = static_cast<size_t>(maxQuerySeconds_ * 1000.0 / kFrameMs);
   options.service.uploadFrames = static_cast<size_t>(maxUploadSeconds_ * 1000.0 / kFrameMs);
   options.http.inFlightBytes = size_t{maxInFlightMiB_} << 20;

@@ -35,6 +35,9 @@ class ServeCommand {
   LogOptions log_;
   bool create_ = false;
   unsigned uploadsPerMinute_ = 60;
+  unsigned unlistedUploadsPerMinute_ = 30;
+  double keyUploadHours_ = 24.0;
+  double unlistedUploadHours_ = 6.0;
   double maxQuerySeconds_ = 120.0;
   double maxUploadSeconds_ = 7200.0;
   unsigned maxInFlightMiB_ = 64;

@@ -15,6 +15,10 @@ namespace {
 
 using nlohmann::json;
 
+// The FILE of export and import-catalogue that names standard output or
+// input.
+constexpr const char* kStandardStream = "-";
+
 // Listings show imported songs' uploader as this.
 constexpr const char* kImported = "import";
 
@@ -49,12 +53,12 @@ int ListSongsCommand(const std::string& db, bool asJson, std::ostream& out) {
   if (asJson) {
     json rows = json::array();
     for (const SongListing& row : songs) {
-      rows.push_back({{"song", row.song.id},
+      rows.push_back({{"songId", row.song.id},
                       {"title", Value(row.song.title)},
                       {"artist", Value(row.song.artist)},
                       {"genre", Value(row.song.genre)},
                       {"album", Value(row.album)},
-                      {"duration_ms", row.song.durationMs},
+                      {"durationMs", row.song.durationMs},
                       {"recordings", row.recordings},
                       {"uploader", Value(row.song.uploader)}});
     }
@@ -87,8 +91,8 @@ int StatsCommand(const std::string& db, bool asJson, std::ostream& out) {
                {"recordings", stats.recordings},
                {"albums", stats.albums},
                {"frames", stats.frames},
-               {"audio_hours", hours},
-               {"fingerprint_bytes", stats.fingerprintBytes}},
+               {"audioHours", hours},
+               {"fingerprintBytes", stats.fingerprintBytes}},
               out);
     return 0;
   }
@@ -117,10 +121,19 @@ int AddClientCommand(const std::string& db, const std::string& given, bool mayUp
   return 0;
 }
 
-int ListClientsCommand(const std::string& db, std::ostream& out) {
+int ListClientsCommand(const std::string& db, bool asJson, std::ostream& out) {
   const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kReadOnly);
+  const std::vector<ClientRecord> clients = store->ListClients();
+  if (asJson) {
+    json rows = json::array();
+    for (const ClientRecord& client : clients) {
+      rows.push_back({{"client", client.id}, {"upload", client.mayUpload}});
+    }
+    PrintJson(rows, out);
+    return 0;
+  }
   out << Format("%-40s %s\n", "CLIENT", "UPLOAD");
-  for (const ClientRecord& client : store->ListClients()) {
+  for (const ClientRecord& client : clients) {
     out << Format("%-40s %s\n", TerminalSafe(client.id).c_str(), client.mayUpload ? "yes" : "no");
   }
   return 0;
@@ -162,8 +175,17 @@ int RetagSongCommand(const std::string& db, const std::string& songId,
   return 0;
 }
 
-int ExportCommand(const std::string& db, const std::string& file, std::ostream& out) {
+int ExportCommand(const std::string& db, const std::string& file, std::ostream& out,
+                  std::ostream& log) {
   const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kReadOnly);
+  if (file == kStandardStream) {
+    const DumpCounts counts = WriteCatalogueDump(*store, out);
+    out.flush();
+    if (!out) throw ImportError(ImportErrorCode::kFile, "standard output: writing failed");
+    log << "exported " << counts.songs << " songs and " << counts.recordings
+        << " recordings to standard output\n";
+    return 0;
+  }
   std::ofstream dump(file, std::ios::binary | std::ios::trunc);
   if (!dump) throw ImportError(ImportErrorCode::kFile, file + ": cannot be written");
   const DumpCounts counts = WriteCatalogueDump(*store, dump);
@@ -174,16 +196,23 @@ int ExportCommand(const std::string& db, const std::string& file, std::ostream& 
   return 0;
 }
 
-int ImportDumpCommand(const std::string& db, const std::string& file, std::ostream& out) {
-  std::ifstream dump(file, std::ios::binary);
-  if (!dump) throw ImportError(ImportErrorCode::kFile, file + ": cannot be read");
+int ImportDumpCommand(const std::string& db, const std::string& file, std::istream& in,
+                      std::ostream& out) {
+  const bool standard = file == kStandardStream;
+  std::ifstream opened;
+  if (!standard) {
+    opened.open(file, std::ios::binary);
+    if (!opened) throw ImportError(ImportErrorCode::kFile, file + ": cannot be read");
+  }
+  std::istream& dump = standard ? in : opened;
+  const std::string name = standard ? "standard input" : file;
   const std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db, OpenMode::kCreate);
   try {
     const DumpCounts counts = ReadCatalogueDump(dump, *store);
     out << "imported " << counts.songs << " songs and " << counts.recordings << " recordings from "
-        << file << "\n";
+        << name << "\n";
   } catch (const std::exception& error) {
-    throw ImportError(ImportErrorCode::kBadDump, file + ": " + error.what());
+    throw ImportError(ImportErrorCode::kBadDump, name + ": " + error.what());
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,7 +23,8 @@ int StatsCommand(const std::string& db, bool json, std::ostream& out);
 // once. Lines name the id by its ClientTag only.
 int AddClientCommand(const std::string& db, const std::string& clientId, bool mayUpload,
                      std::ostream& out);
-int ListClientsCommand(const std::string& db, std::ostream& out);
+// As a table, or (asJson) an array of {"client": hash, "upload": bool}.
+int ListClientsCommand(const std::string& db, bool asJson, std::ostream& out);
 int RemoveClientCommand(const std::string& db, const std::string& clientId, std::ostream& out);
 
 // songId as the catalogue shows it ("42"; "42-1" names the same song).
@@ -31,9 +33,13 @@ int RetagSongCommand(const std::string& db, const std::string& songId,
                      const std::optional<std::string>& title,
                      const std::optional<std::string>& artist, std::ostream& out);
 
-// Writes the dump to file; reads one into an empty catalogue (created when
-// missing).
-int ExportCommand(const std::string& db, const std::string& file, std::ostream& out);
-int ImportDumpCommand(const std::string& db, const std::string& file, std::ostream& out);
+// Writes the dump to file and its summary line to out, or for "-" the dump
+// to out and the summary to log;
+// reads one from file, or from in for "-", into an empty catalogue (created
+// when missing).
+int ExportCommand(const std::string& db, const std::string& file, std::ostream& out,
+                  std::ostream& log);
+int ImportDumpCommand(const std::string& db, const std::string& file, std::istream& in,
+                      std::ostream& out);
 
 }  // namespace klyra::server

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -152,11 +153,15 @@ ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& 
     });
   }
 
+  const auto started = std::chrono::steady_clock::now();
   ImportReport report;
   // Contents stored by this run: the same bytes twice among files go in once.
   std::set<std::string> stored;
-  ProgressBar bar(files.size(), "tracks", log);
-  bar.Update(0);
+  std::optional<ProgressBar> bar;
+  if (options.progressBar) bar.emplace(files.size(), "tracks", log);
+  // A line written over the bar starts at the line's start.
+  const char* lineStart = bar ? "\r" : "";
+  if (bar) bar->Update(0);
   // Stored in file order whatever order the workers finish in, so that the
   // same files always get the same song numbers.
   for (size_t done = 0; done < files.size(); ++done) {
@@ -186,20 +191,21 @@ ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& 
     }
     if (outcome.recording && !outcome.skipped) {
       for (const OverlongText& text : outcome.cut) {
-        log << "\r" << TerminalSafe(outcome.path) << ": warning: " << text.field << " of "
+        log << lineStart << TerminalSafe(outcome.path) << ": warning: " << text.field << " of "
             << text.bytes << " bytes cut to " << kMaxRecordTextBytes << "\n";
       }
     }
     if (outcome.skipped) ++report.skipped;
     if (!outcome.error.empty()) {
       ++report.failed;
-      log << "\r" << TerminalSafe(outcome.error) << "\n";
+      log << lineStart << TerminalSafe(outcome.error) << "\n";
     }
-    bar.Update(done + 1);
+    if (bar) bar->Update(done + 1);
   }
-  bar.Finish();
+  if (bar) bar->Finish();
   for (std::thread& worker : workers) worker.join();
-  report.seconds = bar.Seconds();
+  report.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return report;
 }
 

@@ -39,6 +39,8 @@ struct ImportOptions {
   bool tagsFromFileName = false;
   unsigned threads = 0;  // decoding workers; 0: one per core
   bool force = false;    // add files whose content is stored already
+  // Draw the progress bar, redrawn in place: for a terminal only.
+  bool progressBar = false;
 };
 
 struct ImportReport {
@@ -49,8 +51,8 @@ struct ImportReport {
   double audioSeconds = 0.0;
 };
 
-// Imports files; progress and a line per failed file ("path: why") go to
-// log.
+// Imports files; a line per failed file ("path: why") and, when asked,
+// the progress bar go to log.
 ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& files,
                          const ImportOptions& options, std::ostream& log);
 

@@ -11,6 +11,7 @@
 
 #include "server/match/index_key.h"
 #include "server/match/phase_interpolation.h"
+#include "server/match/scratch_bound.h"
 #include "server/match/vote_counter.h"
 
 namespace klyra::server {
@@ -51,6 +52,7 @@ SegmentSetSettings SetSettings(const MatcherSettings& settings) {
   set.layout.keys.steps = settings.keySteps;
   set.layout.keys.window = settings.anchorWindow;
   set.freshRows = settings.freshRows;
+  set.readOnly = settings.readOnlyIndex;
   set.recipe = "views " + std::to_string(settings.views) + " phases " +
                std::to_string(settings.indexPhases) + " anchors " +
                std::to_string(settings.anchorWindow) + " smoothing " +
@@ -216,6 +218,25 @@ Matcher::ServedCounts Matcher::Served() const {
 // so far: voted in stages, each going on from where the last one stopped.
 // The buffers are the thread's own: one search per thread at a time.
 struct Matcher::Search {
+  // The lookups and their votes live in the thread's buffers, kept for its
+  // next query within kKeptScratchBytes each (the vote table: 2^18 slots,
+  // for 131,072 distinct keys); what a larger query grew is freed when the
+  // search ends, and a query that needs more grows its buffers again as it
+  // goes.
+  Search() {
+    thread_local VoteCounter threadCounter;
+    thread_local std::vector<Probe> threadLooked;
+    counter = &threadCounter;
+    looked = &threadLooked;
+    counter->Clear();
+  }
+  ~Search() {
+    counter->ClearKeeping(kKeptScratchBytes / sizeof(uint64_t) / 4);
+    BoundScratch(*looked);
+  }
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
   const std::vector<const IndexSegment*>* segments = nullptr;
   std::vector<Probe>* looked = nullptr;
   VoteCounter* counter = nullptr;
@@ -255,20 +276,19 @@ struct Matcher::Search {
     std::sort(lists.begin(), lists.end());
     const auto distinct =
         static_cast<size_t>(std::unique(lists.begin(), lists.end()) - lists.begin());
-    return distinct != 0 && static_cast<double>(lists.size()) >= kSteadyRepeats * distinct;
+    const bool repeat =
+        distinct != 0 && static_cast<double>(lists.size()) >= kSteadyRepeats * distinct;
+    BoundScratch(lists);
+    return repeat;
   }
 };
 
 void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const FrameView& query,
                      const VoteFilter& filter, Search& search) const {
-  thread_local VoteCounter counter;
   thread_local std::vector<uint64_t> probes;
-  thread_local std::vector<Probe> looked;
-  counter.Clear();
+  std::vector<Probe>& looked = *search.looked;
   looked.clear();
   search.segments = &segments;
-  search.looked = &looked;
-  search.counter = &counter;
   search.admitted.assign(segments.size(), {});
   search.filtered = filter.songId.has_value();
   if (search.filtered) {
@@ -327,6 +347,11 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
   // catalogue grows.
   std::sort(looked.begin(), looked.end(),
             [](const Probe& a, const Probe& b) { return a.postings.Size() < b.postings.Size(); });
+  BoundScratch(probeKeys);
+  BoundScratch(probes);
+  BoundScratch(probeFrames);
+  BoundScratch(probeQuarters);
+  BoundScratch(found);
 }
 
 std::vector<MatchCandidate> Matcher::Vote(Search& search, const FrameView& query, size_t budget,
@@ -352,6 +377,7 @@ std::vector<MatchCandidate> Matcher::Vote(Search& search, const FrameView& query
   }
   VoteCounter& counter = *search.counter;
   counter.VoteAll(keys);
+  BoundScratch(keys);
   const std::vector<const IndexSegment*>& segments = *search.segments;
 
   const std::vector<VoteCounter::Tally> top = counter.Top(kPeaksExamined);

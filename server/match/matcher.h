@@ -93,6 +93,9 @@ struct MatcherSettings {
   int anchorWindow = 1;
   // Rows collected in memory before they are written as a segment.
   uint64_t freshRows = 500000;
+  // Search the index directory as it is, writing nothing
+  // (SegmentSetSettings::readOnly): for identify --db beside a node.
+  bool readOnlyIndex = false;
 };
 
 struct MatchResult {
@@ -162,6 +165,8 @@ class Matcher {
   void AddBulkFrom(const Matcher& other, const std::function<bool(int64_t songId)>& keep);
   // Every catalogue recording up to id has been added.
   void SetThrough(int64_t id) { segments_.SetThrough(id); }
+  // Whether an upload fits the index's memory bound (SegmentSet::TakesMore).
+  bool TakesMore() const { return segments_.TakesMore(); }
   // What the index directory held at open (see SegmentSet).
   int64_t OpenedThrough() const { return segments_.OpenedThrough(); }
   std::set<int64_t> OpenedAbove() const { return segments_.OpenedAbove(); }

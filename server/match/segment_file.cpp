@@ -12,6 +12,7 @@
 
 #include "server/match/index_key.h"
 #include "server/match/posting_coding.h"
+#include "server/match/scratch_bound.h"
 
 namespace klyra::server {
 namespace {
@@ -425,6 +426,7 @@ void MappedSegment::FindAll(const uint64_t* keys, size_t count, PostingRange* fo
       __builtin_prefetch(entries_ + directory_[slots[i - kAhead / 2].slot]);
     if (i >= kAhead) found[i - kAhead] = InSlot(slots[i - kAhead]);
   }
+  BoundScratch(slots);
 }
 
 }  // namespace klyra::server

@@ -113,7 +113,7 @@ SegmentSet::SegmentSet(SegmentSetSettings settings, std::string directory, LogLi
       fresh_(std::make_unique<FreshSegment>(settings_.layout.keys)) {
   if (!directory_.empty()) Open();
   through_ = openedThrough_;
-  thread_ = std::thread([this] { Work(); });
+  if (!settings_.readOnly) thread_ = std::thread([this] { Work(); });
 }
 
 SegmentSet::~SegmentSet() {
@@ -122,12 +122,16 @@ SegmentSet::~SegmentSet() {
     stopping_ = true;
   }
   work_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   if (lockFd_ >= 0) close(lockFd_);
 }
 
 void SegmentSet::Open() {
   std::error_code error;
+  if (settings_.readOnly) {
+    if (fs::is_directory(directory_, error)) OpenSegments();
+    return;
+  }
   fs::create_directories(directory_, error);
   if (error) {
     throw SegmentError(SegmentError::Code::kSystem,
@@ -142,6 +146,13 @@ void SegmentSet::Open() {
     throw SegmentError(SegmentError::Code::kInUse,
                        "the index " + directory_ + " is in use by another process");
   }
+  OpenSegments();
+  MutexLock files(fileMutex_);
+  WriteManifest(OpenedThrough());
+  RemoveUnlisted();
+}
+
+void SegmentSet::OpenSegments() {
   MutexLock files(fileMutex_);
   for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
     nextFile_ = std::max(nextFile_, FileNumber(entry.path().filename().string()) + 1);
@@ -178,8 +189,6 @@ void SegmentSet::Open() {
     segments_ = std::move(opened);
     openedThrough_ = through;
   }
-  WriteManifest(through);
-  RemoveUnlisted();
 }
 
 int64_t SegmentSet::OpenedThrough() const {
@@ -204,7 +213,7 @@ void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
   {
     WriteLock lock(mutex_);
     fresh_->Add(recording, rows);
-    if (fresh_->TotalRows() >= settings_.freshRows && !frozen_) {
+    if (fresh_->TotalRows() >= settings_.freshRows && !frozen_ && !settings_.readOnly) {
       frozen_ = std::move(fresh_);
       frozenThrough_ = through_;
       fresh_ = std::make_unique<FreshSegment>(settings_.layout.keys);
@@ -212,6 +221,11 @@ void SegmentSet::Add(const SegmentRecording& recording, const FrameView& rows) {
     }
   }
   if (wake) Wake();
+}
+
+bool SegmentSet::TakesMore() const {
+  ReadLock lock(mutex_);
+  return !writeFailing_.load() || !frozen_ || fresh_->TotalRows() < settings_.freshRows;
 }
 
 void SegmentSet::SetThrough(int64_t id) {
@@ -345,6 +359,7 @@ void SegmentSet::Work() {
         MergeSome();
         if (pause.count() != 0) Log("index upkeep works again: new recordings are written");
         pause = std::chrono::seconds(0);
+        writeFailing_ = false;
       }
     } catch (const SegmentError& error) {
       if (pause.count() == 0) {
@@ -352,6 +367,7 @@ void SegmentSet::Work() {
             "; new recordings stay in memory, retried after 1 s and then ever more seldom");
       }
       pause = std::clamp(pause * 2, kFirstPause, kLongestPause);
+      writeFailing_ = true;
       retryAt = std::chrono::steady_clock::now() + pause;
     }
     MutexLock lock(workMutex_);

@@ -17,6 +17,7 @@
 // directory the segments live in anonymous memory files. Thread-safe.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,11 @@ struct SegmentSetSettings {
   // Rows the fresh segment collects before it is written (about 4 hours of
   // audio, some 30 MB on the heap).
   uint64_t freshRows = 500000;
+  // Read the directory as it is, for a process that only searches (beside a
+  // node that may be serving it): no folder made, no lock taken, no file
+  // written, no background work; a missing or damaged index reads as
+  // empty, and recordings added stay in the fresh segment in memory.
+  bool readOnly = false;
 };
 
 class SegmentSet {
@@ -69,6 +75,13 @@ class SegmentSet {
 
   // Makes a recording searchable in the fresh segment.
   void Add(const SegmentRecording& recording, const FrameView& rows) EXCLUDES(mutex_);
+  // Whether new recordings fit the memory bound: false while writing a full
+  // fresh segment fails (its folder full or gone, retried ever more seldom)
+  // and the fresh one after it holds freshRows too, so that memory stays
+  // within two fresh segments however long the folder stays full. A write
+  // that is only under way bounds nothing. Add still takes what the
+  // catalogue holds already; uploads ask this first.
+  bool TakesMore() const EXCLUDES(mutex_);
   // Every catalogue recording up to id has been added.
   void SetThrough(int64_t id) EXCLUDES(mutex_);
   // Writes what produce yields straight into segments (new files), installed
@@ -108,6 +121,9 @@ class SegmentSet {
   };
 
   void Open() EXCLUDES(fileMutex_, mutex_);
+  // Maps the segments the manifest lists (those it cannot, reported and left
+  // out) and sets what the index holds.
+  void OpenSegments() EXCLUDES(fileMutex_, mutex_);
   void Work() EXCLUDES(fileMutex_, mutex_, workMutex_);
   void WriteFrozen() EXCLUDES(fileMutex_, mutex_);
   void MergeSome() EXCLUDES(fileMutex_, mutex_, workMutex_);
@@ -157,6 +173,9 @@ class SegmentSet {
   std::condition_variable work_;
   std::condition_variable idle_;
   bool busy_ GUARDED_BY(workMutex_) = false;
+  // The last write of the frozen segment failed; set and cleared by the
+  // worker, read by TakesMore.
+  std::atomic<bool> writeFailing_{false};
   bool stopping_ GUARDED_BY(workMutex_) = false;
   std::thread thread_;
 };

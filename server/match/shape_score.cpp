@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "server/match/phase_interpolation.h"
+#include "server/match/scratch_bound.h"
 
 namespace klyra::server {
 namespace {
@@ -177,6 +178,7 @@ ReferenceShape::ReferenceShape(const FrameView& reference, size_t queryFrames,
     int16_t* out = &features_[static_cast<size_t>(p - first4_) * kDifferences];
     for (int j = 0; j < kDifferences; ++j) out[j] = static_cast<int16_t>(a[j] + b[j] + c[j]);
   }
+  for (std::vector<int>& buffer : differences) BoundScratch(buffer);
 }
 
 std::optional<double> ShapeCorrelationAbove(const QueryShape& query,

@@ -88,6 +88,19 @@ class VoteCounter {
     used_.clear();
   }
 
+  // Slots of the table: what it holds in memory, 8 bytes each.
+  size_t Slots() const { return slots_.size(); }
+
+  // Clears the counter and, when a query grew it past what keys distinct
+  // keys need, gives its memory back (it grows again as a query needs).
+  void ClearKeeping(size_t keys) {
+    size_t slots = kInitialSlots;
+    while (slots / 2 < keys) slots *= 2;
+    if (slots_.size() <= slots) return Clear();
+    std::vector<uint64_t>(kInitialSlots).swap(slots_);
+    std::vector<uint32_t>().swap(used_);
+  }
+
  private:
   // A slot holds its key above its count; 0 is an empty slot, a used one
   // counts 1 or more. 20 bits: a key gets at most one vote from each list a

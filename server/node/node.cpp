@@ -185,6 +185,9 @@ void Node::Parts::IndexUpload(const RecordingFingerprints& recording) {
 void Node::Parts::OpenService() {
   rules.openUploads = options.openUploads;
   rules.uploadsPerMinute = options.uploadsPerMinute;
+  rules.unlistedUploadsPerMinute = options.unlistedUploadsPerMinute;
+  rules.keyFramesPerDay = options.keyFramesPerDay;
+  rules.unlistedFramesPerDay = options.unlistedFramesPerDay;
   rules.placesPerUploader = options.placesPerUploader;
   search = std::make_unique<ShardedSearch>(*matcher, shards, fanOut.get());
   service = std::make_unique<IdentificationService>(
@@ -213,7 +216,8 @@ void Node::Parts::OpenFront() {
         } catch (const StoreError&) {
           return false;
         }
-      });
+      },
+      options.service.queryFrames);
   HttpHandlers handlers;
   handlers.identify = [this](std::string body, ExchangeRecord& record) {
     if (!loaded.load()) return service->NotReadyAnswer(std::move(body), record, kLoadingReason);
@@ -305,10 +309,14 @@ void Node::Parts::Load() {
                ShownLocation(options.db) + ", listening on " +
                ShownAddress({options.listen.host, server->Port()}) + ", redirecting to " +
                ShownAddress(named));
-  log.Log(LogLevel::kInfo, std::string("uploads from client ids the catalogue does not list: ") +
-                               (rules.openUploads ? "accepted" : "refused") + "; at most " +
-                               std::to_string(rules.uploadsPerMinute) +
-                               " per client id and minute (0: no bound)");
+  log.Log(LogLevel::kInfo,
+          std::string("uploads from client ids the catalogue does not list: ") +
+              (rules.openUploads ? "accepted" : "refused") + "; at most " +
+              std::to_string(rules.uploadsPerMinute) + " per client id and minute and " +
+              std::to_string(rules.unlistedUploadsPerMinute) +
+              " a minute from all of them together, " + std::to_string(rules.unlistedFramesPerDay) +
+              " frames a day between them, " + std::to_string(rules.keyFramesPerDay) +
+              " frames a day per upload key (0: no bound)");
 }
 
 std::unique_ptr<Node> Node::Open(const NodeOptions& options, RequestLog& log) {

@@ -21,6 +21,7 @@
 #include "server/cluster/redirector.h"
 #include "server/cluster/shard_set.h"
 #include "server/http/http_server.h"
+#include "server/match/fingerprint_frames.h"
 #include "server/match/matcher.h"
 #include "server/ops/request_log.h"
 #include "server/service/identification_service.h"
@@ -54,6 +55,14 @@ struct NodeOptions {
   // a local reverse proxy).
   bool openUploads = false;
   unsigned uploadsPerMinute = 60;
+  // All unlisted ids together (UploadRules; 0: no bound): half a per-id
+  // minute's worth, so that new ids buy no more than one patient client.
+  unsigned unlistedUploadsPerMinute = 30;
+  // Fingerprint frames stored per day (UploadRules; 0: no bound): a day of
+  // audio per listed key, six hours (three of the longest uploads, some
+  // 7 MiB of fingerprint) for all unlisted ids together.
+  uint64_t keyFramesPerDay = 24 * 3600 * 1000 / kFrameMs;
+  uint64_t unlistedFramesPerDay = 6 * 3600 * 1000 / kFrameMs;
   size_t placesPerUploader = UploadRules{}.placesPerUploader;
   ServiceLimits service;
   // The front's limits; a bodyBytes of 0 takes service.BodyBytes(), and the

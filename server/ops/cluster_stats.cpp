@@ -19,7 +19,7 @@ int ClusterStatsCommand(const std::string& uri, bool json, std::ostream& out) {
                       {"shards", row.shards},
                       {"ready", row.ready},
                       {"live", live},
-                      {"lease_left_ms", row.leaseLeftMs},
+                      {"leaseLeftMs", row.leaseLeftMs},
                       {"renewals", row.renewals}});
       continue;
     }

@@ -1,9 +1,8 @@
 #include "server/ops/status_endpoints.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
+
+#include "server/ops/process_metrics.h"
 
 namespace klyra::server {
 namespace {
@@ -12,14 +11,6 @@ constexpr const char* kPrometheusType = "text/plain; version=0.0.4; charset=utf-
 
 HttpPage Text(int status, const std::string& text) {
   return HttpPage{status, "text/plain; charset=utf-8", text + "\n"};
-}
-
-// The process's resident memory from /proc/self/statm (0 where there is none).
-double ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  double pages = 0, resident = 0;
-  if (!(statm >> pages >> resident)) return 0;
-  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 MetricSample Sample(double value) { return MetricSample{"", value}; }
@@ -167,8 +158,7 @@ std::string StatusEndpoints::Metrics() const {
     }
   }
   if (sources_.cluster) AppendClusterMetrics(out, sources_.cluster());
-  AppendMetric(out, "process_resident_memory_bytes", "gauge", "Resident memory size in bytes.",
-               {Sample(ResidentBytes())});
+  AppendProcessMetrics(out);
   return out;
 }
 

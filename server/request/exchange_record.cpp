@@ -54,10 +54,16 @@ const char* OutcomeName(Outcome outcome) {
       return "server_busy";
     case Outcome::kTextTooLong:
       return "text_too_long";
+    case Outcome::kIndexFull:
+      return "index_full";
     case Outcome::kUploadNotPermitted:
       return "upload_not_permitted";
     case Outcome::kUploadRateLimited:
       return "upload_rate_limited";
+    case Outcome::kUploadQuotaExceeded:
+      return "upload_quota_exceeded";
+    case Outcome::kUploadDuplicate:
+      return "upload_duplicate";
     case Outcome::kNotReady:
       return "not_ready";
     case Outcome::kRefused:
@@ -90,10 +96,16 @@ Outcome OutcomeOf(ServiceCode code) {
       return Outcome::kServerBusy;
     case ServiceCode::kTextTooLong:
       return Outcome::kTextTooLong;
+    case ServiceCode::kIndexFull:
+      return Outcome::kIndexFull;
     case ServiceCode::kUploadNotPermitted:
       return Outcome::kUploadNotPermitted;
     case ServiceCode::kUploadRateLimited:
       return Outcome::kUploadRateLimited;
+    case ServiceCode::kUploadQuotaExceeded:
+      return Outcome::kUploadQuotaExceeded;
+    case ServiceCode::kUploadDuplicate:
+      return Outcome::kUploadDuplicate;
   }
   return Outcome::kInternalError;
 }

@@ -47,8 +47,11 @@ enum class Outcome {
   kFingerprintTooLong,
   kServerBusy,
   kTextTooLong,
+  kIndexFull,
   kUploadNotPermitted,
   kUploadRateLimited,
+  kUploadQuotaExceeded,
+  kUploadDuplicate,
   kNotReady,
   kRefused,
 };

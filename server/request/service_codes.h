@@ -21,9 +21,12 @@ enum class ServiceCode : int {
   kFingerprintTooLong = 10,  // a fingerprint longer than the server takes for the method
   kServerBusy = 11,          // requests in flight hold the server's memory budget; ask again
   kTextTooLong = 12,         // an upload's tag text beyond kMaxRecordTextBytes
+  kIndexFull = 13,           // the index cannot be written and holds all it may in memory
   // 20 to 29: uploads refused to a client id.
-  kUploadNotPermitted = 20,  // the client id may not upload to this catalogue
-  kUploadRateLimited = 21,   // the client id has used up its uploads of the minute
+  kUploadNotPermitted = 20,   // the client id may not upload to this catalogue
+  kUploadRateLimited = 21,    // the client id, or all unlisted ids together, used up their uploads
+  kUploadQuotaExceeded = 22,  // the uploader's fingerprint frames of the day are used up
+  kUploadDuplicate = 23,      // the upload is a recording of a song another owner holds
 };
 
 class ServiceFailure : public std::runtime_error {

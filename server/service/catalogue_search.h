@@ -21,6 +21,8 @@ class CatalogueSearch {
   virtual std::optional<MatchResult> Verify(const FrameView& query, int64_t songId,
                                             std::optional<int32_t> ordinal) const = 0;
   virtual bool Accepts(const MatchResult& match) const = 0;
+  // Whether this node's index takes an upload now (Matcher::TakesMore).
+  virtual bool TakesUploads() const = 0;
 };
 
 // The whole catalogue in one matcher, which must outlive this.
@@ -35,6 +37,7 @@ class MatcherSearch final : public CatalogueSearch {
     return matcher_.Verify(query, songId, ordinal);
   }
   bool Accepts(const MatchResult& match) const override { return matcher_.Accepts(match); }
+  bool TakesUploads() const override { return matcher_.TakesMore(); }
 
  private:
   const Matcher& matcher_;

@@ -1,5 +1,7 @@
 #include "server/service/identification_service.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -19,8 +21,19 @@ constexpr int32_t kMaxResultsCap = 100;
 // Matches asked of the matcher beyond MAXRESULTS, to fill the places that
 // the per-uploader bound takes away.
 constexpr size_t kSpareMatches = 8;
-// Matches of an upload searched for the uploader's own duplicate.
+// Queries longer than this (30 s; the SDK sends 10) return the memory they
+// freed to the system when answered: a query at the 4,000-frame bound left
+// 6 MiB per thread in its heap arena, freed but kept.
+constexpr size_t kTrimAfterQueryFrames = 1000;
+// Matches of an upload searched for duplicates.
 constexpr size_t kDuplicateProbe = 8;
+// The score from which an upload is taken for a recording of another
+// owner's song and refused. Accepted matches start at 0.5, where unlike
+// passages can meet (two different 5 s synthesized tunes matched at 0.50);
+// a copy of a recording scores near 1 (an excerpt under 40 dB of noise:
+// 0.9 and up). A copy noisy enough to score below this ranks below the
+// song it copies too.
+constexpr double kOtherOwnersDuplicateScore = 0.8;
 
 void RequireClientId(const ServiceRequest& request) {
   if (request.clientId.empty()) {
@@ -209,6 +222,9 @@ std::string IdentificationService::Identify(const ServiceRequest& request, Excha
   const size_t limit = static_cast<size_t>(std::clamp(request.maxResults, 0, kMaxResultsCap));
   const std::vector<SongAnswer> answers =
       Answers(search_.Identify(query, limit + kSpareMatches), limit);
+  // What a long query freed (its shapes and candidates, in the thread's
+  // heap arena) goes back to the system; a normal query's is reused.
+  if (query.Frames() > kTrimAfterQueryFrames) malloc_trim(0);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   std::string line = "identify " + std::to_string(query.Frames()) + " frames: ";
@@ -230,7 +246,12 @@ std::string IdentificationService::Identify(const ServiceRequest& request, Excha
 
 std::vector<SongAnswer> IdentificationService::Answers(const std::vector<MatchResult>& matches,
                                                        size_t limit) {
+  // The catalogue's own songs (imported, or from listed upload keys) come
+  // first and uploads of unlisted ids fill the places left, each group in the
+  // matcher's order: copies of a catalogue song that rotating ids uploaded
+  // never push it out, however well they match.
   std::vector<SongAnswer> answers;
+  std::vector<SongAnswer> uploaded;
   std::map<std::string, size_t> placesTaken;
   for (const MatchResult& match : matches) {
     if (answers.size() == limit) break;
@@ -238,10 +259,15 @@ std::vector<SongAnswer> IdentificationService::Answers(const std::vector<MatchRe
     if (!song) continue;
     if (song->uploader && ++placesTaken[*song->uploader] > placesPerUploader_) continue;
     SongAnswer answer;
-    answer.song = std::move(*song);
     answer.songIdText = SongIdText(match.songId, match.ordinal);
     answer.confidence = match.confidence;
     answer.positionMs = match.positionMs;
+    const bool catalogue = gate_.IsCatalogueSong(*song);
+    answer.song = std::move(*song);
+    (catalogue ? answers : uploaded).push_back(std::move(answer));
+  }
+  for (SongAnswer& answer : uploaded) {
+    if (answers.size() == limit) break;
     answers.push_back(std::move(answer));
   }
   return answers;
@@ -262,13 +288,26 @@ std::string IdentificationService::Verify(const ServiceRequest& request) {
   return MatchPositionAnswer(matched ? match->positionMs : -1);
 }
 
-std::optional<MatchResult> IdentificationService::OwnDuplicate(const FrameView& frames,
-                                                               const std::string& uploader) {
+IdentificationService::Duplicates IdentificationService::DuplicatesOf(const FrameView& frames,
+                                                                      const Uploader& uploader) {
+  Duplicates found;
   for (const MatchResult& match : search_.Identify(frames, kDuplicateProbe)) {
     const std::optional<CatalogueSong> song = store_.FindSong(match.songId);
-    if (song && song->uploader == uploader) return match;
+    if (!song) continue;
+    if (song->uploader == uploader.tag) {
+      if (!found.own) found.own = match;
+      continue;
+    }
+    // A listed key may store what only unlisted ids uploaded before it: its
+    // song is the catalogue's and comes first in answers from then on.
+    const bool catalogue = gate_.IsCatalogueSong(*song);
+    if (!found.other && match.score >= kOtherOwnersDuplicateScore &&
+        (catalogue || !uploader.listed)) {
+      found.other = match;
+      found.otherIsCatalogue = catalogue;
+    }
   }
-  return std::nullopt;
+  return found;
 }
 
 std::string IdentificationService::Upload(ServiceRequest& request) {
@@ -297,14 +336,23 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
                              std::to_string(overlong->bytes) + " bytes, beyond the " +
                              std::to_string(kMaxRecordTextBytes) + " bytes the server stores");
   }
-  gate_.Admit(request.clientId);
+  // Before the gate, so that a refused upload spends no tokens.
+  if (!search_.TakesUploads()) {
+    throw ServiceFailure(ServiceCode::kIndexFull,
+                         "the server's index has not been written out (its folder full, gone or "
+                         "slow) and holds all the new recordings it may in memory: uploads are "
+                         "refused until it is written; ask again later");
+  }
+  const Uploader uploader = gate_.Admit(request.clientId, frameCount);
   MutexLock lock(uploading_);
+  // The probe searches the upload's first frames only, so that it costs no
+  // more than the longest query: a duplicate matches from its start. (A copy
+  // padded in front passes; Answers still puts the catalogue's song first.)
+  const FrameView probe = frames.Slice(0, std::min(frameCount, limits_.queryFrames));
+  const Duplicates duplicates = DuplicatesOf(probe, uploader);
   // The same recording again from the same client: the answer names the one
   // stored, so that repeated uploads cannot crowd the answers.
-  // The probe searches the upload's first frames only, so that it costs no
-  // more than the longest query: a duplicate matches from its start.
-  const FrameView probe = frames.Slice(0, std::min(frameCount, limits_.queryFrames));
-  if (const std::optional<MatchResult> duplicate = OwnDuplicate(probe, owner)) {
+  if (const std::optional<MatchResult>& duplicate = duplicates.own) {
     SongAnswer answer;
     answer.song = store_.FindSong(duplicate->songId).value_or(CatalogueSong{});
     answer.songIdText = SongIdText(duplicate->songId, duplicate->ordinal);
@@ -315,6 +363,18 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
         {answer}, "already stored as song " + answer.songIdText +
                       ": this client uploaded the recording before; its stored tags were kept "
                       "and the upload's were not applied");
+  }
+  // A recording of another owner's song is refused rather than kept as a
+  // candidate: a candidate would cost the same storage and index as a song,
+  // which is what rotating ids spend, and would need someone to judge it.
+  if (const std::optional<MatchResult>& duplicate = duplicates.other) {
+    const std::string songIdText = SongIdText(duplicate->songId, duplicate->ordinal);
+    Log("upload by " + owner + " refused: a recording of song " + songIdText + " of another owner");
+    throw ServiceFailure(
+        ServiceCode::kUploadDuplicate,
+        "the upload is a recording of song " + songIdText + ", which " +
+            (duplicates.otherIsCatalogue ? "the catalogue holds" : "another uploader holds") +
+            ": it was not stored");
   }
   // Moved, not copied (frames is not read from here on): the fingerprint is
   // held once here, once in what the store gives back, and then only by the

@@ -82,10 +82,17 @@ class IdentificationService {
   std::string Albums(const ServiceRequest& request);
   std::string SongsOfAlbum(const ServiceRequest& request);
   // The matches with their songs, at most limit, at most placesPerUploader
-  // of one uploader's songs.
+  // of one uploader's songs, the catalogue's own songs first.
   std::vector<SongAnswer> Answers(const std::vector<MatchResult>& matches, size_t limit);
-  // The uploader's own recording that frames duplicate, if there is one.
-  std::optional<MatchResult> OwnDuplicate(const FrameView& frames, const std::string& uploader);
+  // The stored recordings that an upload's frames duplicate: the uploader's
+  // own, and another owner's that the upload may not join (any other
+  // owner's for an unlisted id; a catalogue song's for a listed key).
+  struct Duplicates {
+    std::optional<MatchResult> own;
+    std::optional<MatchResult> other;
+    bool otherIsCatalogue = false;
+  };
+  Duplicates DuplicatesOf(const FrameView& frames, const Uploader& uploader);
   void Log(const std::string& line) const;
 
   CatalogueStore& store_;

@@ -4,26 +4,27 @@
 
 namespace klyra::server {
 
-bool RateLimiter::Take(const std::string& key, Clock::time_point now) {
-  if (perMinute_ == 0) return true;
+bool RateLimiter::Take(const std::string& key, uint64_t cost, Clock::time_point now) {
+  if (perWindow_ == 0) return true;
+  const double tokens = static_cast<double>(cost);
   MutexLock lock(mutex_);
   auto found = buckets_.find(key);
   if (found == buckets_.end()) {
     if (buckets_.size() >= kMaxKeys) MakeRoom(now);
-    found = buckets_.emplace(key, Bucket{static_cast<double>(perMinute_), now}).first;
+    found = buckets_.emplace(key, Bucket{perWindow_, now}).first;
   }
   Bucket& bucket = found->second;
   Refill(bucket, now);
-  if (bucket.tokens < 1.0) return false;
-  bucket.tokens -= 1.0;
+  if (bucket.tokens < tokens) return false;
+  bucket.tokens -= tokens;
   return true;
 }
 
 void RateLimiter::Refill(Bucket& bucket, Clock::time_point now) const {
   if (now <= bucket.updated) return;
-  const double minutes =
-      std::chrono::duration<double, std::ratio<60>>(now - bucket.updated).count();
-  bucket.tokens = std::min<double>(perMinute_, bucket.tokens + minutes * perMinute_);
+  const double windows =
+      std::chrono::duration<double>(now - bucket.updated) / std::chrono::duration<double>(window_);
+  bucket.tokens = std::min(perWindow_, bucket.tokens + windows * perWindow_);
   bucket.updated = now;
 }
 
@@ -33,7 +34,7 @@ void RateLimiter::MakeRoom(Clock::time_point now) {
   auto fullest = buckets_.end();
   for (auto it = buckets_.begin(); it != buckets_.end();) {
     Refill(it->second, now);
-    if (it->second.tokens >= perMinute_) {
+    if (it->second.tokens >= perWindow_) {
       it = buckets_.erase(it);
       continue;
     }

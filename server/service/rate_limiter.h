@@ -1,11 +1,13 @@
-// A token bucket per key: each key may take perMinute tokens a minute, up to
-// one minute's worth at once after a quiet spell. In: keys and the time of
-// each take; out: whether the take is allowed. Memory is bounded by
-// kMaxKeys buckets. Thread-safe.
+// A token bucket per key: each key may take perWindow tokens in a window (a
+// minute unless told), up to one window's worth at once after a quiet spell.
+// In: keys, the tokens each take costs (an upload: one; its frames against a
+// daily quota: their number) and its time; out: whether the take is allowed.
+// Memory is bounded by kMaxKeys buckets. Thread-safe.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -18,11 +20,17 @@ class RateLimiter {
   using Clock = std::chrono::steady_clock;
   static constexpr size_t kMaxKeys = 65536;
 
-  // perMinute 0: every take is allowed.
-  explicit RateLimiter(unsigned perMinute) : perMinute_(perMinute) {}
+  // perWindow 0: every take is allowed.
+  explicit RateLimiter(uint64_t perWindow, Clock::duration window = std::chrono::minutes(1))
+      : perWindow_(static_cast<double>(perWindow)), window_(window) {}
 
-  // Takes one token of key's bucket; false (nothing taken) when it is empty.
-  bool Take(const std::string& key, Clock::time_point now = Clock::now()) EXCLUDES(mutex_);
+  // Takes cost tokens of key's bucket; false (nothing taken) when it holds
+  // fewer. A cost beyond a whole window's worth is never allowed.
+  bool Take(const std::string& key, Clock::time_point now = Clock::now()) EXCLUDES(mutex_) {
+    return Take(key, 1, now);
+  }
+  bool Take(const std::string& key, uint64_t cost, Clock::time_point now = Clock::now())
+      EXCLUDES(mutex_);
 
  private:
   struct Bucket {
@@ -34,7 +42,8 @@ class RateLimiter {
   // Makes room for one more key: full buckets are the same as none.
   void MakeRoom(Clock::time_point now) REQUIRES(mutex_);
 
-  const unsigned perMinute_;
+  const double perWindow_;
+  const Clock::duration window_;
   Mutex mutex_;
   std::unordered_map<std::string, Bucket> buckets_ GUARDED_BY(mutex_);
 };

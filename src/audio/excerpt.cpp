@@ -8,7 +8,6 @@ namespace klyra {
 
 namespace {
 
-constexpr uint32_t kMinimumSongSeconds = 4;
 constexpr uint32_t kMaximumExcerptSeconds = 10;
 constexpr uint32_t kLateStartSongSeconds = 86;
 constexpr uint32_t kLateStartSeconds = 65;

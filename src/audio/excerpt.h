@@ -14,6 +14,9 @@ namespace klyra {
 
 enum class ExcerptStatus { kOk, kUnsupportedRate, kTooShort, kNotMonoOrStereo, kShortRead };
 
+// The shortest song (S, whole seconds) the rule accepts; shorter is kTooShort.
+inline constexpr uint32_t kMinimumSongSeconds = 4;
+
 struct Excerpt {
   std::vector<int16_t> samples;  // mono: the left channel of a stereo file
   uint32_t sampleRate = 0;

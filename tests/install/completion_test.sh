@@ -59,6 +59,12 @@ cases=(
   "klyra-server --config x.toml serve --log-format |text json"
   "klyra-server clients |add list remove"
   "klyra-server clients add --u|--upload"
+  # Short global flags take no value; a scan of standard input.
+  "klyra -q -j id|identify"
+  "klyra -j identify - --sc|--scan"
+  "klyra-server clients list --j|--json"
+  "klyra-server id|identify"
+  "klyra-server identify --i|--index-dir"
 )
 for entry in "${cases[@]}"; do
   line=${entry%%|*}

@@ -81,6 +81,9 @@ ServedCatalogue::ServedCatalogue(const server::UploadRules& rules, const server:
   options.syncMs = 0;
   options.openUploads = rules.openUploads;
   options.uploadsPerMinute = rules.uploadsPerMinute;
+  options.unlistedUploadsPerMinute = rules.unlistedUploadsPerMinute;
+  options.keyFramesPerDay = rules.keyFramesPerDay;
+  options.unlistedFramesPerDay = rules.unlistedFramesPerDay;
   options.placesPerUploader = rules.placesPerUploader;
   options.http = limits;
   node_ = server::Node::Open(options, log_);

@@ -109,6 +109,36 @@ TEST_F(FingerprintCommandTest, FormatsCarryTheExcerptsBytes) {
 
 // Several inputs (files and folders): one block or JSON line per file, and
 // the first failing file's code.
+// With --channel left the SDK's own reader decides, as for identify: WAV
+// layouts that libsndfile refuses (the format after the data, a chunk of an
+// odd id, two data chunks) give the SDK's excerpt and its fingerprint.
+TEST_F(FingerprintCommandTest, LeftChannelTakesTheLayoutsTheSdkReads) {
+  const test::WavFormat mono{1, 1, 8000, 16};
+  const std::vector<int16_t> samples = test::TestSamples(8000, 8000 * 10, 4);
+  const std::vector<int16_t> half(samples.begin(), samples.begin() + samples.size() / 2);
+  const struct {
+    const char* name;
+    test::WavBuilder file;
+  } cases[] = {
+      {"format-after-data.wav", test::WavBuilder().Data(mono, samples).Format(mono)},
+      {"odd-chunk-id.wav",
+       test::WavBuilder().Format(mono).Chunk("\x01\x02zz", {0, 0, 0, 0}).Data(mono, samples)},
+      {"two-data-chunks.wav", test::WavBuilder().Format(mono).Data(mono, half).Data(mono, half)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File(c.name);
+    c.file.Save(path);
+    const CommandRun run = Klyra("fingerprint --channel left --format base64 " + path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> expected = ExpectedExcerptBytes(path);
+    EXPECT_EQ(run.out, Base64Encode(expected.data(), expected.size()) + "\n");
+    const CommandRun info = Klyra("fingerprint --channel left --info " + path);
+    EXPECT_NE(info.out.find("format: WAV (Microsoft), Signed 16 bit PCM\n"), std::string::npos)
+        << info.out;
+  }
+}
+
 TEST_F(FingerprintCommandTest, SeveralFiles) {
   const std::string path = StereoFile(11025, 12);
   const std::string folder = dir_.File("folder");
@@ -166,9 +196,10 @@ TEST_F(FingerprintCommandTest, FailuresAndUsage) {
   } cases[] = {
       {"fingerprint " + dir_.File("missing.wav"), 1,
        "klyra: error 1 (failure): " + dir_.File("missing.wav") + ": No such file or directory"},
-      {"fingerprint " + StereoFile(11025, 3, "short.wav"), 1, "short.wav: song is too short"},
+      {"fingerprint " + StereoFile(11025, 3, "short.wav"), 1,
+       "short.wav: song is too short (3 s; at least 4 s)"},
       {"fingerprint --channel left " + StereoFile(11025, 3, "short.wav"), 1,
-       "short.wav: song is too short"},
+       "short.wav: song is too short (3 s; at least 4 s)"},
       {"fingerprint " + StereoFile(11025, 6, "six.wav") + " --offset 3", 1,
        "six.wav: the excerpt from 3 s for 10 s ends after the file's 6 s"},
       {"fingerprint a.wav --channel both", 2, "run 'klyra fingerprint --help'"},

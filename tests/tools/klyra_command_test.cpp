@@ -112,7 +112,8 @@ TEST_F(KlyraCommandTest, AudioTheRuleRefuses) {
   Serve({});
   const ChildResult wav = Klyra({"identify", Wav("short.wav", 3.5)});
   EXPECT_EQ(wav.status, 1);
-  EXPECT_TRUE(Contains(wav.err, "song is too short")) << wav.err;
+  // Worded as the Python binding words it: the length and the minimum.
+  EXPECT_TRUE(Contains(wav.err, "song is too short (3 s; at least 4 s)")) << wav.err;
   const ChildResult missing = Klyra({"identify", dir_.File("missing.wav")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(Contains(missing.err, "missing.wav: No such file or directory")) << missing.err;
@@ -120,7 +121,7 @@ TEST_F(KlyraCommandTest, AudioTheRuleRefuses) {
   ASSERT_TRUE(test::Sox({Wav("short2.wav", 3.5), flac}));
   const ChildResult decoded = Klyra({"identify", flac});
   EXPECT_EQ(decoded.status, 1);
-  EXPECT_TRUE(Contains(decoded.err, "song is too short")) << decoded.err;
+  EXPECT_TRUE(Contains(decoded.err, "song is too short (3 s; at least 4 s)")) << decoded.err;
   EXPECT_EQ(service_->Connections(), 0u);
 }
 

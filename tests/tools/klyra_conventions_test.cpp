@@ -63,6 +63,11 @@ TEST_F(KlyraConventionsTest, CommandLines) {
        0,
        "\"title\": \"Yesterday\"",
        ""},
+      // -j and -q: --json and --quiet.
+      {{"-q", "identify", "{F}", "-j", "--redirector", "{R}", "--client-id", "c"},
+       0,
+       "\"title\": \"Yesterday\"",
+       ""},
       // Host names resolve (nobody listens on port 1).
       {{"identify", "--redirector", "localhost:1", "{F}", "--client-id", "c", "--server",
         "localhost:1", "--max-wait", "3"},

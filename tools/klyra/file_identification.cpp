@@ -24,7 +24,8 @@ bool DecodeExcerpt(const std::string& path, const AudioChoice& choice, Excerpt& 
     SoundFile file(path);
     const ExcerptStatus status = ReadSoundExcerpt(file, choice.channel, choice.span, excerpt);
     if (status == ExcerptStatus::kOk) return true;
-    return Fail(outcome, KLYRA_FAILURE, path, ExcerptMessage(status));
+    return Fail(outcome, KLYRA_FAILURE, path,
+                ExcerptRefusal(status, file.Frames() / file.SampleRate()));
   } catch (const AudioFileError& e) {
     outcome.code = KLYRA_FAILURE;
     outcome.error = FileMessage(path, e.what());

@@ -57,20 +57,43 @@ void AddMono(FingerprintExtractor& extractor, const std::vector<int16_t>& sample
   extractor.AddSamples(scaled.data(), static_cast<int32_t>(scaled.size()));
 }
 
-// What one file gives: the excerpt's placement and the fingerprint.
+// What one file gives: its format, the excerpt's placement and the
+// fingerprint.
 struct Print {
   uint64_t songSeconds = 0, offsetSeconds = 0, samples = 0;
   std::vector<uint8_t> bytes;
+  uint32_t rate = 0, channels = 0;
+  std::string format;
 };
 
-// The excerpt as IdentifyAudioFile reads it: the SDK's own WAV reader.
+// Print's format fields from a file libsndfile opened.
+Print Placed(const SoundFile& file, uint64_t songSeconds, uint64_t offsetSeconds,
+             uint64_t samples) {
+  return {songSeconds,       offsetSeconds,   samples,          {},
+          file.SampleRate(), file.Channels(), file.FormatName()};
+}
+
+// The excerpt as IdentifyAudioFile reads it: the SDK's own WAV reader, which
+// also takes layouts libsndfile refuses.
 Print SdkExcerpt(const std::string& path, bool infoOnly) {
   WavFormatInfo info{};
   WavReader reader(path.c_str(), info);
   Excerpt excerpt;
   const ExcerptStatus status = ReadExcerpt(reader, info, excerpt);
-  if (status != ExcerptStatus::kOk) throw AudioFileError(path + ": " + ExcerptMessage(status));
-  Print print{excerpt.songSeconds, excerpt.startSeconds, excerpt.samples.size(), {}};
+  if (status != ExcerptStatus::kOk) {
+    const uint64_t perSecond = uint64_t{info.sampleRate} * static_cast<uint32_t>(info.channels);
+    throw AudioFileError(
+        path + ": " +
+        ExcerptRefusal(status, perSecond == 0 ? 0 : reader.TotalSamples() / perSecond));
+  }
+  Print print{
+      excerpt.songSeconds,
+      excerpt.startSeconds,
+      excerpt.samples.size(),
+      {},
+      info.sampleRate,
+      static_cast<uint32_t>(info.channels),
+      SdkWavFormatName(reader.FormatTag() == WavReader::kFormatMuLaw, reader.BytesPerSample())};
   if (infoOnly) return print;
   FingerprintExtractor extractor(info.sampleRate);
   std::vector<float> scaled;
@@ -84,8 +107,10 @@ Print DecodedExcerpt(SoundFile& file, const std::string& path, const AudioChoice
                      bool infoOnly) {
   Excerpt excerpt;
   const ExcerptStatus status = ReadSoundExcerpt(file, choice.channel, choice.span, excerpt);
-  if (status != ExcerptStatus::kOk) throw AudioFileError(path + ": " + ExcerptMessage(status));
-  Print print{excerpt.songSeconds, excerpt.startSeconds, excerpt.samples.size(), {}};
+  if (status != ExcerptStatus::kOk) {
+    throw AudioFileError(path + ": " + ExcerptRefusal(status, file.Frames() / file.SampleRate()));
+  }
+  Print print = Placed(file, excerpt.songSeconds, excerpt.startSeconds, excerpt.samples.size());
   if (infoOnly) return print;
   FingerprintExtractor extractor(file.SampleRate());
   std::vector<float> scaled;
@@ -127,7 +152,7 @@ Print Whole(SoundFile& file, const std::string& path, Channel channel, bool info
   if (!FingerprintExtractor::SupportsRate(file.SampleRate())) {
     throw AudioFileError(path + ": " + ExcerptMessage(ExcerptStatus::kUnsupportedRate));
   }
-  Print print{file.Frames() / file.SampleRate(), 0, file.Frames(), {}};
+  Print print = Placed(file, file.Frames() / file.SampleRate(), 0, file.Frames());
   if (infoOnly) return print;
   FingerprintExtractor extractor(file.SampleRate());
   std::vector<int16_t> block;
@@ -182,15 +207,17 @@ Outcome FingerprintCommand::FingerprintOne(const InputFile& input, RowStream* st
   document["file"] = input.name;
   try {
     const AudioChoice choice = audio_.Choice();
-    SoundFile file(input.path);
+    // As identify does: the SDK's reader first, libsndfile for the rest.
     const bool sdkReads =
-        choice.channel == Channel::kLeft && !choice.span && !whole_ && file.SdkDecodes();
+        choice.channel == Channel::kLeft && !choice.span && !whole_ && SdkReadsFile(input.path);
+    std::optional<SoundFile> file;
+    if (!sdkReads) file.emplace(input.path);
     const Print print = sdkReads ? SdkExcerpt(input.path, info_)
-                        : whole_ ? Whole(file, input.path, choice.channel, info_, stream)
-                                 : DecodedExcerpt(file, input.path, choice, info_);
-    document["rate"] = file.SampleRate();
-    document["channels"] = file.Channels();
-    document["format"] = file.FormatName();
+                        : whole_ ? Whole(*file, input.path, choice.channel, info_, stream)
+                                 : DecodedExcerpt(*file, input.path, choice, info_);
+    document["rate"] = print.rate;
+    document["channels"] = print.channels;
+    document["format"] = print.format;
     document["channel"] = ChannelName(choice.channel);
     document["songSeconds"] = print.songSeconds;
     document["offsetSeconds"] = print.offsetSeconds;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hosts/help_formatter.h"
+
 namespace klyra::cli {
 namespace {
 
@@ -71,10 +73,10 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
                  "text whose first ten characters replace part of the user identity")
       ->type_name("TEXT")
       ->group(kGroup);
-  app.add_flag("--json", options.json,
+  app.add_flag("-j,--json", options.json,
                "print one JSON document on stdout (for several files, an array of them)")
       ->group(kGroup);
-  app.add_flag("--quiet", options.quiet, "no progress line and no SDK diagnostic lines")
+  app.add_flag("-q,--quiet", options.quiet, "no progress line and no SDK diagnostic lines")
       ->group(kGroup);
   app.add_option("--max-wait", options.maxWaitSeconds,
                  "seconds each service call may take, redirector queries included, before it "
@@ -87,7 +89,7 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
 
 std::string GlobalOptionsHelp(const CLI::App& app) {
   std::string text = std::string(kGroup) + " (before or after the subcommand):\n";
-  const CLI::Formatter formatter;
+  const hosts::HelpFormatter formatter;
   for (const CLI::Option* option : app.get_options()) {
     if (option->get_group() == kGroup) text += formatter.make_option(option, false);
   }

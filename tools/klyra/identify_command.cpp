@@ -5,6 +5,8 @@
 #include "batch_report.h"
 #include "file_identification.h"
 #include "option_values.h"
+#include "scan_interrupt.h"
+#include "text_report.h"
 #include "worker_pool.h"
 
 namespace klyra::cli {
@@ -25,7 +27,8 @@ IdentifyCommand::IdentifyCommand(CLI::App& parent, const GlobalOptions& globals)
   CLI::Option* scan = command.add_flag(
       "--scan", scan_,
       "identify a long recording window by window and print every song found with its start "
-      "and end");
+      "and end, each as soon as it ends; - reads a live stream as it arrives and Ctrl-C ends "
+      "the scan with what was found");
   command.add_option("--window", scanSettings_.windowSeconds, "--scan: window length in seconds")
       ->transform(SecondsValue(4, 60))
       ->type_name("SECONDS")
@@ -44,7 +47,8 @@ IdentifyCommand::IdentifyCommand(CLI::App& parent, const GlobalOptions& globals)
       ->type_name("N")
       ->capture_default_str();
   command.add_flag("--jsonl", jsonLines_,
-                   "print one compact JSON object per file, as each finishes");
+                   "print one compact JSON object per file, as each finishes (with --scan of one "
+                   "input, also one per segment, as each is found)");
   command.footer(std::string(kAudioFormatsHelp) +
                  "\n\nExit status: 0 when every file was identified (a file without match "
                  "included), else the code of the first failing file in the order given: 1 "
@@ -58,7 +62,7 @@ Outcome IdentifyCommand::IdentifyOne(HostSession& session, const InputFile& inpu
   outcome.document["file"] = input.name;
   try {
     if (scan_) {
-      ScanRecording(session, input.path, audio_.Choice().channel, scanSettings_, outcome);
+      ScanRecording(session, input, audio_.Choice().channel, scanSettings_, sink_, outcome);
     } else if (IdentifyFile(session, input.path, action_, audio_.Choice(), outcome)) {
       CollectMatches(session, detail_, outcome);
     }
@@ -79,15 +83,34 @@ int IdentifyCommand::Run() {
   if (const int status = process.Start()) return status;
   Outcome failed = process.StartOutcome();
   try {
-    const InputFiles inputs(files_);
+    // A scan reads standard input as it arrives; Ctrl-C ends it.
+    std::optional<ScanInterrupt> interrupt;
+    if (scan_) interrupt.emplace();
+    const InputFiles inputs(files_, scan_);
     inputs_ = &inputs;
     const std::vector<InputFile>& items = inputs.Items();
     if (items.empty()) throw AudioFileError("no audio file in the folders given");
     scanSettings_.action = action_;
     scanSettings_.fromSeconds = audio_.Offset().value_or(0);
     scanSettings_.spanSeconds = audio_.Length();
+    scanSettings_.interrupt = interrupt ? &*interrupt : nullptr;
     // One recording's windows take the jobs; several files take one each.
     scanSettings_.jobs = items.size() == 1 ? jobs_ : 1;
+    if (items.size() == 1 && scan_) {
+      scanSettings_.terminal = Globals().quiet ? nullptr : process.Streams().Terminal();
+      if (jsonLines_) {
+        // One line per segment as it is found, then the input's line.
+        const std::string name = items.front().name;
+        sink_ = [&process, name](const nlohmann::ordered_json& segment) {
+          Outcome line = process.StartOutcome();
+          line.document["file"] = name;
+          line.document["segment"] = segment;
+          process.Batch().print(JsonReport(line, -1));
+        };
+      } else if (!Globals().json) {
+        return ScanAsText(process);
+      }
+    }
     if (items.size() == 1 && !jsonLines_) {
       HostSession session(process, true);
       const Outcome outcome = Guarded(session);
@@ -110,6 +133,22 @@ int IdentifyCommand::Run() {
   }
   process.Report(failed);
   return failed.code;
+}
+
+int IdentifyCommand::ScanAsText(HostProcess& process) {
+  // Each segment's line as soon as the segment ends; at the end only what
+  // is left to say.
+  sink_ = [&process](const nlohmann::ordered_json& segment) {
+    process.Batch().print(SegmentLine(segment));
+  };
+  HostSession session(process, false);
+  Outcome outcome = Guarded(session);
+  const auto segments = outcome.document.find("segments");
+  if (outcome.code == 0 && segments != outcome.document.end() && segments->empty()) {
+    process.Batch().print("no song found\n");
+  }
+  process.Batch().error(ErrorLine(outcome));
+  return outcome.code;
 }
 
 }  // namespace klyra::cli

@@ -2,8 +2,10 @@
 // [--jobs N] [--jsonl] [--action N] [--albums] [--tracks]: identifies files
 // (folders recursively, "-" for standard input) and prints every match, with
 // --albums each song's albums and with --tracks also each album's tracks.
-// With --scan, a long recording is identified window by window and the songs
-// found are printed with their start and end. Several files are identified
+// With --scan, a long recording (or a live stream on standard input) is
+// identified window by window and each song found is printed with its start
+// and end as soon as it ends; Ctrl-C ends a scan keeping what was found.
+// Several files are identified
 // on --jobs threads, each with its own client.
 #pragma once
 
@@ -27,6 +29,8 @@ class IdentifyCommand final : public HostCommand {
  private:
   Outcome Body(HostSession& session) override;
   Outcome IdentifyOne(HostSession& session, const InputFile& input);
+  // A scan of one input printed as text, each segment as it ends.
+  int ScanAsText(HostProcess& process);
 
   std::vector<std::string> files_;
   const InputFiles* inputs_ = nullptr;  // while Run runs
@@ -35,6 +39,7 @@ class IdentifyCommand final : public HostCommand {
   MatchDetail detail_;
   bool scan_ = false;
   ScanSettings scanSettings_;
+  SegmentSink sink_;  // where a scan of one input prints its segments, or empty
   unsigned jobs_ = 1;
   bool jsonLines_ = false;
 };

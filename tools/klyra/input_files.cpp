@@ -4,14 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "sound_file.h"
+#include "standard_input.h"
 
 namespace klyra::cli {
 namespace {
@@ -44,44 +41,14 @@ std::vector<std::string> FolderFiles(const std::string& folder) {
   return found;
 }
 
-// Standard input into a new temporary file; its path.
-std::string CopyStandardInput() {
-  const char* folder = std::getenv("TMPDIR");
-  std::string path =
-      std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/klyra-stdin-XXXXXX";
-  const int descriptor = mkstemp(path.data());
-  if (descriptor < 0) throw AudioFileError(path + ": " + std::strerror(errno));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const std::string why = std::strerror(errno);
-      close(descriptor);
-      unlink(path.c_str());
-      throw AudioFileError(std::string(kStandardInput) + ": " + why);
-    }
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t written = write(descriptor, buffer + done, static_cast<size_t>(got - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        const std::string why = std::strerror(errno);
-        close(descriptor);
-        unlink(path.c_str());
-        throw AudioFileError(path + ": " + why);
-      }
-      done += written;
-    }
-  }
-  close(descriptor);
-  return path;
-}
-
 }  // namespace
 
-InputFiles::InputFiles(const std::vector<std::string>& arguments) {
+InputFiles::InputFiles(const std::vector<std::string>& arguments, bool streamStandardInput) {
   for (const std::string& argument : arguments) {
+    if (argument == kStandardInput && streamStandardInput) {
+      items_.push_back({kStandardInput, kStandardInput, true});
+      continue;
+    }
     if (argument == kStandardInput) {
       if (stdinCopy_.empty()) stdinCopy_ = CopyStandardInput();
       items_.push_back({stdinCopy_, kStandardInput});

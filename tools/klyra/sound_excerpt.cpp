@@ -38,4 +38,13 @@ ExcerptStatus ReadSoundExcerpt(SoundFile& file, Channel channel,
   return ExcerptStatus::kOk;
 }
 
+std::string ExcerptRefusal(ExcerptStatus status, uint64_t songSeconds) {
+  std::string text = ExcerptMessage(status);
+  if (status == ExcerptStatus::kTooShort) {
+    text += " (" + std::to_string(songSeconds) + " s; at least " +
+            std::to_string(kMinimumSongSeconds) + " s)";
+  }
+  return text;
+}
+
 }  // namespace klyra::cli

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "audio/excerpt.h"
 #include "sound_file.h"
@@ -24,5 +25,10 @@ struct ExcerptSpan {
 // the file's end and for read failures.
 ExcerptStatus ReadSoundExcerpt(SoundFile& file, Channel channel,
                                const std::optional<ExcerptSpan>& span, Excerpt& out);
+
+// ExcerptMessage for a song of songSeconds whole seconds; a song too short
+// says its length and the minimum, "song is too short (3 s; at least 4 s)",
+// as the Python binding words it.
+std::string ExcerptRefusal(ExcerptStatus status, uint64_t songSeconds);
 
 }  // namespace klyra::cli

@@ -47,6 +47,42 @@ void Pick(const short* block, size_t frames, uint32_t channels, Channel channel,
   }
 }
 
+// Whether a stream's announced length is a placeholder: libsndfile gives
+// SF_COUNT_MAX where the format has no length field (Ogg, MP3), and for a WAV
+// (or AIFF, AU) written by a streaming writer, whose 32-bit data size is
+// 0xFFFFFFFF or, from sox, 0x7FFFF000, the frames that size would hold.
+// A real stream of 2 GiB or more is taken as one of unknown length too.
+bool LengthIsAPlaceholder(const SF_INFO& info) {
+  if (info.frames == SF_COUNT_MAX) return true;
+  int bytes = 0;  // per sample, for the uncompressed encodings
+  switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      bytes = 1;
+      break;
+    case SF_FORMAT_PCM_16:
+      bytes = 2;
+      break;
+    case SF_FORMAT_PCM_24:
+      bytes = 3;
+      break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      bytes = 4;
+      break;
+    case SF_FORMAT_DOUBLE:
+      bytes = 8;
+      break;
+    default:
+      return false;
+  }
+  constexpr uint64_t kPlaceholderBytes = 0x7FFFF000;
+  const uint64_t frameBytes = uint64_t{static_cast<uint32_t>(bytes)} * info.channels;
+  return (static_cast<uint64_t>(info.frames) + 1) * frameBytes > kPlaceholderBytes;
+}
+
 std::string Text(SNDFILE* file, int kind) {
   const char* text = sf_get_string(file, kind);
   return text != nullptr ? text : "";
@@ -90,9 +126,24 @@ SoundFile::SoundFile(const std::string& path) : path_(path) {
     throw AudioFileError(path + ": not an audio file the tool reads (" + sf_strerror(nullptr) +
                          ")");
   }
+  Adopt(file, &info);
+}
+
+SoundFile::SoundFile(int descriptor, const std::string& name) : path_(name) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+  if (file == nullptr) {
+    throw AudioFileError(name + ": not an audio stream the tool reads (" + sf_strerror(nullptr) +
+                         ")");
+  }
+  Adopt(file, &info);
+}
+
+void SoundFile::Adopt(SNDFILE* file, const void* opened) {
+  const SF_INFO& info = *static_cast<const SF_INFO*>(opened);
   if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
     sf_close(file);
-    throw AudioFileError(path + ": no channels or no sample rate");
+    throw AudioFileError(path_ + ": no channels or no sample rate");
   }
   // Lossy decoders may overshoot full scale; clip instead of wrapping around.
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -102,6 +153,8 @@ SoundFile::SoundFile(const std::string& path) : path_(path) {
   frames_ = static_cast<uint64_t>(info.frames);
   format_ = info.format;
   sdkDecodes_ = WavTheSdkDecodes(info.format);
+  seekable_ = info.seekable != 0;
+  lengthKnown_ = seekable_ || !LengthIsAPlaceholder(info);
 }
 
 SoundFile::~SoundFile() { sf_close(file_); }
@@ -111,16 +164,25 @@ SoundTags SoundFile::Tags() const {
           Text(file_, SF_STR_DATE),  Text(file_, SF_STR_TRACKNUMBER), Text(file_, SF_STR_GENRE)};
 }
 
-std::string SoundFile::FormatName() const {
+std::string SoundFile::FormatName() const { return SoundFormatName(format_); }
+
+std::string SoundFormatName(int format) {
   SF_FORMAT_INFO container{};
-  container.format = format_ & SF_FORMAT_TYPEMASK;
+  container.format = format & SF_FORMAT_TYPEMASK;
   SF_FORMAT_INFO encoding{};
-  encoding.format = format_ & SF_FORMAT_SUBMASK;
+  encoding.format = format & SF_FORMAT_SUBMASK;
   const bool named = sf_command(nullptr, SFC_GET_FORMAT_INFO, &container, sizeof container) == 0;
   const bool encoded = sf_command(nullptr, SFC_GET_FORMAT_INFO, &encoding, sizeof encoding) == 0;
   std::string name = named ? container.name : "unknown";
   if (encoded) name += std::string(", ") + encoding.name;
   return name;
+}
+
+std::string SdkWavFormatName(bool muLaw, uint32_t bytesPerSample) {
+  const int encoding = muLaw                 ? SF_FORMAT_ULAW
+                       : bytesPerSample == 1 ? SF_FORMAT_PCM_U8
+                                             : SF_FORMAT_PCM_16;
+  return SoundFormatName(SF_FORMAT_WAV | encoding);
 }
 
 void SoundFile::SeekFrame(uint64_t frame) {

@@ -33,6 +33,9 @@ struct SoundTags {
 class SoundFile {
  public:
   explicit SoundFile(const std::string& path);
+  // A stream read in order (a pipe): descriptor must stay open while the
+  // SoundFile lives; name starts its messages.
+  SoundFile(int descriptor, const std::string& name);
   ~SoundFile();
   SoundFile(const SoundFile&) = delete;
   SoundFile& operator=(const SoundFile&) = delete;
@@ -41,6 +44,11 @@ class SoundFile {
   uint32_t SampleRate() const { return sampleRate_; }
   // Frames the file announces (one sample of every channel each).
   uint64_t Frames() const { return frames_; }
+  // False for a stream that announces no length (Ogg or MP3 from a pipe, a
+  // WAV whose writer set the largest size); Frames then means nothing.
+  bool LengthKnown() const { return lengthKnown_; }
+  // False for a stream: SeekFrame fails, Read goes on in order.
+  bool Seekable() const { return seekable_; }
   // A WAV encoding that the SDK's own reader decodes: PCM with 8 or 16 bits
   // per sample, or G.711 mu-law.
   bool SdkDecodes() const { return sdkDecodes_; }
@@ -56,6 +64,8 @@ class SoundFile {
   uint64_t Read(uint64_t frames, Channel channel, std::vector<int16_t>& out);
 
  private:
+  void Adopt(sf_private_tag* file, const void* info);
+
   sf_private_tag* file_ = nullptr;
   std::string path_;
   uint32_t channels_ = 0;
@@ -63,10 +73,20 @@ class SoundFile {
   uint64_t frames_ = 0;
   int format_ = 0;
   bool sdkDecodes_ = false;
+  bool lengthKnown_ = true;
+  bool seekable_ = true;
 };
 
 // "<path>: <message>", or message itself when it starts with that path.
 std::string FileMessage(const std::string& path, const std::string& message);
+
+// libsndfile's name of a format (SF_FORMAT_* container and encoding), e.g.
+// "WAV (Microsoft), Signed 16 bit PCM".
+std::string SoundFormatName(int format);
+
+// The format name of a WAV file as the SDK's own reader found it: PCM of
+// bytesPerSample bytes, or mu-law.
+std::string SdkWavFormatName(bool muLaw, uint32_t bytesPerSample);
 
 // Whether a file may go to the SDK's IdentifyAudioFile: one the SDK's own
 // WAV reader opens, in an encoding it decodes (PCM 8/16-bit, mu-law), even

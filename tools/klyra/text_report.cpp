@@ -113,18 +113,9 @@ void AppendMatches(const Json& document, std::string& text) {
       [&text](const Json& song, const std::string& inner) { AppendSong(song, inner, text); });
 }
 
-// "0:10-1:25 Title - Artist (song id 3)" per segment of a scan.
 void AppendSegments(const Json& segments, std::string& text) {
   if (segments.empty()) text += "no song found\n";
-  for (const Json& segment : segments) {
-    const Json& song = segment.at("song");
-    std::string line = ClockText(segment.at("start").get<uint64_t>()) + "-" +
-                       ClockText(segment.at("end").get<uint64_t>()) + " ";
-    line += song.at("title").is_null() ? "(no title)" : Value(song.at("title"));
-    if (!song.at("artist").is_null()) line += " - " + Value(song.at("artist"));
-    if (!song.at("songId").is_null()) line += " (song id " + Value(song.at("songId")) + ")";
-    text += line + "\n";
-  }
+  for (const Json& segment : segments) text += SegmentLine(segment);
 }
 
 void AppendVerdict(const Json& document, std::string& text) {
@@ -148,6 +139,16 @@ void AppendUpload(const Json& document, std::string& text) {
 }
 
 }  // namespace
+
+std::string SegmentLine(const Json& segment) {
+  const Json& song = segment.at("song");
+  std::string line = ClockText(segment.at("start").get<uint64_t>()) + "-" +
+                     ClockText(segment.at("end").get<uint64_t>()) + " ";
+  line += song.at("title").is_null() ? "(no title)" : Value(song.at("title"));
+  if (!song.at("artist").is_null()) line += " - " + Value(song.at("artist"));
+  if (!song.at("songId").is_null()) line += " (song id " + Value(song.at("songId")) + ")";
+  return line + "\n";
+}
 
 std::string RenderText(const Json& document) {
   std::string text;

@@ -11,4 +11,7 @@ namespace klyra::cli {
 
 std::string RenderText(const nlohmann::ordered_json& document);
 
+// One segment of a scan: "0:10-1:25 Title - Artist (song id 3)" and a line end.
+std::string SegmentLine(const nlohmann::ordered_json& segment);
+
 }  // namespace klyra::cli

@@ -1,15 +1,22 @@
 // klyra-server's command line: addresses through the shared parser (host
 // names and bracketed IPv6 accepted, the text quoted in refusals), usage
-// errors with exit status 2, and --version.
+// errors with exit status 2, --version, and the read-only commands in a
+// folder their user may not write.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "server/catalogue/catalogue_store.h"
 #include "support/child_process.h"
+#include "support/piped_child.h"
 #include "support/temp_dir.h"
+#include "support/test_signal.h"
+#include "support/wav_writer.h"
 
 namespace klyra::test {
 namespace {
@@ -107,6 +114,117 @@ TEST(ServerCommandLine, ListPrintsNoControlCharacters) {
     EXPECT_NE(run.out.find("caf\xc3\xa9"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("8m hidden"), std::string::npos) << run.out;
   }
+}
+
+// import draws its progress bar only on a terminal: into a pipe go the
+// failed files' lines alone, and with --quiet no summary either.
+TEST(ServerCommandLine, ImportDrawsNoBarIntoAPipeAndQuietKeepsOnlyFailures) {
+  const struct {
+    bool quiet;
+    const char* out;
+  } cases[] = {{false, "imported 1 tracks"}, {true, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quiet ? "--quiet" : "(default)");
+    TempDir dir;
+    WriteWav(dir.File("song.wav"), {1, 1, 8000, 16}, TestSamples(8000, 8000 * 6));
+    WriteBytes(dir.File("bad.wav"), {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
+    std::vector<std::string> command = {
+        KLYRA_SERVER_PROGRAM, "import",           "--db", dir.File("c.db"),
+        dir.File("song.wav"), dir.File("bad.wav")};
+    if (c.quiet) command.push_back("--quiet");
+    const ChildResult run = RunChild(command);
+    EXPECT_EQ(run.status, 1) << run.err;  // one file failed
+    EXPECT_EQ(*c.out == '\0', run.out.empty()) << run.out;
+    EXPECT_TRUE(Contains(run.out, c.out)) << run.out;
+    EXPECT_EQ(run.err.rfind(dir.File("bad.wav") + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find_first_of("\r["), std::string::npos) << run.err;
+  }
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// list, stats, clients list and export read a catalogue in a folder their
+// user may not write (root runs them as nobody), make no -wal or -shm file
+// and take no lock; export - writes the dump to stdout, which
+// import-catalogue - reads back.
+TEST(ServerCommandLine, ReadOnlyCommandsNeedNoWriteAccess) {
+  std::vector<std::string> asUser;
+  if (geteuid() == 0) {
+    if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root";
+    asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string folder = dir.File("read-only");
+  fs::create_directory(folder);
+  const std::string db = folder + "/c.db";
+  {
+    const auto store = server::OpenSqliteStore(db);
+    server::NewRecording recording;
+    recording.song.title = "Kept";
+    recording.source = "test";
+    recording.phases.push_back(std::vector<uint8_t>(100 * server::kFingerprintBands, 3));
+    store->AddRecording(recording);
+    store->SetClient({"0123abcd", true});
+  }
+  ASSERT_EQ(FolderEntries(folder), std::vector<std::string>{"c.db"});
+  const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const fs::perms searchable =
+      readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  fs::permissions(dir.Path(), searchable | fs::perms::owner_write);
+  fs::permissions(db, readable);
+  fs::permissions(folder, searchable);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* out;
+  } cases[] = {
+      {{"list"}, "Kept"},
+      // JSON fields named as klyra names them.
+      {{"list", "--json"}, "\"songId\": 1,\n    \"title\": \"Kept\""},
+      {{"list", "--json"}, "\"durationMs\": "},
+      {{"stats"}, "recordings:   1"},
+      {{"stats", "--json"}, "\"recordings\": 1"},
+      {{"stats", "--json"}, "\"audioHours\": "},
+      {{"stats", "--json"}, "\"fingerprintBytes\": "},
+      {{"clients", "list"}, "0123abcd"},
+      {{"clients", "list", "--json"}, "\"client\": \"0123abcd\",\n    \"upload\": true"},
+      {{"export", "-"}, "\"title\":\"Kept\""},
+  };
+  std::string dump;
+  for (const auto& c : cases) {
+    std::vector<std::string> command = asUser;
+    command.push_back(KLYRA_SERVER_PROGRAM);
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    command.insert(command.end(), {"--db", db});
+    SCOPED_TRACE(c.arguments.back());
+    const ChildResult run = RunChild(command);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, c.out)) << run.out;
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"c.db"});
+    if (c.arguments.front() == "export") {
+      EXPECT_TRUE(Contains(run.err, "exported 1 songs and 1 recordings to standard output"))
+          << run.err;
+      dump = run.out;
+    }
+  }
+  fs::permissions(folder, searchable | fs::perms::owner_write);
+
+  const std::string copy = dir.File("copy.db");
+  PipedChild import({KLYRA_SERVER_PROGRAM, "import-catalogue", "--db", copy, "-"});
+  ASSERT_TRUE(import.Write(std::vector<uint8_t>(dump.begin(), dump.end())));
+  EXPECT_EQ(import.Wait(std::chrono::seconds(20)), 0) << import.Err();
+  EXPECT_TRUE(Contains(import.Out(), "imported 1 songs and 1 recordings from standard input"))
+      << import.Out();
+  EXPECT_EQ(
+      server::OpenSqliteStore(copy, server::OpenMode::kReadOnly)->ListSongs().at(0).song.title,
+      "Kept");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -100,6 +101,29 @@ TEST(CatalogueFile, ReadOnlyOpensNeitherWriteNorCreate) {
     EXPECT_NE(refused.find("readonly"), std::string::npos) << refused;
   }
   EXPECT_EQ(Contents(path), before);
+}
+
+// A read-only open makes no -wal or -shm file, and still reads what a
+// writer that holds the file open has committed to its log only.
+TEST(CatalogueFile, ReadOnlyOpensLeaveNoFilesAndReadAWritersLog) {
+  TempDir dir;
+  const std::string path = dir.File("catalogue.db");
+  OpenSqliteStore(path, OpenMode::kCreate)->AddRecording(Recording("Kept", 100));
+  const auto entries = [&dir] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(entries(), std::vector<std::string>{"catalogue.db"});
+  EXPECT_EQ(OpenSqliteStore(path, OpenMode::kReadOnly)->Stats().recordings, 1);
+  EXPECT_EQ(entries(), std::vector<std::string>{"catalogue.db"});
+
+  const std::unique_ptr<server::CatalogueStore> writer = OpenSqliteStore(path, OpenMode::kExisting);
+  writer->AddRecording(Recording("Logged", 100));
+  EXPECT_EQ(OpenSqliteStore(path, OpenMode::kReadOnly)->Stats().recordings, 2);
 }
 
 TEST(CatalogueFile, ADamagedFileIsRefusedBeforeAnyWrite) {

@@ -1,6 +1,7 @@
 // Segment files damaged on disk: a FIFO in a segment's place is refused
-// without blocking the start, and a segment cut short while the server uses
-// it (copied or mapped) serves on without a signal.
+// without blocking the start, a segment cut short while the server uses
+// it (copied or mapped) serves on without a signal, and an unwritable index
+// folder is retried seldom while the memory it leaves in use stays bounded.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -138,6 +139,50 @@ TEST(DamagedSegments, AnUnwritableIndexFolderIsRetriedSeldomAndSaidOnce) {
   ASSERT_EQ(lines.size(), 1u) << lines.back();
   EXPECT_NE(lines[0].find("index upkeep failed"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("stay in memory"), std::string::npos) << lines[0];
+}
+
+// While the folder cannot be written, new recordings fill one fresh segment
+// behind the one waiting to be written, then the index takes no more
+// uploads; once the folder is back and the waiting one written, it takes
+// them again.
+TEST(DamagedSegments, AnUnwritableIndexFolderBoundsTheRecordingsHeldInMemory) {
+  TempDir dir;
+  const std::string index = dir.File("index");
+  server::MatcherSettings settings;
+  settings.freshRows = 2500;  // a fresh segment is full within three recordings
+  std::mutex linesMutex;
+  std::vector<std::string> lines;
+  server::Matcher matcher(settings, index, [&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(linesMutex);
+    lines.push_back(line);
+  });
+  std::filesystem::remove_all(index);
+  int64_t added = 0;
+  const auto add = [&] {
+    ++added;
+    matcher.Add(WalkRecording(added));
+    matcher.SetThrough(added);
+  };
+  for (int i = 0; i < 3; ++i) add();
+  const auto failed = [&] {
+    std::lock_guard<std::mutex> lock(linesMutex);
+    return !lines.empty();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!failed() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(failed()) << "the write did not fail";
+  while (matcher.TakesMore() && added < 100) add();
+  // One full segment waiting, one more full behind it: no more.
+  EXPECT_LE(added, 6);
+  EXPECT_FALSE(matcher.TakesMore());
+  for (int64_t id = 1; id <= added; ++id) EXPECT_EQ(FoundSong(matcher, id), id);
+  std::filesystem::create_directories(index);
+  while (!matcher.TakesMore() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(matcher.TakesMore()) << "written once the folder is back";
 }
 
 }  // namespace

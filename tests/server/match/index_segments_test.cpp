@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <thread>
@@ -243,6 +244,47 @@ TEST(SegmentSet, FlushesAndMergesLoseNothingUnderLoad) {
   EXPECT_EQ(reopened.OpenedThrough(), kRecordings);
   EXPECT_EQ(reopened.Arrays(), static_cast<size_t>(2 * kRecordings));
   for (int64_t id = 1; id <= kRecordings; ++id) EXPECT_EQ(FoundSong(reopened, id), id);
+}
+
+// A read-only open beside the writer that holds the folder's lock: it
+// searches the segments written so far and the recordings added to it in
+// memory, and makes, locks and writes nothing; a missing folder reads as
+// an empty index and is not made.
+TEST(SegmentSet, AReadOnlyOpenSearchesBesideItsWriterAndWritesNothing) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string folder = dir.File("index");
+  const auto listing = [&folder] {
+    std::vector<std::pair<std::string, uintmax_t>> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      files.emplace_back(entry.path().filename().string(), entry.file_size());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  server::Matcher writer(server::MatcherSettings{}, folder);
+  for (int64_t id = 1; id <= 3; ++id) {
+    writer.Add(WalkRecording(id));
+    writer.SetThrough(id);
+  }
+  writer.Flush();
+  const auto written = listing();
+  server::MatcherSettings readOnly;
+  readOnly.readOnlyIndex = true;
+  {
+    server::Matcher reader(readOnly, folder);
+    EXPECT_EQ(reader.OpenedThrough(), 3);
+    for (int64_t id = 1; id <= 3; ++id) EXPECT_EQ(FoundSong(reader, id), id);
+    reader.Add(WalkRecording(4));
+    EXPECT_EQ(FoundSong(reader, 4), 4);
+  }
+  EXPECT_EQ(listing(), written);
+  {
+    server::Matcher nowhere(readOnly, dir.File("missing"));
+    EXPECT_EQ(nowhere.OpenedThrough(), 0);
+    EXPECT_EQ(nowhere.Arrays(), 0u);
+  }
+  EXPECT_FALSE(fs::exists(dir.File("missing")));
 }
 
 }  // namespace

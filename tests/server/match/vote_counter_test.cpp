@@ -1,6 +1,7 @@
 // The vote counter on a table of vote sequences: counts survive the table's
 // growth, the top keys come most votes first with ties to the first voted,
-// a top longer than the keys holds them all, and Clear forgets everything.
+// a top longer than the keys holds them all, Clear forgets everything, and
+// ClearKeeping gives back a table grown past its bound and counts anew.
 #include "server/match/vote_counter.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,30 @@ TEST(VoteCounter, CountsAndRanksATableOfVotes) {
     for (const VoteCounter::Tally& tally : counter.Top(c.top))
       top.emplace_back(tally.key, tally.count);
     EXPECT_EQ(top, c.expected);
+  }
+}
+
+TEST(VoteCounter, ClearKeepingFreesATableGrownPastItsBoundAndCountsAnew) {
+  struct KeepCase {
+    size_t keys;
+    bool freed;  // after the crowd's 40,003 keys
+  };
+  for (const KeepCase& c : {KeepCase{100, true}, KeepCase{100000, false}}) {
+    SCOPED_TRACE(c.keys);
+    VoteCounter counter;
+    const size_t initial = counter.Slots();
+    counter.VoteAll(Crowd());
+    const size_t grown = counter.Slots();
+    ASSERT_GT(grown, initial);
+    counter.ClearKeeping(c.keys);
+    EXPECT_EQ(counter.Slots(), c.freed ? initial : grown);
+    EXPECT_EQ(counter.Count(uint64_t{1} << 39 | 35000), 0u);
+    EXPECT_TRUE(counter.Top(3).empty());
+    counter.VoteAll(Repeated({{11, 2}, {12, 1}}));
+    EXPECT_EQ(counter.Count(11), 2u);
+    EXPECT_EQ(counter.Count(12), 1u);
+    counter.VoteAll(Crowd());
+    EXPECT_EQ(counter.Count(uint64_t{1} << 39 | 35000), 6u) << "grows again as it votes";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -202,9 +203,24 @@ TEST_F(StatusEndpointsTest, MetricsCountRequestsByOperationAndOutcomeInTheExposi
            "klyra_catalogue_reachable 1\n",
            "klyra_database_errors_total 0\n",
            "klyra_index_loaded 1\n",
+           "klyra_build_info{version=\"" KLYRA_VERSION "\"} 1\n",
        }) {
     EXPECT_NE(metrics.body.find(sample), std::string::npos) << sample << metrics.body;
   }
+  // The process's figures, in the names Prometheus clients give them.
+  const auto value = [&metrics](const std::string& name) {
+    const size_t at = metrics.body.find("\n" + name + " ");
+    if (at == std::string::npos) return -1.0;
+    return std::stod(metrics.body.substr(at + name.size() + 2));
+  };
+  const double now = static_cast<double>(std::time(nullptr));
+  EXPECT_GE(value("process_cpu_seconds_total"), 0.0);
+  EXPECT_GT(value("process_start_time_seconds"), now - 3600);
+  EXPECT_LE(value("process_start_time_seconds"), now + 1);
+  EXPECT_GT(value("process_resident_memory_bytes"), 0.0);
+  EXPECT_GE(value("process_virtual_memory_bytes"), value("process_resident_memory_bytes"));
+  EXPECT_GE(value("process_open_fds"), 3.0);  // stdin, stdout, stderr at least
+  EXPECT_GE(value("process_max_fds"), value("process_open_fds"));
   // Every line a comment or a sample; buckets never decrease.
   const std::regex line(
       R"((# (HELP|TYPE) [a-z_]+ .+)|([a-z_]+(\{[a-z_]+="[^"]*"(,[a-z_]+="[^"]*")*\})? [0-9.e+-]+))");
