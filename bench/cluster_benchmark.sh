@@ -26,10 +26,15 @@
 #            clients) killed half-way through the measured time;
 #   gap      4 shards, shard 3's two nodes (not reached by clients) both
 #            killed half-way: its songs are the wrong answers, the answers
-#            past the deadline would be errors.
+#            past the deadline would be errors;
+#   whole    (not in the default list) one node of the whole catalogue, no
+#            shards: the misses a single node makes, to hold against the
+#            cluster's.
+# Each run's wrong answers go to <build>/cluster-benchmark/misses-RUN.txt
+# (request index, title expected, title answered).
 # Prints one markdown row per run (also appended to
 # <build>/cluster-benchmark/results.md); the last columns are the mean
-# resident memory of the nodes after loading and a note.
+# resident memory of the nodes after loading and after the run, and a note.
 #
 # Settings (environment): TRACKS (10000), NODE_CORES (1), LOAD_CORES (3),
 # CLIENTS_PER_CORE (2), DURATION (20 s measured), WARMUP (3 s), LEASE_MS
@@ -51,44 +56,22 @@ work="$build/cluster-benchmark"
 server="$build/server/klyra-server"
 catalogue_tool="$build/bench/klyra_load_catalogue"
 load_tool="$build/bench/klyra_load_benchmark"
-pg_bin=/usr/lib/postgresql/15/bin
 cores="$(nproc)"
 last=$((cores - 1))
 load_first=$((cores - load_cores))
 side_core=$((load_first - 1)) # the redirector
 mkdir -p "$work"
+source "$root/bench/bench_servers.sh"
 
-# As the postgres user when run as root (PostgreSQL refuses root); setpriv
-# becomes the program (same process), so that signals reach the server.
-as_postgres=()
-[ "$(id -u)" -ne 0 ] || as_postgres=(setpriv --reuid=postgres --regid=postgres --init-groups)
-
-pids=()
-postgres_pid=""
-stop_servers() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  pids=()
-}
 stop_all() {
   stop_servers
-  [ -z "$postgres_pid" ] || kill -INT "$postgres_pid" 2>/dev/null || true
-  [ -z "$postgres_pid" ] || wait "$postgres_pid" 2>/dev/null || true
+  stop_postgres
 }
 trap stop_all EXIT
 
-# The PostgreSQL server, its socket in $work/pg.
+# The PostgreSQL server, its socket in $work/pg, on any core.
 pg="$work/pg"
-if [ ! -d "$pg/data" ]; then
-  mkdir -p "$pg"
-  [ "$(id -u)" -ne 0 ] || chown postgres "$pg"
-  "${as_postgres[@]}" "$pg_bin/initdb" -D "$pg/data" -U klyra --auth=trust --no-sync --encoding=UTF8 \
-    --locale=C >"$work/initdb.log"
-fi
-"${as_postgres[@]}" "$pg_bin/postgres" -D "$pg/data" -k "$pg" -c listen_addresses= -c fsync=off \
-  -c max_connections=300 -c shared_buffers=256MB >"$work/postgres.log" 2>&1 &
-postgres_pid=$!
-until "$pg_bin/pg_isready" -q -h "$pg" -U klyra -d postgres; do sleep 0.2; done
+start_postgres "$pg" "0-$last"
 psql_run() { psql -q -h "$pg" -U klyra -d "$1" -c "$2"; }
 
 database="klyra$tracks"
@@ -97,17 +80,12 @@ requests="$work/requests-$tracks.txt"
 if [ ! -f "$requests" ]; then
   psql_run postgres "DROP DATABASE IF EXISTS $database"
   psql_run postgres "CREATE DATABASE $database"
-  mapfile -t music < <(find /usr/share/planetblupi/music /usr/share/games/etr/music \
-    -name '*.ogg' -size +1M | sort)
+  music_files
   "$catalogue_tool" --tracks "$tracks" --requests "$requests.part" --db "$db" "${music[@]}"
   mv "$requests.part" "$requests"
 fi
 secret="$work/cluster-secret"
 [ -f "$secret" ] || head -c 24 /dev/urandom | base64 >"$secret"
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 
 # The internal requests a node answered, from its /metrics.
 internal_answered() {
@@ -116,34 +94,23 @@ internal_answered() {
          END { if (!found) print 0 }'
 }
 
-# Starts a node of shard $2 of 4 on cores $3 listening on 127.0.0.1:$1, in
-# the background, with further arguments after $4; pid is its pid.
-pid=""
+# Starts a node of shard $2 of 4 (all: the whole catalogue, a node of its
+# own) on cores $3 listening on 127.0.0.1:$1, in the background, with
+# further arguments after $4; pid is its pid.
 start_node() {
   local port="$1" shard="$2" cpus="$3" log="$4"
   shift 4
-  taskset -c "$cpus" "$server" serve --db "$db" --shard "$shard/4" --threads "$node_cores" \
+  local -a sharding=(--shard "$shard/4")
+  [ "$shard" != all ] || sharding=()
+  launch_server "$cpus" "$log" serve --db "$db" "${sharding[@]}" --threads "$node_cores" \
     --quiet --sync-ms 1000 --lease-ms "$lease_ms" --cluster-secret-file "$secret" \
-    --listen "127.0.0.1:$port" "$@" >"$log" 2>&1 &
-  pid=$!
-  pids+=("$pid")
-}
-
-wait_loaded() {
-  local log="$1" pid="$2"
-  until grep -q "listening on 127.0.0.1:" "$log"; do
-    kill -0 "$pid" 2>/dev/null || {
-      cat "$log" >&2
-      exit 1
-    }
-    sleep 0.2
-  done
+    --listen "127.0.0.1:$port" "$@"
 }
 
 # Starts the nodes of layout ("SHARD:REACHED" words; REACHED 1: the
 # redirector hands it out), all at once, and waits until every one is
 # loaded and every one sees the others ready. Sets ports, node_pids,
-# handed, rss (KiB, all nodes) and load_seconds.
+# handed, rss (mean_rss after loading) and load_seconds.
 ports=()
 node_pids=()
 handed=()
@@ -165,7 +132,7 @@ start_nodes() {
     [ "${word##*:}" = 1 ] && handed+=(--node "127.0.0.1:${ports[i]}")
     i=$((i + 1))
   done
-  for ((i = 0; i < ${#node_pids[@]}; i++)); do wait_loaded "$work/node$i.log" "${node_pids[i]}"; done
+  for ((i = 0; i < ${#node_pids[@]}; i++)); do wait_listening "$work/node$i.log" "${node_pids[i]}"; done
   load_seconds=$(echo "$(date +%s.%N) - $started" | bc -l)
   # Every node sees every other ready: one "ready":true of its own and one
   # per other node (each counted once per shard it serves).
@@ -173,7 +140,19 @@ start_nodes() {
     until [ "$(curl -s "http://127.0.0.1:$port/readyz?format=json" | grep -o '"ready":true' |
       wc -l)" -ge "${#ports[@]}" ]; do sleep 0.1; done
   done
-  for pid in "${node_pids[@]}"; do rss=$((rss + $(ps -o rss= -p "$pid"))); done
+  rss=$(mean_rss)
+}
+
+# The mean resident memory of the nodes still running, MiB. A node's index
+# segments are mapped and count only once queries have read them.
+mean_rss() {
+  local total=0 alive=0 node
+  for node in "${node_pids[@]}"; do
+    kill -0 "$node" 2>/dev/null || continue
+    total=$((total + $(ps -o rss= -p "$node")))
+    alive=$((alive + 1))
+  done
+  echo $((total / alive / 1024))
 }
 
 # One run under the load generator: $1 label, $2 layout, $3 client count,
@@ -186,14 +165,12 @@ run() {
   note="nodes loaded in $(printf %.1f "$load_seconds") s"
   local redirector_port
   redirector_port="$(free_port)"
-  taskset -c "$side_core" "$server" redirect "${handed[@]}" --quiet \
-    --listen "127.0.0.1:$redirector_port" >"$work/redirector.log" 2>&1 &
-  pids+=("$!")
-  sleep 1
+  start_server "$side_core" "$work/redirector.log" redirect "${handed[@]}" --quiet \
+    --listen "127.0.0.1:$redirector_port"
   local node_total=$((${#node_pids[@]} * node_cores))
   taskset -c "$load_first-$last" "$load_tool" run --redirector "127.0.0.1:$redirector_port" \
     --requests "$requests" --clients "$clients" --seconds "$duration" --warmup "$warmup" \
-    --cores "$node_total" --label "$label" >"$work/row.txt" &
+    --cores "$node_total" --label "$label" --misses "$work/misses-$name.txt" >"$work/row.txt" &
   local load=$!
   case "$event" in
   kill*)
@@ -206,7 +183,8 @@ run() {
     port="$(free_port)"
     first=$((${#node_pids[@]} * node_cores))
     started=$(date +%s.%N)
-    local -a join=(${event#join })
+    local -a join
+    read -r -a join <<<"${event#join }"
     start_node "$port" "${join[0]}" "$first-$((first + node_cores - 1))" "$work/joined.log" \
       "${join[@]:1}"
     while [ -z "$traffic" ]; do
@@ -226,13 +204,13 @@ run() {
     ;;
   esac
   wait "$load" || true
-  sed "s/\$/ $((rss / ${#node_pids[@]} / 1024)) | $note |/" "$work/row.txt" |
+  sed "s/\$/ $rss \/ $(mean_rss) | $note |/" "$work/row.txt" |
     tee -a "$work/results.md"
   stop_servers
 }
 
 per_node=$((node_cores * clients_per_core))
-echo "| run | node cores | clients | identifications | per second | per second per core | p50 ms | p99 ms | errors | wrong answers | MiB per node | note |"
+echo "| run | node cores | clients | identifications | per second | per second per core | p50 ms | p99 ms | errors | wrong answers | MiB per node, loaded / after the run | note |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 for name in $runs; do
   case "$name" in
@@ -244,7 +222,7 @@ for name in $runs; do
     if [ ! -d "$folder" ]; then
       psql_run "$database" "DELETE FROM cluster_members"
       start_node "$(free_port)" 3 0 "$work/folder.log" --index-dir "$folder"
-      wait_loaded "$work/folder.log" "$pid"
+      wait_listening "$work/folder.log" "$pid"
       stop_servers
     fi
     run "4 shards (3/4 on one node), a node of 3/4 started under load on its folder" \
@@ -256,6 +234,7 @@ for name in $runs; do
     "0:1 1:1 2:1 3:1 0:1 1:1 2:1 3:0" $((7 * per_node)) "kill 7" ;;
   gap) run "4 shards x 2 nodes, both nodes of 3/4 killed half-way" \
     "0:1 1:1 2:1 0:1 1:1 2:1 3:0 3:0" $((6 * per_node)) "kill 6 7" ;;
+  whole) run "1 node of the whole catalogue, $tracks tracks" "all:1" "$per_node" "" ;;
   *) echo "unknown run $name" >&2 ;;
   esac
 done

@@ -62,8 +62,9 @@ std::string BestTitle(const std::string& body) {
 
 enum class Outcome { kRight, kWrong, kFailed };
 
-// One identification as the SDK makes it, after fingerprinting.
-Outcome Identify(const Request& request) {
+// One identification as the SDK makes it, after fingerprinting; *answered
+// gets the title answered ("-" for none) when it is wrong.
+Outcome Identify(const Request& request, std::string* answered) {
   ServerAddress server = CurrentSettings().server;
   try {
     SelectServer(server);
@@ -72,7 +73,9 @@ Outcome Identify(const Request& request) {
     if (call.Post(request.document, nullptr, error) != 0) return Outcome::kFailed;
     const std::string title = BestTitle(call.Body());
     if (title.empty()) return Outcome::kFailed;
-    return title == request.title ? Outcome::kRight : Outcome::kWrong;
+    if (title == request.title) return Outcome::kRight;
+    *answered = title;
+    return Outcome::kWrong;
   } catch (...) {
     // The SDK's exceptions of every kind: a network failure here.
     return Outcome::kFailed;
@@ -98,7 +101,9 @@ void PointAt(const std::string& redirector) {
 }
 
 // Writes "<right> <wrong> <failed>" and then one latency in microseconds per
-// line, for the identifications that ended in the measured span.
+// line, for the identifications that ended in the measured span; and into
+// out.misses one line per wrong answer: the request's index in the file,
+// the title expected and the one answered, tab-separated.
 int Client(const ClientOptions& options) {
   const std::vector<Request> requests = ReadRequests(options.requests);
   PointAt(options.redirector);
@@ -110,12 +115,17 @@ int Client(const ClientOptions& options) {
                                                std::chrono::duration<double>(options.seconds));
   size_t counts[3] = {0, 0, 0};
   std::vector<long long> latencies;
+  std::ofstream misses(options.out + ".misses");
   for (size_t i = options.start; Clock::now() < end; ++i) {
     const Clock::time_point started = Clock::now();
-    const Outcome outcome = Identify(requests[i % requests.size()]);
+    const Request& request = requests[i % requests.size()];
+    std::string answered;
+    const Outcome outcome = Identify(request, &answered);
     const Clock::time_point ended = Clock::now();
     if (started < measured || ended > end) continue;
     ++counts[static_cast<int>(outcome)];
+    if (outcome == Outcome::kWrong)
+      misses << i % requests.size() << "\t" << request.title << "\t" << answered << "\n";
     latencies.push_back(
         std::chrono::duration_cast<std::chrono::microseconds>(ended - started).count());
   }
@@ -130,6 +140,7 @@ struct RunOptions {
   unsigned clients = 8;
   std::string label = "run";
   unsigned cores = 1;  // given to the nodes, for the rate per core
+  std::string misses;  // where the clients' wrong answers are gathered, if set
 };
 
 pid_t Spawn(const std::vector<std::string>& arguments) {
@@ -178,6 +189,14 @@ int Run(const RunOptions& options) {
     counts[2] += failed;
     for (long long latency = 0; in >> latency;) latencies.push_back(latency);
   }
+  if (!options.misses.empty()) {
+    std::ofstream gathered(options.misses);
+    // An empty stream's buffer would set the output's fail bit.
+    for (const std::string& output : outputs) {
+      std::ifstream in(output + ".misses");
+      if (in.peek() != std::ifstream::traits_type::eof()) gathered << in.rdbuf();
+    }
+  }
   std::filesystem::remove_all(scratch);
   std::sort(latencies.begin(), latencies.end());
   const double rate = static_cast<double>(latencies.size()) / options.client.seconds;
@@ -209,6 +228,9 @@ int main(int argc, char** argv) {
   runCommand->add_option("--clients", run.clients, "client processes")->capture_default_str();
   runCommand->add_option("--label", run.label, "the row's name")->capture_default_str();
   runCommand->add_option("--cores", run.cores, "cores the nodes run on")->capture_default_str();
+  runCommand->add_option(
+      "--misses", run.misses,
+      "file of the wrong answers: request index, title expected, title answered");
   CLI::App* clientCommand = app.add_subcommand("client", "one client process (run starts them)");
   common(clientCommand);
   clientCommand->add_option("--cid", client.clientId, "client id")->required();

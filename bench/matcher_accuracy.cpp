@@ -442,6 +442,21 @@ int main(int argc, char** argv) {
                 indexDir.c_str(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count(),
                 (ResidentBytes() - residentBefore) / 1048576.0);
+    // A node asked as soon as it is open: 10 s of the first catalogue
+    // track's own rows from 30 s on, nothing to decode first.
+    const std::vector<uint8_t>& own = catalogue.front().fingerprints.phases[0];
+    const size_t frames = own.size() / klyra::kBandCount;
+    const size_t excerpt = kExcerptSeconds * 1000 / klyra::kFrameMilliseconds;
+    const size_t start = std::min(frames - std::min(frames, excerpt), size_t{1000});
+    const std::vector<uint8_t> rows(
+        own.begin() + static_cast<std::ptrdiff_t>(start * klyra::kBandCount),
+        own.begin() +
+            static_cast<std::ptrdiff_t>(std::min(frames, start + excerpt) * klyra::kBandCount));
+    double ms = 0;
+    const Best best = Query(*full, server::FrameView(rows), &ms);
+    std::printf("first answer, asked at once: %.1f ms, %.2f s after the open began (%s)\n", ms,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count(),
+                best.song == catalogue.front().fingerprints.songId ? "right" : "wrong");
   }
   if (largeRun) {
     Run large{full.get(), nullptr, {}, {}};

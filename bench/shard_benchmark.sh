@@ -51,47 +51,19 @@ load_first=$((cores - load_cores))
 side_core=$((load_first - 1)) # the redirector
 mkdir -p "$work"
 
-pids=()
-stop_servers() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  pids=()
-}
+source "$root/bench/bench_servers.sh"
 trap stop_servers EXIT
 
 db="$work/catalogue$tracks.db"
 requests="$work/requests-$tracks.txt"
 if [ ! -f "$requests" ]; then
   rm -f "$db" "$db-wal" "$db-shm"
-  mapfile -t music < <(find /usr/share/planetblupi/music /usr/share/games/etr/music \
-    -name '*.ogg' -size +1M | sort)
+  music_files
   "$catalogue_tool" --tracks "$tracks" --requests "$requests.part" --db "$db" "${music[@]}"
   mv "$requests.part" "$requests"
 fi
 secret="$work/cluster-secret"
 [ -f "$secret" ] || head -c 24 /dev/urandom | base64 >"$secret"
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-# Starts klyra-server on the given cores with the given arguments, listening
-# on 127.0.0.1:$1, and waits until it has loaded its shards; pid is its pid.
-pid=""
-start_server() {
-  local port="$1" cpus="$2" log="$3"
-  shift 3
-  taskset -c "$cpus" "$server" "$@" --listen "127.0.0.1:$port" >"$log" 2>&1 &
-  pid=$!
-  pids+=("$pid")
-  until grep -q "listening on 127.0.0.1:" "$log"; do
-    kill -0 "$pid" 2>/dev/null || {
-      cat "$log" >&2
-      exit 1
-    }
-    sleep 0.5
-  done
-}
 
 # Starts the nodes: $1 shard count, $2 the nodes as "SHARD:REACHED" words
 # (REACHED 1: the redirector hands it out), $3 1 when the nodes get no
@@ -125,8 +97,8 @@ start_nodes() {
       fi
     fi
     local first=$((i * node_cores))
-    start_server "${ports[i]}" "$first-$((first + node_cores - 1))" "$work/node$i.log" \
-      "${arguments[@]}"
+    start_server "$first-$((first + node_cores - 1))" "$work/node$i.log" "${arguments[@]}" \
+      --listen "127.0.0.1:${ports[i]}"
     node_pids+=("$pid")
     [ "${reached[i]}" = 1 ] && handed+=(--node "127.0.0.1:${ports[i]}")
   done
@@ -143,7 +115,8 @@ run() {
   start_nodes "$count" "$layout" "$alone"
   local redirector_port
   redirector_port="$(free_port)"
-  start_server "$redirector_port" "$side_core" "$work/redirector.log" redirect "${handed[@]}" --quiet
+  start_server "$side_core" "$work/redirector.log" redirect "${handed[@]}" --quiet \
+    --listen "127.0.0.1:$redirector_port"
   local node_total=$((${#node_pids[@]} * node_cores))
   taskset -c "$load_first-$last" "$load_tool" run --redirector "127.0.0.1:$redirector_port" \
     --requests "$requests" --clients "$clients" --seconds "$duration" --warmup "$warmup" \

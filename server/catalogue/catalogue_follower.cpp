@@ -1,5 +1,9 @@
 #include "server/catalogue/catalogue_follower.h"
 
+#include <future>
+#include <utility>
+#include <vector>
+
 namespace klyra::server {
 namespace {
 
@@ -89,19 +93,32 @@ size_t CatalogueFollower::CatchUpInBulk() {
   const std::set<int64_t> indexed = indexed_;
   try {
     matcher_.AddBulk([&](const auto& add) REQUIRES(loading_) {
-      for (int64_t before = -1; before != last_;) {
-        before = last_;
-        ReadBatch([&](const RecordingFingerprints& recording) REQUIRES(loading_) {
+      // The next batch is read while this one is indexed: the database's
+      // share of the read runs on its own cores meanwhile (a node on one
+      // core waited for it a quarter of its start).
+      const auto read = [this](int64_t after) {
+        std::vector<RecordingFingerprints> batch;
+        const int64_t last = ReadAfter(
+            after, [&](const RecordingFingerprints& recording) { batch.push_back(recording); });
+        return std::make_pair(last, std::move(batch));
+      };
+      for (auto batch = read(last_); batch.first != last_;) {
+        std::future<std::pair<int64_t, std::vector<RecordingFingerprints>>> next =
+            std::async(std::launch::async, read, batch.first);
+        for (const RecordingFingerprints& recording : batch.second) {
           if (Takes(recording)) {
             add(recording);
             held_.fetch_add(1, std::memory_order_relaxed);
             ++added;
           }
-        });
+        }
+        last_ = batch.first;
+        batch = next.get();
       }
       return last_;
     });
-  } catch (const SegmentError&) {
+  } catch (...) {
+    // A segment that cannot be written, or a read that fails half-way.
     last_ = start;
     indexed_ = indexed;
     held_.fetch_sub(added, std::memory_order_relaxed);
@@ -111,8 +128,13 @@ size_t CatalogueFollower::CatchUpInBulk() {
 }
 
 void CatalogueFollower::ReadBatch(const std::function<void(const RecordingFingerprints&)>& visit) {
-  last_ = shards_.Every() ? store_.ForEachRecordingAfter(last_, kBatch, visit)
-                          : store_.ForEachRecordingOfShardsAfter(last_, kBatch, shards_, visit);
+  last_ = ReadAfter(last_, visit);
+}
+
+int64_t CatalogueFollower::ReadAfter(
+    int64_t after, const std::function<void(const RecordingFingerprints&)>& visit) {
+  return shards_.Every() ? store_.ForEachRecordingAfter(after, kBatch, visit)
+                         : store_.ForEachRecordingOfShardsAfter(after, kBatch, shards_, visit);
 }
 
 bool CatalogueFollower::Takes(const RecordingFingerprints& recording) {

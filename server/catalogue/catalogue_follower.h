@@ -45,8 +45,8 @@ class CatalogueFollower {
   // recordings it added. Raises StoreError.
   size_t CatchUp();
   // The same, written straight into new index segments: for a large backlog
-  // (start-up, import, reindex). Raises StoreError and SegmentError; after a
-  // SegmentError nothing was added, and CatchUp reads the same recordings.
+  // (start-up, import, reindex). Raises StoreError and SegmentError; after
+  // either nothing was added, and CatchUp reads the same recordings.
   size_t CatchUpInBulk();
   // CatchUp, then whether every recording up to recordingId has been met.
   // Raises StoreError.
@@ -77,6 +77,9 @@ class CatalogueFollower {
   // The recordings of this node's shards above last_, at most a batch;
   // advances last_.
   void ReadBatch(const std::function<void(const RecordingFingerprints&)>& visit) REQUIRES(loading_);
+  // The same above after, from any thread: returns the last id read (after
+  // when none).
+  int64_t ReadAfter(int64_t after, const std::function<void(const RecordingFingerprints&)>& visit);
   // Whether a recording met by a poll goes to the matcher: one not added by
   // Index already (which it then forgets).
   bool Takes(const RecordingFingerprints& recording) REQUIRES(loading_);

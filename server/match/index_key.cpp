@@ -65,7 +65,25 @@ IndexKeys::Differences IndexKeys::DifferencesAt(size_t t) const {
   return d;
 }
 
-uint64_t IndexKeys::Key(size_t t) const { return DifferencesAt(t).Key(); }
+// DifferencesAt's signs in the same bit order, without the differences
+// kept: a node building its segments computes a key for every frame, and
+// filling the array of differences cost most of its build.
+uint64_t IndexKeys::Key(size_t t) const {
+  uint64_t key = 0;
+  int bit = 0;
+  for (int step = 0; step < steps_; ++step) {
+    const int32_t* now = &sums_[(t + static_cast<size_t>(step) * kStepFrames) * kKeyBands];
+    const int32_t* next = now + kStepFrames * kKeyBands;
+    int32_t change[kKeyBands];
+    for (int b = 0; b < kKeyBands; ++b) {
+      change[b] = next[b] - now[b];
+      key |= static_cast<uint64_t>(change[b] > 0) << bit++;
+    }
+    for (int b = 0; b + 1 < kKeyBands; ++b)
+      key |= static_cast<uint64_t>(change[b] - change[b + 1] > 0) << bit++;
+  }
+  return key;
+}
 
 void IndexKeys::Probes(size_t t, int flipBits, std::vector<uint64_t>& probes) const {
   const Differences d = DifferencesAt(t);

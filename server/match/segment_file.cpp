@@ -409,7 +409,82 @@ PostingRange MappedSegment::InSlot(const KeySlot& slot) const {
   return PostingRange{first, last, rowBits_};
 }
 
+void MappedSegment::ExpectCold() {
+  if (guard_) cold_.store(true, std::memory_order_relaxed);
+}
+
+void MappedSegment::AdviseBlocks(size_t first, size_t last) const {
+  static const auto kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t begin = BlockStart(first) / kPage * kPage;
+  const size_t end = BlockStart(last) + BlockLength(last, bodyEnd_);
+  // Advice only: should it fail, the pages are faulted in as they are read.
+  (void)madvise(const_cast<uint8_t*>(base_) + begin, end - begin, MADV_WILLNEED);
+}
+
+void MappedSegment::ReadAhead(const uint64_t* keys, size_t count) const {
+  thread_local std::vector<size_t> blocks;
+  thread_local std::vector<KeySlot> slots;
+  const auto blockOf = [this](const void* at) {
+    return (static_cast<size_t>(static_cast<const uint8_t*>(at) - base_) - kHeaderBytes) /
+           kSegmentBlockBytes;
+  };
+  const auto wanted = [&](const void* begin, const void* end) {
+    for (size_t b = blockOf(begin); b <= blockOf(end); ++b) {
+      if (states_[b].load(std::memory_order_relaxed) == kUnchecked) blocks.push_back(b);
+    }
+  };
+  // The blocks wanted, in order, asked for in runs of neighbours.
+  const auto advise = [&] {
+    std::sort(blocks.begin(), blocks.end());
+    for (size_t i = 0; i < blocks.size();) {
+      size_t j = i + 1;
+      while (j < blocks.size() && blocks[j] <= blocks[j - 1] + 1) ++j;
+      AdviseBlocks(blocks[i], blocks[j - 1]);
+      i = j;
+    }
+    blocks.clear();
+  };
+  slots.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    slots[i] = SlotOfKey(keys[i], directoryBits_, rowBits_);
+    wanted(directory_ + slots[i].slot, directory_ + slots[i].slot + 1);
+  }
+  advise();
+  // Each directory entry waits here for its pages, all of them already on
+  // their way; a damaged one is left for InSlot to refuse.
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t* bounds = directory_ + slots[i].slot;
+    if (!Intact(bounds, 2 * sizeof(uint32_t)) || bounds[0] >= bounds[1] ||
+        bounds[1] > entryCount_) {
+      continue;
+    }
+    wanted(entries_ + bounds[0], entries_ + bounds[1] - 1);
+  }
+  advise();
+}
+
+void MappedSegment::WarmUp(const std::atomic<bool>& stop) const {
+  // 8 MiB a step; the next step is asked for before this one is checked,
+  // so that the disk reads on while the blocks are hashed.
+  constexpr size_t kStepBlocks = 512;
+  const size_t first =
+      (static_cast<size_t>(reinterpret_cast<const uint8_t*>(directory_) - base_) - kHeaderBytes) /
+      kSegmentBlockBytes;
+  const size_t last = blocks_ - 1;  // the postings end the body
+  if (first <= last) AdviseBlocks(first, std::min(last, first + kStepBlocks - 1));
+  for (size_t step = first; step <= last; step += kStepBlocks) {
+    if (stop.load(std::memory_order_relaxed)) return;
+    const size_t next = step + kStepBlocks;
+    if (next <= last) AdviseBlocks(next, std::min(last, next + kStepBlocks - 1));
+    for (size_t b = step; b <= std::min(last, next - 1); ++b) {
+      if (states_[b].load(std::memory_order_relaxed) == kUnchecked) CheckBlock(b);
+    }
+  }
+  cold_.store(false, std::memory_order_relaxed);
+}
+
 void MappedSegment::FindAll(const uint64_t* keys, size_t count, PostingRange* found) const {
+  if (Cold()) ReadAhead(keys, count);
   // Each lookup reads a directory entry and then a slot, both mostly cache
   // misses in a large segment: the directory entries are loaded kAhead
   // lookups early and the slots kAhead / 2 early, so that the misses of

@@ -149,9 +149,27 @@ class MappedSegment : public IndexSegment {
   // whether all are intact.
   bool CheckAll() const;
 
+  // Start-up from a folder: the file may not be in the page cache. Until
+  // WarmUp has read it, FindAll first asks the disk for every block a batch
+  // of lookups will read (the directory's, then the postings'), all at once,
+  // instead of faulting them in one after another. A segment copied into
+  // memory is never cold. Call before the segment is shared.
+  void ExpectCold();
+  bool Cold() const { return cold_.load(std::memory_order_relaxed); }
+  // Reads the directory and the postings in file order, checking their
+  // blocks, and leaves the segment warm; returns early (still cold) once
+  // stop is set. The rows stay lazy: a query reads those of a few
+  // candidates only, and they are most of the file. Any thread.
+  void WarmUp(const std::atomic<bool>& stop) const;
+
  private:
   MappedSegment() = default;
   PostingRange InSlot(const KeySlot& slot) const;
+  // The cold path of FindAll: the blocks of these slots' directory entries
+  // and postings asked for in two rounds.
+  void ReadAhead(const uint64_t* keys, size_t count) const;
+  // Asks the kernel to read the pages of blocks [first, last] of the body.
+  void AdviseBlocks(size_t first, size_t last) const;
   void CheckRecordings() const;
 
   // Whether bytes [begin, begin + bytes) of the body lie in blocks that
@@ -182,6 +200,7 @@ class MappedSegment : public IndexSegment {
   std::unique_ptr<std::atomic<uint8_t>[]> states_;
   mutable std::atomic<size_t> firstDamaged_{SIZE_MAX};
   std::unique_ptr<TruncationGuard> guard_;  // mapped segments only
+  mutable std::atomic<bool> cold_{false};
 };
 
 }  // namespace klyra::server

@@ -117,6 +117,8 @@ SegmentSet::SegmentSet(SegmentSetSettings settings, std::string directory, LogLi
 }
 
 SegmentSet::~SegmentSet() {
+  closing_.store(true, std::memory_order_relaxed);
+  if (warmer_.joinable()) warmer_.join();
   {
     MutexLock lock(workMutex_);
     stopping_ = true;
@@ -147,9 +149,28 @@ void SegmentSet::Open() {
                        "the index " + directory_ + " is in use by another process");
   }
   OpenSegments();
-  MutexLock files(fileMutex_);
-  WriteManifest(OpenedThrough());
-  RemoveUnlisted();
+  {
+    MutexLock files(fileMutex_);
+    WriteManifest(OpenedThrough());
+    RemoveUnlisted();
+  }
+  StartWarmUp();
+}
+
+// Last in Open, so that nothing there throws with the thread running.
+// Queries are answered meanwhile; a segment merged away is warmed on to its
+// end or until the set closes.
+void SegmentSet::StartWarmUp() {
+  std::vector<std::shared_ptr<const MappedSegment>> cold;
+  {
+    ReadLock lock(mutex_);
+    for (const Live& live : segments_) {
+      if (live.segment->Cold()) cold.push_back(live.segment);
+    }
+  }
+  warmer_ = std::thread([this, cold = std::move(cold)] {
+    for (const auto& segment : cold) segment->WarmUp(closing_);
+  });
 }
 
 void SegmentSet::OpenSegments() {
@@ -174,7 +195,10 @@ void SegmentSet::OpenSegments() {
       const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
       try {
         if (fd < 0) throw SegmentError::System("opening " + path);
-        opened.push_back(Live{MappedSegment::Open(fd, path, settings_.layout.keys.steps), path});
+        std::shared_ptr<MappedSegment> segment =
+            MappedSegment::Open(fd, path, settings_.layout.keys.steps);
+        segment->ExpectCold();
+        opened.push_back(Live{std::move(segment), path});
       } catch (const SegmentError& damage) {
         Log(std::string(damage.what()) +
             ": left out, its recordings are indexed again from the catalogue");

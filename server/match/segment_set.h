@@ -13,8 +13,11 @@
 // recordings are then read from the catalogue again). A segment block that a
 // query finds damaged later is not served; within kDamageCheckInterval the
 // segment is reported and dropped, and its recordings are handed out by
-// TakeLost for the owner to add again from the catalogue. Without a
-// directory the segments live in anonymous memory files. Thread-safe.
+// TakeLost for the owner to add again from the catalogue. The segments
+// opened at start are warmed by a thread of their own (MappedSegment::
+// WarmUp), so that a node on a cold page cache answers from the start and
+// soon at full speed. Without a directory the segments live in anonymous
+// memory files. Thread-safe.
 #pragma once
 
 #include <atomic>
@@ -124,6 +127,9 @@ class SegmentSet {
   // Maps the segments the manifest lists (those it cannot, reported and left
   // out) and sets what the index holds.
   void OpenSegments() EXCLUDES(fileMutex_, mutex_);
+  // Starts warmer_ on the cold segments opened (not when read-only: such a
+  // process asks a query or two, whose lookups read ahead on their own).
+  void StartWarmUp() EXCLUDES(mutex_);
   void Work() EXCLUDES(fileMutex_, mutex_, workMutex_);
   void WriteFrozen() EXCLUDES(fileMutex_, mutex_);
   void MergeSome() EXCLUDES(fileMutex_, mutex_, workMutex_);
@@ -178,6 +184,9 @@ class SegmentSet {
   std::atomic<bool> writeFailing_{false};
   bool stopping_ GUARDED_BY(workMutex_) = false;
   std::thread thread_;
+  // Reads the segments opened at start (see Open); stops when closing_ is set.
+  std::atomic<bool> closing_{false};
+  std::thread warmer_;
 };
 
 }  // namespace klyra::server

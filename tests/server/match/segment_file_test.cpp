@@ -1,15 +1,18 @@
 // A segment file with one byte flipped, in each of its parts: damage in the
 // header, the block sums or the recordings table stops the open; damage in
 // the rows, the slot directory or the postings is found the first time a
-// lookup reads that block, and nothing of that block is served.
+// lookup reads that block, and nothing of that block is served; a segment
+// opened cold serves the same, and its warm-up finds the damage unasked.
 #include "server/match/segment_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "server/match/index_key.h"
 #include "support/temp_dir.h"
@@ -58,12 +61,14 @@ class SegmentFileTest : public ::testing::Test {
     close(fd);
   }
 
-  std::shared_ptr<server::MappedSegment> Open() const {
+  // copyUpToBytes 0: mapped, as a large segment is.
+  std::shared_ptr<server::MappedSegment> Open(
+      size_t copyUpToBytes = server::MappedSegment::kCopiedSegmentBytes) const {
     const int fd = open(path_.c_str(), O_RDONLY);
     EXPECT_GE(fd, 0);
     std::shared_ptr<server::MappedSegment> segment;
     try {
-      segment = server::MappedSegment::Open(fd, path_, layout_.keys.steps);
+      segment = server::MappedSegment::Open(fd, path_, layout_.keys.steps, copyUpToBytes);
     } catch (...) {
       close(fd);
       throw;
@@ -86,6 +91,20 @@ class SegmentFileTest : public ::testing::Test {
         read.postings.push_back(segment.Find(keyed.Key(t)));
     }
     return read;
+  }
+
+  // Every key's postings through one batched lookup per recording.
+  std::vector<server::PostingRange> FindAllKeys(const server::MappedSegment& segment) const {
+    std::vector<server::PostingRange> found;
+    for (int i = 0; i < kRecordings; ++i) {
+      const server::IndexKeys keyed(server::FrameView(walks_[i]), layout_.keys.steps);
+      std::vector<uint64_t> keys(keyed.Count());
+      for (size_t t = 0; t < keys.size(); ++t) keys[t] = keyed.Key(t);
+      std::vector<server::PostingRange> batch(keys.size());
+      segment.FindAll(keys.data(), keys.size(), batch.data());
+      found.insert(found.end(), batch.begin(), batch.end());
+    }
+    return found;
   }
 
   static size_t BlockOf(uint64_t offset) {
@@ -184,6 +203,61 @@ TEST_F(SegmentFileTest, DamagedBlockIsFoundWhenFirstReadAndNeverServed) {
       }
     }
     EXPECT_GT(withheld, 0u);
+  }
+}
+
+// A segment opened cold (mapped, its lookups reading ahead in batches)
+// serves what a warm one serves, damaged blocks withheld alike; its warm-up
+// checks the directory and the postings without any lookup, finds damage
+// there and leaves the segment warm, or stops at once when told to.
+TEST_F(SegmentFileTest, ColdSegmentServesAsAWarmOneAndItsWarmUpFindsDamage) {
+  const std::vector<server::PostingRange> expected = FindAllKeys(*Open());
+  struct Case {
+    const char* part;
+    std::function<std::optional<uint64_t>(const Parts&)> offset;  // the byte flipped
+  };
+  const std::vector<Case> cases = {
+      {"clean", [](const auto&) { return std::nullopt; }},
+      {"slot directory", [](const auto& t) { return t.directory + 8000; }},
+      {"postings", [](const auto& t) { return t.postings + 30000; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    Write();
+    const std::optional<uint64_t> offset = c.offset(PartsOfFile());
+    if (offset) FlipByte(*offset);
+
+    const std::shared_ptr<server::MappedSegment> cold = Open(0);
+    cold->ExpectCold();
+    ASSERT_TRUE(cold->Cold());
+    const std::vector<server::PostingRange> found = FindAllKeys(*cold);
+    ASSERT_EQ(found.size(), expected.size());
+    size_t withheld = 0;
+    for (size_t k = 0; k < found.size(); ++k) {
+      if (found[k].Size() == expected[k].Size()) {
+        for (size_t p = 0; p < found[k].Size(); ++p)
+          ASSERT_EQ(found[k].first[p], expected[k].first[p]);
+      } else {
+        EXPECT_EQ(found[k].Size(), 0u);
+        ++withheld;
+      }
+    }
+    EXPECT_EQ(withheld > 0, offset.has_value());
+
+    const std::atomic<bool> stop{true};
+    const std::shared_ptr<server::MappedSegment> warming = Open(0);
+    warming->ExpectCold();
+    warming->WarmUp(stop);
+    EXPECT_TRUE(warming->Cold()) << "a stopped warm-up leaves it cold";
+    const std::atomic<bool> go{false};
+    warming->WarmUp(go);
+    EXPECT_FALSE(warming->Cold());
+    if (offset) {
+      ASSERT_TRUE(warming->DamagedBlock());
+      EXPECT_EQ(*warming->DamagedBlock(), BlockOf(*offset));
+    } else {
+      EXPECT_FALSE(warming->DamagedBlock());
+    }
   }
 }
 
