@@ -124,8 +124,9 @@ struct MatchCandidate {
 };
 
 // A verified candidate: its best coarse score (-2 when it was cut short as
-// unable to reach the refined ones), and its refined match when it was one
-// of the best coarse scores of distinct recordings.
+// unable to change the answer), and its refined match when it was one of
+// the best coarse scores of distinct recordings and could change the
+// answer.
 struct ScoredCandidate {
   MatchCandidate candidate;
   double coarse = -2.0;
@@ -186,9 +187,9 @@ class Matcher {
   // Candidates, merged by Chosen, Scored by the nodes that hold them, the
   // scores merged by Matches give what one node holding everything gives.
   // The first stage's vote peaks with minVotes or more, of the 64 of the
-  // most raw votes (secondStage: voted on up to retryVotes
-  // from the lists of the query's own keys, when its first budget left most
-  // of them out), arrays ranked as between nodes.
+  // most raw votes (secondStage: voted on up to retryVotes from the lists
+  // of the query's own keys, when its first budget left most of them out),
+  // arrays ranked as between nodes.
   CandidatePeaks Candidates(const FrameView& query, bool secondStage) const;
   // Of the peaks of one index or of several disjoint ones (each with
   // minVotes or more), those verified, most votes first.
