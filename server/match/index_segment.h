@@ -23,9 +23,8 @@ struct PostingRange {
   const uint32_t* last = nullptr;
   int rowBits = 32;
   size_t Size() const { return static_cast<size_t>(last - first); }
-  uint32_t Row(const uint32_t* posting) const {
-    return rowBits == 32 ? *posting : *posting & ((1u << rowBits) - 1u);
-  }
+  uint32_t RowMask() const { return rowBits == 32 ? ~0u : (1u << rowBits) - 1u; }
+  uint32_t Row(const uint32_t* posting) const { return *posting & RowMask(); }
 };
 
 // The longest posting list a segment of `rows` rows keeps and a query reads

@@ -9,6 +9,7 @@
 
 #include "server/match/index_key.h"
 #include "server/match/phase_interpolation.h"
+#include "server/match/posting_coding.h"
 #include "server/match/scratch_bound.h"
 #include "server/match/vote_counter.h"
 
@@ -44,6 +45,35 @@ uint64_t VoteKey(uint32_t segment, int64_t diagonal) {
   return (static_cast<uint64_t>(segment) << kSegmentShift) |
          static_cast<uint64_t>(diagonal + kDiagonalBias);
 }
+
+// The distinct keys of a query's probes, in order of first appearance, and
+// for each probe the position of its key among them; a table of twice the
+// probes' size, kept in the caches.
+struct DistinctKeys {
+  std::vector<uint64_t> keys;
+  std::vector<uint32_t> of;
+
+  void Of(const std::vector<uint64_t>& probes) {
+    size_t slots = 16;
+    while (slots < 2 * probes.size()) slots *= 2;
+    table_.assign(slots, 0);
+    keys.clear();
+    of.resize(probes.size());
+    for (size_t i = 0; i < probes.size(); ++i) {
+      size_t slot = MixKey(probes[i]) & (slots - 1);
+      while (table_[slot] != 0 && keys[table_[slot] - 1] != probes[i])
+        slot = (slot + 1) & (slots - 1);
+      if (table_[slot] == 0) {
+        keys.push_back(probes[i]);
+        table_[slot] = static_cast<uint32_t>(keys.size());
+      }
+      of[i] = table_[slot] - 1;
+    }
+  }
+
+ private:
+  std::vector<uint32_t> table_;  // 1 + a key's position, 0 for an empty slot
+};
 
 SegmentSetSettings SetSettings(const MatcherSettings& settings) {
   SegmentSetSettings set;
@@ -242,27 +272,45 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
       probeQuarters.insert(probeQuarters.end(), probes.size(), static_cast<uint8_t>(quarter));
     }
   }
-  found.resize(probeKeys.size());
+  // Each distinct key is looked up once per segment: neighbouring frames
+  // often share one, and a frame's variants with weak bits flipped meet
+  // those of its neighbours.
+  thread_local DistinctKeys distinct;
+  distinct.Of(probeKeys);
+  found.resize(distinct.keys.size());
   for (size_t s = 0; s < segments.size(); ++s) {
-    segments[s]->FindAll(probeKeys.data(), probeKeys.size(), found.data());
-    for (size_t i = 0; i < found.size(); ++i) {
-      if (found[i].Size() != 0 && found[i].Size() <= limits[s])
+    segments[s]->FindAll(distinct.keys.data(), distinct.keys.size(), found.data());
+    for (size_t i = 0; i < probeKeys.size(); ++i) {
+      const PostingRange& postings = found[distinct.of[i]];
+      if (postings.Size() != 0 && postings.Size() <= limits[s])
         looked.push_back({probeFrames[i], static_cast<uint16_t>(s), probeQuarters[i],
                           i == 0 || probeFrames[i - 1] != probeFrames[i] ||
                               probeQuarters[i - 1] != probeQuarters[i],
-                          found[i]});
+                          postings});
     }
   }
   // The shortest posting lists are the most telling; past the budget the
   // longest are left out, so that a query's cost stays bounded as the
-  // catalogue grows.
-  std::sort(looked.begin(), looked.end(),
-            [](const Probe& a, const Probe& b) { return a.postings.Size() < b.postings.Size(); });
+  // catalogue grows. Lengths are bounded by the lists' limit: a counting
+  // sort, stable (frame order within a length), two passes over the probes
+  // where a comparison sort took 0.5 ms at 10,000 recordings.
+  thread_local std::vector<uint32_t> ofLength;
+  thread_local std::vector<Probe> sorted;
+  size_t longest = 0;
+  for (const Probe& probe : looked) longest = std::max(longest, probe.postings.Size());
+  ofLength.assign(longest + 2, 0);
+  for (const Probe& probe : looked) ++ofLength[probe.postings.Size() + 1];
+  for (size_t n = 1; n < ofLength.size(); ++n) ofLength[n] += ofLength[n - 1];
+  sorted.resize(looked.size());
+  for (const Probe& probe : looked) sorted[ofLength[probe.postings.Size()]++] = probe;
+  looked.swap(sorted);
   BoundScratch(probeKeys);
   BoundScratch(probes);
   BoundScratch(probeFrames);
   BoundScratch(probeQuarters);
   BoundScratch(found);
+  BoundScratch(ofLength);
+  BoundScratch(sorted);
 }
 
 std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& query, size_t budget,
@@ -270,20 +318,34 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
   thread_local std::vector<uint64_t> keys;
   keys.clear();
   const std::vector<Probe>& looked = *search.looked;
+  // The lists lie anywhere in their segments: each one's start is loaded a
+  // few lists ahead, while the lists before it are voted.
+  constexpr size_t kListsAhead = 4;
   for (; search.next < looked.size(); ++search.next) {
+    if (search.next + kListsAhead < looked.size())
+      __builtin_prefetch(looked[search.next + kListsAhead].postings.first);
     const Probe& probe = looked[search.next];
     if (exactOnly && !probe.exact) continue;
     if (search.spent + probe.postings.Size() > budget) break;
     search.spent += probe.postings.Size();
+    // The key of row r on this probe's diagonals is that of row 0 plus r
+    // (the diagonal field does not overflow into the segment's).
+    const uint64_t rowZero = VoteKey(probe.segment, -static_cast<int64_t>(probe.frame));
+    const uint32_t rowMask = probe.postings.RowMask();
+    const uint32_t* const first = probe.postings.first;
+    const size_t size = probe.postings.Size();
+    if (!search.filtered) {
+      const size_t at = keys.size();
+      keys.resize(at + size);
+      for (size_t k = 0; k < size; ++k) keys[at + k] = rowZero + (first[k] & rowMask);
+      continue;
+    }
     const auto& admitted = search.admitted[probe.segment];
-    for (const uint32_t* p = probe.postings.first; p != probe.postings.last; ++p) {
-      const uint32_t row = probe.postings.Row(p);
-      if (search.filtered && std::none_of(admitted.begin(), admitted.end(), [&](const auto& r) {
-            return row >= r.first && row < r.second;
-          }))
-        continue;
-      keys.push_back(
-          VoteKey(probe.segment, static_cast<int64_t>(row) - static_cast<int64_t>(probe.frame)));
+    for (size_t k = 0; k < size; ++k) {
+      const uint32_t row = first[k] & rowMask;
+      if (std::any_of(admitted.begin(), admitted.end(),
+                      [&](const auto& r) { return row >= r.first && row < r.second; }))
+        keys.push_back(rowZero + row);
     }
   }
   VoteCounter& counter = *search.counter;
@@ -339,9 +401,9 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   const SegmentSet::Reader reader = segments_.Read();
   const QueryShape shape(query);
   // The lookups and their votes, kept by the thread for its next query
-  // within kKeptScratchBytes each (the vote table: 2^18 slots, for 131,072
-  // distinct keys); what a larger query grew is freed, and a query that
-  // needs more grows its buffers again as it goes.
+  // within kKeptScratchBytes each (the vote table: 2^19 slots, what a first
+  // stage's 200,000 votes reserve); what a larger query grew is freed, and
+  // a query that needs more grows its buffers again as it goes.
   thread_local VoteCounter counter;
   thread_local std::vector<Probe> looked;
   counter.Clear();
@@ -364,7 +426,7 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   if (best < settings_.retryBelow && settings_.retryVotes > settings_.maxVotes &&
       search.LeftOutItsKeys() && (best >= settings_.retryFrom || search.ItsKeysLeftOutRepeat()))
     matches = Aligned(reader.Segments(), shape, Vote(search, query, settings_.retryVotes, true));
-  counter.ClearKeeping(kKeptScratchBytes / sizeof(uint64_t) / 4);
+  counter.ClearKeeping(kKeptScratchBytes / sizeof(uint64_t) / 2);
   BoundScratch(looked);
   return matches;
 }

@@ -400,10 +400,18 @@ PostingRange MappedSegment::InSlot(const KeySlot& slot) const {
   const uint32_t* begin = entries_ + bounds[0];
   const uint32_t* end = entries_ + bounds[1];
   if (!Intact(begin, static_cast<size_t>(end - begin) * sizeof(uint32_t))) return PostingRange{};
-  const uint32_t* first = std::lower_bound(begin, end, PackPosting(slot.residual, 0, rowBits_));
-  // The run's end searched too: a common key's run is thousands long.
+  if (begin == end) return PostingRange{};
+  // Most slots of a large segment hold one key's run alone (a slot per four
+  // to eight postings, and no more keys of two steps, 22 bits, than slots
+  // from 2^25 postings on): a run that starts or ends its slot is known from
+  // the slot's first or last posting, without a binary search whose every
+  // step is a cache miss in a long run.
+  const uint32_t* first =
+      PostingResidual(*begin, rowBits_) >= slot.residual
+          ? begin
+          : std::lower_bound(begin, end, PackPosting(slot.residual, 0, rowBits_));
   const uint32_t* last =
-      rowBits_ == 32 || slot.residual + 1 == (1u << (32 - rowBits_))
+      rowBits_ == 32 || PostingResidual(end[-1], rowBits_) <= slot.residual
           ? end
           : std::lower_bound(first, end, PackPosting(slot.residual + 1, 0, rowBits_));
   return PostingRange{first, last, rowBits_};
@@ -487,7 +495,8 @@ void MappedSegment::FindAll(const uint64_t* keys, size_t count, PostingRange* fo
   if (Cold()) ReadAhead(keys, count);
   // Each lookup reads a directory entry and then a slot, both mostly cache
   // misses in a large segment: the directory entries are loaded kAhead
-  // lookups early and the slots kAhead / 2 early, so that the misses of
+  // lookups early and both ends of the slots kAhead / 2 early (InSlot tells
+  // a run that fills its slot from its ends), so that the misses of
   // many lookups overlap instead of following one another.
   constexpr size_t kAhead = 16;
   thread_local std::vector<KeySlot> slots;
@@ -497,8 +506,11 @@ void MappedSegment::FindAll(const uint64_t* keys, size_t count, PostingRange* fo
       slots[i] = SlotOfKey(keys[i], directoryBits_, rowBits_);
       __builtin_prefetch(directory_ + slots[i].slot);
     }
-    if (i >= kAhead / 2 && i - kAhead / 2 < count)
-      __builtin_prefetch(entries_ + directory_[slots[i - kAhead / 2].slot]);
+    if (i >= kAhead / 2 && i - kAhead / 2 < count) {
+      const uint32_t* bounds = directory_ + slots[i - kAhead / 2].slot;
+      __builtin_prefetch(entries_ + bounds[0]);
+      if (bounds[1] > bounds[0]) __builtin_prefetch(entries_ + bounds[1] - 1);
+    }
     if (i >= kAhead) found[i - kAhead] = InSlot(slots[i - kAhead]);
   }
   BoundScratch(slots);

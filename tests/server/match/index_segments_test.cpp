@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -178,6 +179,27 @@ TEST(SegmentFile, ServesEveryKeyItWasBuiltFrom) {
       server::MappedSegment::Open(fd, path, layout.keys.steps);
   close(fd);
   ASSERT_EQ(segment->RecordingCount(), lengths.size());
+  // Keys share directory slots here (about five a slot): a key's postings
+  // are its own rows, none of a neighbouring run in its slot, whether its
+  // run starts the slot, ends it or lies between; FindAll answers as Find.
+  std::map<uint32_t, uint64_t> keyOfRow;
+  std::vector<uint64_t> keys;
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    for (const auto& [key, t] : server::IndexedKeys(server::FrameView(rows[i]), layout.keys)) {
+      keyOfRow[static_cast<uint32_t>(segment->Recording(i).firstRow + t)] = key;
+      keys.push_back(key);
+      keys.push_back(key ^ 1);  // mostly a key the segment lacks
+    }
+  }
+  std::vector<server::PostingRange> all(keys.size());
+  segment->FindAll(keys.data(), keys.size(), all.data());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const server::PostingRange one = segment->Find(keys[k]);
+    ASSERT_EQ(all[k].Size(), one.Size()) << k;
+    ASSERT_TRUE(one.Size() == 0 || all[k].first == one.first) << k;
+    for (const uint32_t* p = one.first; p != one.last; ++p)
+      ASSERT_EQ(keyOfRow.at(one.Row(p)), keys[k]) << "key " << k << " row " << one.Row(p);
+  }
   std::vector<uint32_t> found;
   for (size_t i = 0; i < lengths.size(); ++i) {
     const server::SegmentRecording& recording = segment->Recording(i);

@@ -1,7 +1,8 @@
 // The vote counter on a table of vote sequences: counts survive the table's
-// growth, the top keys come most votes first with ties to the first voted,
-// a top longer than the keys holds them all, Clear forgets everything, and
-// ClearKeeping gives back a table grown past its bound and counts anew.
+// growth, the top keys come most votes first with ties at the least count
+// to the first voted, a top longer than the keys holds them all, Clear
+// forgets everything, and ClearKeeping gives back a table grown past its
+// bound and counts anew.
 #include "server/match/vote_counter.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,9 @@ std::vector<uint64_t> Repeated(std::vector<std::pair<uint64_t, int>> runs) {
   return votes;
 }
 
-// 40,000 keys of one vote each (the table grows from 16,384 slots several
-// times), three keys of more votes voted among them.
+// 40,000 keys of one vote each (voted in batches of 1,000, the table grows
+// from 16,384 slots several times), three keys of more votes voted among
+// them.
 std::vector<uint64_t> Crowd() {
   std::vector<uint64_t> votes;
   for (uint64_t k = 0; k < 40000; ++k) {
@@ -45,6 +47,7 @@ TEST(VoteCounter, CountsAndRanksATableOfVotes) {
       {"most first", Repeated({{5, 1}, {9, 4}, {2, 2}}), 3, {{9, 4}, {2, 2}, {5, 1}}},
       {"ties to the first voted", Repeated({{8, 2}, {3, 1}, {6, 2}, {4, 2}}), 2, {{8, 2}, {6, 2}}},
       {"a tie past the top", Repeated({{1, 3}, {2, 1}, {3, 1}}), 2, {{1, 3}, {2, 1}}},
+      {"no key of one vote", Repeated({{4, 2}, {9, 3}}), 3, {{9, 3}, {4, 2}}},
       {"widest keys and 0", Repeated({{kWide, 2}, {0, 1}}), 5, {{kWide, 2}, {0, 1}}},
       {"grown",
        Crowd(),
@@ -53,11 +56,18 @@ TEST(VoteCounter, CountsAndRanksATableOfVotes) {
         {uint64_t{1} << 39 | 25000, 5},
         {uint64_t{1} << 39 | 15000, 4}}},
   };
-  VoteCounter counter;  // one counter for every case: Clear must forget
-  for (const CounterCase& c : cases) {
+  // One counter for every case, twice over: Clear must forget, and the
+  // small cases after the grown one use the first slots of a large table.
+  VoteCounter counter;
+  for (size_t run = 0; run < 2 * cases.size(); ++run) {
+    const CounterCase& c = cases[run % cases.size()];
     SCOPED_TRACE(c.name);
     counter.Clear();
-    counter.VoteAll(c.votes);
+    for (size_t begin = 0; begin < c.votes.size(); begin += 1000) {
+      const auto from = c.votes.begin() + static_cast<std::ptrdiff_t>(begin);
+      counter.VoteAll({from, from + static_cast<std::ptrdiff_t>(
+                                        std::min<size_t>(1000, c.votes.size() - begin))});
+    }
     std::map<uint64_t, uint32_t> truth;
     for (const uint64_t key : c.votes) ++truth[key];
     for (const auto& [key, count] : truth) ASSERT_EQ(counter.Count(key), count) << key;
