@@ -83,14 +83,28 @@ HttpPage InternalEndpoint::Candidates(const std::string& body) const {
                              " frames; this node searches at most " + std::to_string(maxFrames_));
   }
   const FrameView frames(query.frames);
-  std::vector<MatchResult> matches;
-  if (query.kind == CandidateQuery::Kind::kIdentify) {
-    matches = matcher_.Identify(frames, query.maxResults);
-  } else if (const std::optional<MatchResult> match =
-                 matcher_.Verify(frames, query.songId, query.ordinal)) {
-    matches.push_back(*match);
+  std::string answer;
+  switch (query.kind) {
+    case CandidateQuery::Kind::kCandidates:
+      answer = PeaksBody(matcher_.Candidates(frames, query.secondStage));
+      break;
+    case CandidateQuery::Kind::kScore:
+      answer = ScoresBody(
+          matcher_.Scored(frames, query.candidates, query.maxResults, query.secondStage));
+      break;
+    case CandidateQuery::Kind::kIdentify:
+      answer = CandidatesBody(matcher_.Identify(frames, query.maxResults));
+      break;
+    case CandidateQuery::Kind::kVerify: {
+      std::vector<MatchResult> matches;
+      if (const std::optional<MatchResult> match =
+              matcher_.Verify(frames, query.songId, query.ordinal))
+        matches.push_back(*match);
+      answer = CandidatesBody(matches);
+      break;
+    }
   }
-  return HttpPage{200, "text/plain", CandidatesBody(matches)};
+  return HttpPage{200, "text/plain", answer};
 }
 
 }  // namespace klyra::server

@@ -1,6 +1,7 @@
 // The answers a node gives the other nodes of its cluster. In: POST
 // /internal/candidates (a query of candidate_wire.h, answered from this
-// node's own matcher) and POST /internal/recordings (a recording id: load
+// node's own matcher: its vote peaks, its scores of chosen candidates, its
+// matches) and POST /internal/recordings (a recording id: load
 // the catalogue's recordings up to it, then answer); out: the page. Only a
 // listed peer whose request is signed with the cluster's secret (once,
 // recently: request_signature.h) is answered; any other request gets 403

@@ -29,12 +29,12 @@ ShardFanOut::ShardFanOut(uint32_t count, ClusterPeers& peers, const RequestSigna
 ShardFanOut::~ShardFanOut() { threads_.join(); }
 
 std::vector<ShardAnswer> ShardFanOut::Ask(const std::vector<uint32_t>& shards,
-                                          const std::string& body,
+                                          CandidateQuery::Kind kind, const std::string& body,
                                           const std::function<void()>& meanwhile) {
-  std::vector<std::future<std::optional<std::vector<MatchResult>>>> asked;
+  std::vector<std::future<std::optional<CandidateAnswer>>> asked;
   for (const uint32_t shard : shards) {
-    auto task = std::make_shared<std::packaged_task<std::optional<std::vector<MatchResult>>()>>(
-        [this, shard, &body] { return AskShard(shard, body); });
+    auto task = std::make_shared<std::packaged_task<std::optional<CandidateAnswer>()>>(
+        [this, shard, kind, &body] { return AskShard(shard, kind, body); });
     asked.push_back(task->get_future());
     boost::asio::post(threads_, [task] { (*task)(); });
   }
@@ -42,13 +42,13 @@ std::vector<ShardAnswer> ShardFanOut::Ask(const std::vector<uint32_t>& shards,
   std::vector<ShardAnswer> answers;
   for (size_t i = 0; i < shards.size(); ++i) {
     answers.push_back(ShardAnswer{shards[i], asked[i].get()});
-    NoteGap(shards[i], !answers.back().matches);
+    NoteGap(shards[i], !answers.back().answer);
   }
   return answers;
 }
 
-std::optional<std::vector<MatchResult>> ShardFanOut::AskShard(uint32_t shard,
-                                                              const std::string& body) {
+std::optional<CandidateAnswer> ShardFanOut::AskShard(uint32_t shard, CandidateQuery::Kind kind,
+                                                     const std::string& body) {
   const std::vector<PeerState> nodes = peers_.NodesOf(shard);
   if (nodes.empty()) return std::nullopt;
   PeerRequest request;
@@ -67,7 +67,7 @@ std::optional<std::vector<MatchResult>> ShardFanOut::AskShard(uint32_t shard,
         ExchangeWithPeer(node.peer.address, request, settings_.deadline);
     if (answer && answer->status == 200) {
       try {
-        return ReadCandidatesBody(answer->body);
+        return ReadAnswerBody(kind, answer->body);
       } catch (const CandidateWireError& error) {
         Log("shard " + ShardText({shard, count_}) + " node " + PeerText(node.peer) +
             " answered unreadably: " + error.what());

@@ -1,7 +1,7 @@
 // The requests a node sends to the other shards of its cluster. In: the
 // shards this node serves, its peers, the requests' signature; out: for each
-// shard asked, the matches one of its ready nodes found (nodes tried in
-// turn, each within the deadline), or nothing when none answered: a gap,
+// shard asked, what one of its ready nodes answered (nodes tried in turn,
+// each within the deadline), or nothing when none answered: a gap,
 // counted and logged when it starts and ends. Also the notice that makes a
 // new recording searchable on its shard's nodes before an upload's answer.
 // Blocks the calling thread for at most a deadline per node of a shard;
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "server/cluster/candidate_wire.h"
 #include "server/cluster/cluster_peers.h"
 #include "server/cluster/request_signature.h"
 #include "server/match/matcher.h"
@@ -38,10 +39,10 @@ struct FanOutSettings {
   size_t concurrentQueries = 8;
 };
 
-// The matches of one shard; nothing when no node of it answered.
+// What one shard answered; nothing when no node of it answered.
 struct ShardAnswer {
   uint32_t shard = 0;
-  std::optional<std::vector<MatchResult>> matches;
+  std::optional<CandidateAnswer> answer;
 };
 
 class ShardFanOut {
@@ -57,11 +58,11 @@ class ShardFanOut {
   ShardFanOut(const ShardFanOut&) = delete;
   ShardFanOut& operator=(const ShardFanOut&) = delete;
 
-  // Sends body (a QueryBody) to every shard of shards at once, runs
-  // meanwhile on the calling thread, and returns the shards' answers in the
-  // order of shards.
-  std::vector<ShardAnswer> Ask(const std::vector<uint32_t>& shards, const std::string& body,
-                               const std::function<void()>& meanwhile);
+  // Sends body (a QueryBody of kind) to every shard of shards at once,
+  // runs meanwhile on the calling thread, and returns the shards' answers
+  // in the order of shards.
+  std::vector<ShardAnswer> Ask(const std::vector<uint32_t>& shards, CandidateQuery::Kind kind,
+                               const std::string& body, const std::function<void()>& meanwhile);
 
   // Tells every ready node of shard to load the recordings up to
   // recordingId, all at once; returns how many confirmed within the
@@ -75,7 +76,8 @@ class ShardFanOut {
   uint64_t Failovers() const { return failovers_.load(std::memory_order_relaxed); }
 
  private:
-  std::optional<std::vector<MatchResult>> AskShard(uint32_t shard, const std::string& body);
+  std::optional<CandidateAnswer> AskShard(uint32_t shard, CandidateQuery::Kind kind,
+                                          const std::string& body);
   void NoteGap(uint32_t shard, bool gap);
   void Log(const std::string& line) const;
 

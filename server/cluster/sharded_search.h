@@ -1,13 +1,15 @@
 // The catalogue's search when it is split over shards: this node's matcher
 // holds its own shards, the other shards are asked through the fan-out, and
 // the answers merge into what one node holding every shard would give. In:
-// query rows; out: matches best first. Identify asks every shard; Verify
-// only the shard that owns the song (every recording of a song is in its
-// song's shard). Without a fan-out (a node of the whole catalogue) the
-// matcher alone answers. The matcher, shards and fan-out must outlive it;
-// thread-safe.
+// query rows; out: matches best first. Identify asks in two phases: every
+// shard's vote peaks, then, of the candidates chosen from all of them, the
+// scores from the shards that hold them. Verify asks only the shard that
+// owns the song (every recording of a song is in its song's shard). Without
+// a fan-out (a node of the whole catalogue) the matcher alone answers. The
+// matcher, shards and fan-out must outlive it; thread-safe.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "server/cluster/shard_fan_out.h"
@@ -16,10 +18,19 @@
 
 namespace klyra::server {
 
-// Merges the matches of disjoint shards, each best first, into one list
-// best first (equal scores in the order of the lists), at most maxResults.
-std::vector<MatchResult> MergeShardMatches(const std::vector<std::vector<MatchResult>>& lists,
-                                           size_t maxResults);
+// The two-phase identification over disjoint shards, merged by rules (a
+// matcher of the shards' settings): gather(secondStage) returns every
+// shard's vote peaks, score(candidates, maxResults, secondStage) the scores
+// of the shards that hold them. The peaks merge into the candidates one
+// node holding every shard would choose, and their scores into its
+// matches; when its first stage would vote on (any shard left out most of
+// its own keys' lists, see Matcher::WantsSecondStage), both phases run
+// again with every shard's second stage. Accepted matches, best first.
+using GatherPeaks = std::function<std::vector<CandidatePeaks>(bool secondStage)>;
+using ScoreCandidates = std::function<std::vector<ScoredCandidate>(
+    const std::vector<MatchCandidate>& candidates, size_t maxResults, bool secondStage)>;
+std::vector<MatchResult> TwoPhaseIdentify(const Matcher& rules, size_t maxResults,
+                                          const GatherPeaks& gather, const ScoreCandidates& score);
 
 class ShardedSearch final : public CatalogueSearch {
  public:

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "server/match/index_key.h"
@@ -120,6 +122,74 @@ struct IndexedArrays {
   std::deque<std::vector<uint8_t>> interpolated;  // rows stay put as it grows
 };
 
+// A candidate's array inside one node: its segment and its entry in that
+// segment's recordings table.
+uint64_t PlaceOf(uint32_t segment, size_t recording) {
+  return (static_cast<uint64_t>(segment) << 32) | static_cast<uint64_t>(recording);
+}
+uint32_t SegmentOf(uint64_t place) { return static_cast<uint32_t>(place >> 32); }
+size_t RecordingOf(uint64_t place) { return static_cast<size_t>(place & 0xffffffffU); }
+
+// The arrays of the candidates' recordings in the order the segments hold
+// them: a place's rank among its recording's arrays is the same on every
+// node that indexes the recording with the same settings, whatever its
+// segments. Goes over every segment's recordings table once.
+class ArrayRanks {
+ public:
+  ArrayRanks(const std::vector<const IndexSegment*>& segments,
+             const std::vector<MatchCandidate>& candidates) {
+    for (const MatchCandidate& candidate : candidates) places_[candidate.recordingId];
+    for (size_t s = 0; s < segments.size(); ++s) {
+      for (size_t r = 0; r < segments[s]->RecordingCount(); ++r) {
+        const auto found = places_.find(segments[s]->Recording(r).recordingId);
+        if (found != places_.end()) found->second.push_back(PlaceOf(static_cast<uint32_t>(s), r));
+      }
+    }
+  }
+  // The rank of a candidate whose array is its place.
+  uint64_t RankOfPlace(const MatchCandidate& candidate) const {
+    const std::vector<uint64_t>& places = places_.at(candidate.recordingId);
+    return static_cast<uint64_t>(std::find(places.begin(), places.end(), candidate.array) -
+                                 places.begin());
+  }
+  // The place of a candidate whose array is its rank; nothing when this
+  // index lacks it.
+  std::optional<uint64_t> PlaceOfRank(const MatchCandidate& candidate) const {
+    const std::vector<uint64_t>& places = places_.at(candidate.recordingId);
+    if (candidate.array >= places.size()) return std::nullopt;
+    return places[candidate.array];
+  }
+
+ private:
+  std::unordered_map<int64_t, std::vector<uint64_t>> places_;
+};
+
+// Which scored candidates are refined: the best coarse score of each
+// recording (a recording's arrays, its views and phases, are one recording,
+// so that the copies of one cannot take every place), the `count` best of
+// those. Candidates cut short are none of them.
+std::vector<size_t> RefinedChoice(const std::vector<ScoredCandidate>& scored, size_t count) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < scored.size(); ++i) {
+    if (scored[i].coarse >= -1.0) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const MatchCandidate& x = scored[a].candidate;
+    const MatchCandidate& y = scored[b].candidate;
+    if (scored[a].coarse != scored[b].coarse) return scored[a].coarse > scored[b].coarse;
+    return std::tie(x.recordingId, x.array, x.offset) < std::tie(y.recordingId, y.array, y.offset);
+  });
+  std::vector<size_t> chosen;
+  for (const size_t i : order) {
+    if (chosen.size() == count) break;
+    if (std::none_of(chosen.begin(), chosen.end(), [&](size_t kept) {
+          return scored[kept].candidate.recordingId == scored[i].candidate.recordingId;
+        }))
+      chosen.push_back(i);
+  }
+  return chosen;
+}
+
 }  // namespace
 
 Matcher::Matcher(MatcherSettings settings, const std::string& indexDirectory, LogLine log)
@@ -178,6 +248,25 @@ Matcher::ServedCounts Matcher::Served() const {
 // so far: voted in stages, each going on from where the last one stopped.
 // The buffers are the thread's own: one search per thread at a time.
 struct Matcher::Search {
+  // The lookups and their votes live in the thread's buffers, kept for its
+  // next query within kKeptScratchBytes each (the vote table: 2^19 slots,
+  // what a first stage's 200,000 votes reserve); what a larger query grew
+  // is freed when the search ends, and a query that needs more grows its
+  // buffers again as it goes.
+  Search() {
+    thread_local VoteCounter threadCounter;
+    thread_local std::vector<Probe> threadLooked;
+    counter = &threadCounter;
+    looked = &threadLooked;
+    counter->Clear();
+  }
+  ~Search() {
+    counter->ClearKeeping(kKeptScratchBytes / sizeof(uint64_t) / 2);
+    BoundScratch(*looked);
+  }
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
   const std::vector<const IndexSegment*>* segments = nullptr;
   std::vector<Probe>* looked = nullptr;
   VoteCounter* counter = nullptr;
@@ -313,8 +402,8 @@ void Matcher::Lookup(const std::vector<const IndexSegment*>& segments, const Fra
   BoundScratch(sorted);
 }
 
-std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& query, size_t budget,
-                                              bool exactOnly) const {
+std::vector<MatchCandidate> Matcher::Vote(Search& search, const FrameView& query, size_t budget,
+                                          bool exactOnly) const {
   thread_local std::vector<uint64_t> keys;
   keys.clear();
   const std::vector<Probe>& looked = *search.looked;
@@ -353,14 +442,13 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
   BoundScratch(keys);
   const std::vector<const IndexSegment*>& segments = *search.segments;
 
-  const std::vector<VoteCounter::Tally> peaks = counter.Top(kPeaksExamined);
-  const size_t examined = peaks.size();
+  const std::vector<VoteCounter::Tally> top = counter.Top(kPeaksExamined);
   const auto middle = static_cast<int64_t>(query.Frames() / 2);
-  std::vector<Candidate> smoothed;
-  for (size_t i = 0; i < examined; ++i) {
-    const auto segment = static_cast<uint32_t>(peaks[i].key >> kSegmentShift);
+  std::vector<MatchCandidate> peaks;
+  for (const VoteCounter::Tally& tally : top) {
+    const auto segment = static_cast<uint32_t>(tally.key >> kSegmentShift);
     const int64_t diagonal =
-        static_cast<int64_t>(peaks[i].key & ((uint64_t{1} << kSegmentShift) - 1)) - kDiagonalBias;
+        static_cast<int64_t>(tally.key & ((uint64_t{1} << kSegmentShift) - 1)) - kDiagonalBias;
     uint32_t votes = 0;
     for (int d = -kSmoothingFrames; d <= kSmoothingFrames; ++d) {
       votes += counter.Count(VoteKey(segment, diagonal + d));
@@ -370,49 +458,165 @@ std::vector<Matcher::Candidate> Matcher::Vote(Search& search, const FrameView& q
     const IndexSegment& holder = *segments[segment];
     const int64_t row =
         std::clamp<int64_t>(diagonal + middle, 0, static_cast<int64_t>(holder.TotalRows()) - 1);
-    const size_t recording = holder.RecordingOfRow(static_cast<uint64_t>(row));
-    const int64_t offset = diagonal - static_cast<int64_t>(holder.Recording(recording).firstRow);
-    smoothed.push_back(
-        Candidate{segment, static_cast<uint32_t>(recording), static_cast<int32_t>(offset), votes});
+    const size_t index = holder.RecordingOfRow(static_cast<uint64_t>(row));
+    const SegmentRecording& recording = holder.Recording(index);
+    MatchCandidate peak;
+    peak.recordingId = recording.recordingId;
+    peak.songId = recording.songId;
+    peak.ordinal = recording.ordinal;
+    peak.array = PlaceOf(segment, index);
+    peak.offset = static_cast<int32_t>(diagonal - static_cast<int64_t>(recording.firstRow));
+    peak.peakVotes = tally.count;
+    peak.votes = votes;
+    peaks.push_back(peak);
   }
-  std::sort(smoothed.begin(), smoothed.end(), [](const Candidate& a, const Candidate& b) {
+  return peaks;
+}
+
+std::vector<MatchCandidate> Matcher::Chosen(std::vector<MatchCandidate> peaks) const {
+  // The raw peaks examined, most first (several indexes' lists merged: the
+  // same cut as one index's vote counter makes).
+  std::stable_sort(peaks.begin(), peaks.end(),
+                   [](const MatchCandidate& a, const MatchCandidate& b) {
+                     if (a.peakVotes != b.peakVotes) return a.peakVotes > b.peakVotes;
+                     return std::tie(a.recordingId, a.array, a.offset) <
+                            std::tie(b.recordingId, b.array, b.offset);
+                   });
+  if (peaks.size() > kPeaksExamined) peaks.resize(kPeaksExamined);
+  std::sort(peaks.begin(), peaks.end(), [](const MatchCandidate& a, const MatchCandidate& b) {
     if (a.votes != b.votes) return a.votes > b.votes;
-    if (a.segment != b.segment) return a.segment < b.segment;
-    return a.recording != b.recording ? a.recording < b.recording : a.offset < b.offset;
+    return std::tie(a.recordingId, a.array, a.offset) < std::tie(b.recordingId, b.array, b.offset);
   });
   // Music repeats: the true place may be a recording's second or third peak.
   // Peaks closer than the smoothing window are the same place.
-  std::vector<Candidate> candidates;
-  for (const Candidate& peak : smoothed) {
-    size_t sameRecording = 0;
+  std::vector<MatchCandidate> candidates;
+  for (const MatchCandidate& peak : peaks) {
+    if (candidates.size() >= settings_.candidates) break;
+    size_t sameArray = 0;
     bool samePlace = false;
-    for (const Candidate& kept : candidates) {
-      if (kept.segment != peak.segment || kept.recording != peak.recording) continue;
-      ++sameRecording;
+    for (const MatchCandidate& kept : candidates) {
+      if (kept.recordingId != peak.recordingId || kept.array != peak.array) continue;
+      ++sameArray;
       samePlace = samePlace || std::abs(kept.offset - peak.offset) <= 2 * kSmoothingFrames;
     }
-    if (!samePlace && sameRecording < settings_.peaksPerRecording) candidates.push_back(peak);
+    if (!samePlace && sameArray < settings_.peaksPerRecording) candidates.push_back(peak);
   }
-  if (candidates.size() > settings_.candidates) candidates.resize(settings_.candidates);
   return candidates;
 }
 
-std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter) const {
-  const SegmentSet::Reader reader = segments_.Read();
-  const QueryShape shape(query);
-  // The lookups and their votes, kept by the thread for its next query
-  // within kKeptScratchBytes each (the vote table: 2^19 slots, what a first
-  // stage's 200,000 votes reserve); what a larger query grew is freed, and
-  // a query that needs more grows its buffers again as it goes.
-  thread_local VoteCounter counter;
-  thread_local std::vector<Probe> looked;
-  counter.Clear();
-  Search search;
-  search.looked = &looked;
-  search.counter = &counter;
-  Lookup(reader.Segments(), query, filter, search);
-  std::vector<MatchResult> matches =
-      Aligned(reader.Segments(), shape, Vote(search, query, settings_.maxVotes, false));
+std::vector<ScoredCandidate> Matcher::ScoredIn(const std::vector<const IndexSegment*>& segments,
+                                               const QueryShape& shape,
+                                               const std::vector<MatchCandidate>& candidates,
+                                               const Wanted& wanted) const {
+  // The least score answered; while the best stays under retryFrom, the
+  // decision to vote on rests on scores down to it.
+  const double least =
+      wanted.secondStage ? std::min(wanted.least, settings_.retryFrom) : wanted.least;
+  // The n-th largest of scores, or -2 when there are fewer.
+  const auto nth = [](std::vector<double> scores, size_t n) {
+    if (n == 0 || scores.size() < n) return -2.0;
+    std::nth_element(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(n - 1),
+                     scores.end(), std::greater<>());
+    return scores[n - 1];
+  };
+  // The votes place the query's middle frame at reference frame middle +
+  // offset, at an unknown phase: start the search from that frame's centre.
+  const auto middle = static_cast<int64_t>(shape.Frames() / 2);
+  std::vector<ScoredCandidate> scored;
+  std::vector<std::optional<ReferenceShape>> references;
+  std::vector<Alignment> alignments;
+  // The best coarse score of each recording so far.
+  std::vector<int64_t> recordings;
+  std::vector<double> bests;
+  for (const MatchCandidate& candidate : candidates) {
+    const IndexSegment* segment = segments[SegmentOf(candidate.array)];
+    const int64_t middle4 = (middle + candidate.offset) * kPhases + kPhases / 2;
+    ReferenceShape reference(segment->Rows(RecordingOf(candidate.array)), shape.Frames(), middle4);
+    // A candidate counts only when it beats its recording's best (a
+    // recording's arrays, its views and phases, are one recording) and,
+    // unless its recording is already among the `refined` best, the
+    // refined-th best recording's; and when refining could raise it above
+    // the least answered, and above what the wanted-th best recording so
+    // far will at least refine to.
+    const auto own = std::find(recordings.begin(), recordings.end(), candidate.recordingId);
+    const size_t ownIndex = static_cast<size_t>(own - recordings.begin());
+    double beat =
+        std::max(own == recordings.end() ? -2.0 : bests[ownIndex], nth(bests, settings_.refined));
+    beat = std::max(beat, std::max(least, nth(bests, wanted.results) - settings_.refineDrop) -
+                              settings_.refineGain);
+    ScoredCandidate entry{candidate, -2.0, std::nullopt};
+    const std::optional<ScoredAlignment> coarse = CoarseAlignment(shape, reference, middle4, beat);
+    if (coarse) {
+      entry.coarse = coarse->score;
+      if (own == recordings.end()) {
+        recordings.push_back(candidate.recordingId);
+        bests.push_back(coarse->score);
+      } else {
+        bests[ownIndex] = coarse->score;
+      }
+      alignments.push_back(coarse->alignment);
+      references.emplace_back(std::move(reference));
+    } else {
+      alignments.emplace_back();
+      references.emplace_back(std::nullopt);
+    }
+    scored.push_back(std::move(entry));
+  }
+  // Refining costs three times a coarse search; the true alignment is among
+  // the best coarse scores. Best first, each only when it can still change
+  // the answer: reach the least answered and beat the wanted-th refined
+  // score so far.
+  std::vector<double> refinedScores;
+  for (const size_t i : RefinedChoice(scored, settings_.refined)) {
+    const double floor = std::max(least, nth(refinedScores, wanted.results));
+    if (scored[i].coarse + settings_.refineGain <= floor) break;
+    const std::optional<ScoredAlignment> refined =
+        RefinedAlignment(shape, *references[i], alignments[i], floor);
+    if (!refined) continue;
+    const SegmentRecording& recording = segments[SegmentOf(scored[i].candidate.array)]->Recording(
+        RecordingOf(scored[i].candidate.array));
+    MatchResult match;
+    match.recordingId = recording.recordingId;
+    match.songId = recording.songId;
+    match.ordinal = recording.ordinal;
+    match.score = refined->score;
+    match.confidence =
+        static_cast<int32_t>(std::lround(std::clamp(refined->score, 0.0, 1.0) * 100.0));
+    match.positionMs =
+        static_cast<int32_t>(std::max<int64_t>(0, refined->alignment.start4) * kFrameMs / kPhases);
+    match.speed = refined->alignment.speed;
+    scored[i].refined = match;
+    refinedScores.push_back(refined->score);
+  }
+  return scored;
+}
+
+std::vector<MatchResult> Matcher::Matches(const std::vector<ScoredCandidate>& scored) const {
+  std::vector<MatchResult> matches;
+  for (const size_t i : RefinedChoice(scored, settings_.refined)) {
+    if (scored[i].refined) matches.push_back(*scored[i].refined);
+  }
+  std::stable_sort(matches.begin(), matches.end(),
+                   [](const MatchResult& a, const MatchResult& b) { return a.score > b.score; });
+  return matches;
+}
+
+std::vector<MatchResult> Matcher::Accepted(const std::vector<MatchResult>& matches,
+                                           size_t maxResults) const {
+  std::vector<MatchResult> accepted;
+  for (const MatchResult& match : matches) {
+    if (accepted.size() == maxResults) break;
+    if (Accepts(match) &&
+        std::none_of(accepted.begin(), accepted.end(), [&](const MatchResult& kept) {
+          return kept.recordingId == match.recordingId;
+        })) {
+      accepted.push_back(match);
+    }
+  }
+  return accepted;
+}
+
+bool Matcher::WantsSecondStage(const CandidatePeaks& first, double best) const {
   // A quiet or steady passage has only long posting lists, and the first
   // budget ends before its evidence: a query that found nothing, and whose
   // own keys' lists were mostly left out, goes on voting from those lists,
@@ -421,93 +625,81 @@ std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFil
   // lacks votes). A clean steady passage meets its keys exactly, and its
   // frames repeat them; the variants with weak bits flipped are seven in
   // eight of the lists and hold what noise would have changed, which such a
-  // passage does not need. The lists already voted are not read again.
+  // passage does not need.
+  return best < settings_.retryBelow && settings_.retryVotes > settings_.maxVotes &&
+         first.leftOutItsKeys && (best >= settings_.retryFrom || first.itsKeysRepeat);
+}
+
+std::vector<MatchResult> Matcher::Verified(const FrameView& query, const VoteFilter& filter,
+                                           Wanted wanted) const {
+  const SegmentSet::Reader reader = segments_.Read();
+  const QueryShape shape(query);
+  Search search;
+  Lookup(reader.Segments(), query, filter, search);
+  wanted.secondStage = settings_.retryVotes > settings_.maxVotes && search.LeftOutItsKeys();
+  const auto verify = [&](std::vector<MatchCandidate> peaks) {
+    return Matches(ScoredIn(reader.Segments(), shape, Chosen(std::move(peaks)), wanted));
+  };
+  std::vector<MatchResult> matches = verify(Vote(search, query, settings_.maxVotes, false));
+  // The lists already voted are not read again; whether the keys left out
+  // repeat is only asked when the answer depends on it.
   const double best = matches.empty() ? -1.0 : matches.front().score;
-  if (best < settings_.retryBelow && settings_.retryVotes > settings_.maxVotes &&
-      search.LeftOutItsKeys() && (best >= settings_.retryFrom || search.ItsKeysLeftOutRepeat()))
-    matches = Aligned(reader.Segments(), shape, Vote(search, query, settings_.retryVotes, true));
-  counter.ClearKeeping(kKeptScratchBytes / sizeof(uint64_t) / 2);
-  BoundScratch(looked);
+  CandidatePeaks first;
+  first.leftOutItsKeys = best < settings_.retryBelow && search.LeftOutItsKeys();
+  first.itsKeysRepeat =
+      first.leftOutItsKeys && best < settings_.retryFrom && search.ItsKeysLeftOutRepeat();
+  if (WantsSecondStage(first, best))
+    matches = verify(Vote(search, query, settings_.retryVotes, true));
   return matches;
 }
 
-std::vector<MatchResult> Matcher::Aligned(const std::vector<const IndexSegment*>& segments,
-                                          const QueryShape& shape,
-                                          const std::vector<Candidate>& candidates) const {
-  struct Aligned {
-    const IndexSegment* segment;
-    uint32_t recording;
-    ReferenceShape reference;
-    ScoredAlignment best;
-  };
-  // The votes place the query's middle frame at reference frame middle +
-  // offset, at an unknown phase: start the search from that frame's centre.
-  const auto middle = static_cast<int64_t>(shape.Frames() / 2);
-  std::vector<Aligned> aligned;
-  for (const Candidate& candidate : candidates) {
-    const IndexSegment* segment = segments[candidate.segment];
-    const int64_t middle4 = (middle + candidate.offset) * kPhases + kPhases / 2;
-    ReferenceShape reference(segment->Rows(candidate.recording), shape.Frames(), middle4);
-    const ScoredAlignment coarse = CoarseAlignment(shape, reference, middle4);
-    aligned.push_back(Aligned{segment, candidate.recording, std::move(reference), coarse});
+CandidatePeaks Matcher::Candidates(const FrameView& query, bool secondStage) const {
+  CandidatePeaks found;
+  if (query.Frames() < kMinQueryFrames) return found;
+  const SegmentSet::Reader reader = segments_.Read();
+  Search search;
+  Lookup(reader.Segments(), query, VoteFilter{}, search);
+  found.peaks = Vote(search, query, settings_.maxVotes, false);
+  found.leftOutItsKeys = search.LeftOutItsKeys();
+  found.itsKeysRepeat = found.leftOutItsKeys && search.ItsKeysLeftOutRepeat();
+  if (secondStage && found.leftOutItsKeys)
+    found.peaks = Vote(search, query, settings_.retryVotes, true);
+  const ArrayRanks ranks(reader.Segments(), found.peaks);
+  for (MatchCandidate& peak : found.peaks) peak.array = ranks.RankOfPlace(peak);
+  return found;
+}
+
+std::vector<ScoredCandidate> Matcher::Scored(const FrameView& query,
+                                             const std::vector<MatchCandidate>& candidates,
+                                             size_t maxResults, bool secondStage) const {
+  if (query.Frames() < kMinQueryFrames) return {};
+  const SegmentSet::Reader reader = segments_.Read();
+  const ArrayRanks ranks(reader.Segments(), candidates);
+  std::vector<MatchCandidate> placed;
+  for (const MatchCandidate& candidate : candidates) {
+    if (const std::optional<uint64_t> place = ranks.PlaceOfRank(candidate)) {
+      placed.push_back(candidate);
+      placed.back().array = *place;
+    }
   }
-  // Refining costs three times a coarse search; the true alignment is among
-  // the best coarse scores. A recording's arrays (its views and phases) are
-  // one recording: only its best is refined, so that the copies of one
-  // recording cannot take every place.
-  std::sort(aligned.begin(), aligned.end(),
-            [](const Aligned& a, const Aligned& b) { return a.best.score > b.best.score; });
-  std::vector<const Aligned*> best;
-  for (const Aligned& entry : aligned) {
-    if (best.size() == settings_.refined) break;
-    const int64_t id = entry.segment->Recording(entry.recording).recordingId;
-    if (std::none_of(best.begin(), best.end(), [&](const Aligned* kept) {
-          return kept->segment->Recording(kept->recording).recordingId == id;
-        }))
-      best.push_back(&entry);
-  }
-  std::vector<MatchResult> matches;
-  for (const Aligned* chosen : best) {
-    const Aligned& entry = *chosen;
-    const SegmentRecording& recording = entry.segment->Recording(entry.recording);
-    const ScoredAlignment refined = RefinedAlignment(shape, entry.reference, entry.best.alignment);
-    MatchResult match;
-    match.recordingId = recording.recordingId;
-    match.songId = recording.songId;
-    match.ordinal = recording.ordinal;
-    match.score = refined.score;
-    match.confidence =
-        static_cast<int32_t>(std::lround(std::clamp(refined.score, 0.0, 1.0) * 100.0));
-    match.positionMs =
-        static_cast<int32_t>(std::max<int64_t>(0, refined.alignment.start4) * kFrameMs / kPhases);
-    match.speed = refined.alignment.speed;
-    matches.push_back(match);
-  }
-  std::sort(matches.begin(), matches.end(),
-            [](const MatchResult& a, const MatchResult& b) { return a.score > b.score; });
-  return matches;
+  std::vector<ScoredCandidate> scored =
+      ScoredIn(reader.Segments(), QueryShape(query), placed,
+               Wanted{maxResults, settings_.acceptScore, secondStage});
+  for (ScoredCandidate& entry : scored) entry.candidate.array = ranks.RankOfPlace(entry.candidate);
+  return scored;
 }
 
 std::vector<MatchResult> Matcher::Identify(const FrameView& query, size_t maxResults) const {
   if (query.Frames() < kMinQueryFrames || maxResults == 0) return {};
-  // Best first, accepted only, one result per recording.
-  std::vector<MatchResult> matches;
-  for (const MatchResult& match : Verified(query, VoteFilter{})) {
-    if (Accepts(match) &&
-        std::none_of(matches.begin(), matches.end(), [&](const MatchResult& kept) {
-          return kept.recordingId == match.recordingId;
-        })) {
-      matches.push_back(match);
-    }
-  }
-  if (matches.size() > maxResults) matches.resize(maxResults);
-  return matches;
+  return Accepted(Verified(query, VoteFilter{}, Wanted{maxResults, settings_.acceptScore, false}),
+                  maxResults);
 }
 
 std::optional<MatchResult> Matcher::Verify(const FrameView& query, int64_t songId,
                                            std::optional<int32_t> ordinal) const {
   if (query.Frames() < kMinQueryFrames) return std::nullopt;
-  const std::vector<MatchResult> matches = Verified(query, VoteFilter{songId, ordinal});
+  const std::vector<MatchResult> matches =
+      Verified(query, VoteFilter{songId, ordinal}, Wanted{1, -2.0, false});
   if (matches.empty()) return std::nullopt;
   return matches.front();
 }

@@ -62,6 +62,14 @@ struct MatcherSettings {
   size_t candidates = 12;
   // Of those, the best coarse scores refined on every frame.
   size_t refined = 3;
+  // How far refining moves a coarse score at most, up and down: a
+  // candidate whose coarse score lies further below what it must beat
+  // (what the best coarse scores so far will at least refine to, and the
+  // least score answered) is cut short and not refined. Measured over 10
+  // tracks' queries with every candidate refined (9,673): up 0.104 at most
+  // (0.067 from a coarse score of 0.2 up), down 0.125.
+  double refineGain = 0.12;
+  double refineDrop = 0.15;
   // Vote peaks of one recording (different places in it) among them.
   size_t peaksPerRecording = 3;
   // Smoothed votes a candidate needs before it is verified.
@@ -98,6 +106,40 @@ struct MatchResult {
   int32_t confidence = 0;  // the score as 0 to 100
   int32_t positionMs = 0;  // where the query starts in the recording
   double speed = 0.0;      // the query's speed relative to the recording, minus 1
+};
+
+// One place the first stage voted for: an indexed array of a recording (one
+// of its views and phases) at an offset.
+struct MatchCandidate {
+  int64_t recordingId = 0;
+  int64_t songId = 0;
+  int32_t ordinal = 1;
+  // Orders the arrays of one recording as the index holds them: inside a
+  // node where it lies, between nodes (Candidates, Scored) its rank among
+  // the recording's arrays, 0 first.
+  uint64_t array = 0;
+  int32_t offset = 0;      // reference frame minus query frame
+  uint32_t peakVotes = 0;  // votes on the peak's own diagonal
+  uint32_t votes = 0;      // smoothed over the neighbouring diagonals
+};
+
+// A verified candidate: its best coarse score (-2 when it was cut short as
+// unable to change the answer), and its refined match when it was one of
+// the best coarse scores of distinct recordings and could change the
+// answer.
+struct ScoredCandidate {
+  MatchCandidate candidate;
+  double coarse = -2.0;
+  std::optional<MatchResult> refined;
+};
+
+// What the first stage of a query found: the vote peaks, most votes first,
+// and whether its budget left out most of the lists of its own keys (and
+// whether those repeat), which decides the second stage.
+struct CandidatePeaks {
+  std::vector<MatchCandidate> peaks;
+  bool leftOutItsKeys = false;
+  bool itsKeysRepeat = false;
 };
 
 class Matcher {
@@ -137,8 +179,37 @@ class Matcher {
   // again from the catalogue (SegmentSet::TakeLost).
   std::set<int64_t> TakeLost() { return segments_.TakeLost(); }
 
-  // Accepted matches, best first, at most maxResults, one per recording.
+  // Accepted matches, best first, at most maxResults, one per recording:
+  // Matches(Scored(Chosen(Candidates))), with the second stage.
   std::vector<MatchResult> Identify(const FrameView& query, size_t maxResults) const;
+
+  // The search in its steps, for a catalogue split over nodes: each node's
+  // Candidates, merged by Chosen, Scored by the nodes that hold them, the
+  // scores merged by Matches give what one node holding everything gives.
+  // The first stage's vote peaks with minVotes or more, of the 64 of the
+  // most raw votes (secondStage: voted on up to retryVotes from the lists
+  // of the query's own keys, when its first budget left most of them out),
+  // arrays ranked as between nodes.
+  CandidatePeaks Candidates(const FrameView& query, bool secondStage) const;
+  // Of the peaks of one index or of several disjoint ones (each with
+  // minVotes or more), those verified, most votes first.
+  std::vector<MatchCandidate> Chosen(std::vector<MatchCandidate> peaks) const;
+  // Verifies candidates of this index (arrays ranked as Candidates gives
+  // them; candidates of recordings it does not hold are left out): each its
+  // coarse score, and its refined match where that can change an answer of
+  // maxResults accepted matches (secondStage: or the decision to vote on).
+  std::vector<ScoredCandidate> Scored(const FrameView& query,
+                                      const std::vector<MatchCandidate>& candidates,
+                                      size_t maxResults, bool secondStage) const;
+  // The refined matches of the best coarse scores of distinct recordings,
+  // best first (scored from one index or merged from several).
+  std::vector<MatchResult> Matches(const std::vector<ScoredCandidate>& scored) const;
+  // Accepted matches, best first, at most maxResults, one per recording.
+  std::vector<MatchResult> Accepted(const std::vector<MatchResult>& matches,
+                                    size_t maxResults) const;
+  // Whether a query whose first stage gave these peaks and whose best
+  // refined score is best would vote on (see Identify).
+  bool WantsSecondStage(const CandidatePeaks& first, double best) const;
 
   // The best alignment of the query on the recordings of songId (only the
   // recording ordinal when given), whatever its score; nothing when no part
@@ -164,12 +235,6 @@ class Matcher {
   size_t Segments() const { return segments_.SegmentCount(); }
 
  private:
-  struct Candidate {
-    uint32_t segment;
-    uint32_t recording;  // within the segment
-    int32_t offset;      // reference frame minus query frame
-    uint32_t votes;
-  };
   // Which recordings may collect votes: all, or those of one song.
   struct VoteFilter {
     std::optional<int64_t> songId;
@@ -186,17 +251,28 @@ class Matcher {
               const VoteFilter& filter, Search& search) const;
   // Votes on from where the search stopped until `budget` postings are
   // spent in all (exactOnly: from the lists of unflipped keys only); the
-  // best-voted places so far, most votes first.
-  std::vector<Candidate> Vote(Search& search, const FrameView& query, size_t budget,
-                              bool exactOnly) const;
-  // The voted candidates aligned coarsely, the best of them refined; one
-  // result per candidate refined, best first.
-  std::vector<MatchResult> Aligned(const std::vector<const IndexSegment*>& segments,
-                                   const QueryShape& shape,
-                                   const std::vector<Candidate>& candidates) const;
-  // Vote and Aligned, voting on past the first budget when nothing scored
-  // retryBelow.
-  std::vector<MatchResult> Verified(const FrameView& query, const VoteFilter& filter) const;
+  // best-voted places so far, most votes first, arrays by where they lie.
+  std::vector<MatchCandidate> Vote(Search& search, const FrameView& query, size_t budget,
+                                   bool exactOnly) const;
+  // What an answer takes of the matches: at most `results`, none under
+  // `least`; secondStage: whether a best score under retryBelow may still
+  // start the second stage.
+  struct Wanted {
+    size_t results;
+    double least;
+    bool secondStage;
+  };
+  // Scored on the segments where the candidates' arrays lie; a candidate
+  // that cannot change the wanted answer is cut short, and the refined
+  // alignments are searched only where they can.
+  std::vector<ScoredCandidate> ScoredIn(const std::vector<const IndexSegment*>& segments,
+                                        const QueryShape& shape,
+                                        const std::vector<MatchCandidate>& candidates,
+                                        const Wanted& wanted) const;
+  // Voted, chosen, scored and matched, voting on past the first budget when
+  // nothing scored retryBelow.
+  std::vector<MatchResult> Verified(const FrameView& query, const VoteFilter& filter,
+                                    Wanted wanted) const;
 
   MatcherSettings settings_;
   SegmentSet segments_;

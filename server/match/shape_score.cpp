@@ -40,6 +40,47 @@ void SmoothedShape(const FrameView& rows, size_t t, int* out) {
   }
 }
 
+// Weighted sums of query (x) and reference (y) differences over the frames
+// summed so far: per difference the weight, weight x and weight y, and the
+// weighted squares and products summed over the differences.
+struct WeightedSums {
+  int64_t w[kDifferences] = {}, q[kDifferences] = {}, r[kDifferences] = {};
+  int64_t qq = 0, rr = 0, qr = 0;
+  void Add(int j, int64_t weight, int64_t x, int64_t y) {
+    w[j] += weight;
+    q[j] += weight * x;
+    r[j] += weight * y;
+    qq += weight * x * x;
+    rr += weight * y * y;
+    qr += weight * x * y;
+  }
+  struct Moments {
+    double covariance = 0.0;
+    double varianceQ = 0.0;
+    double varianceR = 0.0;
+  };
+  // Each difference's weighted mean removed: sum over j of
+  // (S_wxy - S_wx S_wy / S_w).
+  Moments Centred() const {
+    Moments m{static_cast<double>(qr), static_cast<double>(qq), static_cast<double>(rr)};
+    for (int j = 0; j < kDifferences; ++j) {
+      if (w[j] == 0) continue;
+      const double n = static_cast<double>(w[j]);
+      m.covariance -= static_cast<double>(q[j]) * static_cast<double>(r[j]) / n;
+      m.varianceQ -= static_cast<double>(q[j]) * static_cast<double>(q[j]) / n;
+      m.varianceR -= static_cast<double>(r[j]) * static_cast<double>(r[j]) / n;
+    }
+    return m;
+  }
+};
+
+// Sampled frames between two looks at the bound of a correlation that may
+// be cut short: each look costs about what two frames cost.
+constexpr int64_t kBoundEvery = 24;
+// Frames are weighted unevenly: the first look comes at this share of the
+// frames that would hold 1 - beat^2 of the variance if all weighed alike.
+constexpr double kFirstLookShare = 0.8;
+
 }  // namespace
 
 QueryShape::QueryShape(const FrameView& query)
@@ -73,6 +114,15 @@ QueryShape::QueryShape(const FrameView& query)
     for (int j = 0; j < kDifferences; ++j)
       weights_[t * kDifferences + j] =
           static_cast<uint8_t>(std::min(weightOf(t, j), weightOf(t, j + 1)));
+  }
+  for (int stride = 1; stride <= kStrides; ++stride) {
+    WeightedSums sums;
+    for (size_t t = 0; t < frames_; t += static_cast<size_t>(stride)) {
+      for (int j = 0; j < kDifferences; ++j) {
+        sums.Add(j, weights_[t * kDifferences + j], features_[t * kDifferences + j], 0);
+      }
+    }
+    variance_[stride - 1] = sums.Centred().varianceQ;
   }
 }
 
@@ -131,17 +181,39 @@ ReferenceShape::ReferenceShape(const FrameView& reference, size_t queryFrames,
   for (std::vector<int>& buffer : differences) BoundScratch(buffer);
 }
 
-double ShapeCorrelation(const QueryShape& query, const ReferenceShape& reference,
-                        const Alignment& alignment, int stride) {
-  // Weighted sums per difference: weight, weight x, weight y, and the
-  // weighted squares and products summed over the differences.
-  int64_t sumW[kDifferences] = {}, sumQ[kDifferences] = {}, sumR[kDifferences] = {};
-  int64_t sumQQ = 0, sumRR = 0, sumQR = 0;
+std::optional<double> ShapeCorrelationAbove(const QueryShape& query,
+                                            const ReferenceShape& reference,
+                                            const Alignment& alignment, int stride, double beat) {
+  WeightedSums sums;
   int64_t used = 0, sampled = 0;
+  // A correlation is at most 1: only a beat of 0 or more can cut one short.
+  const bool bounded = beat >= 0.0 && stride <= QueryShape::kStrides;
+  const double total = bounded ? query.Variance(stride) : 0.0;
+  // The bound falls under beat only once the frames summed hold 1 - beat^2
+  // of the query's variance or more (when they did not agree at all):
+  // looks before about that share of the frames cannot cut.
+  const auto frames = static_cast<int64_t>((query.Frames() + static_cast<size_t>(stride) - 1) /
+                                           static_cast<size_t>(stride));
+  const auto firstLook =
+      static_cast<int64_t>(static_cast<double>(frames) * (1.0 - beat * beat) * kFirstLookShare);
   const auto step =
       static_cast<int64_t>(std::llround(kPhases * (1.0 + alignment.speed) * (1 << kFixedShift)));
   for (size_t t = 0; t < query.Frames(); t += static_cast<size_t>(stride)) {
     ++sampled;
+    if (bounded && sampled >= firstLook && sampled % kBoundEvery == 0 && total > 0.0) {
+      // The frames summed give covariance c and variances a (query), b
+      // (reference); what is left adds at most rest = total - a to the
+      // query's variance (frames outside the recording only lower it) and a
+      // covariance of at most sqrt(rest * its reference variance), so the
+      // end correlation is at most sqrt((c^2 / b + rest) / (a + rest)).
+      const WeightedSums::Moments m = sums.Centred();
+      const double rest = std::max(0.0, total - m.varianceQ);
+      const double explained =
+          m.covariance > 0.0 && m.varianceR > 0.0 ? m.covariance * m.covariance / m.varianceR : 0.0;
+      const double bound2 = (explained + rest) / std::max(total, m.varianceQ + rest);
+      // The margin keeps rounding from cutting a correlation that ties.
+      if (bound2 < 1.0 && std::sqrt(bound2) + 1e-9 < beat) return std::nullopt;
+    }
     const int64_t position =
         alignment.start4 +
         ((static_cast<int64_t>(t) * step + (1 << (kFixedShift - 1))) >> kFixedShift);
@@ -149,65 +221,67 @@ double ShapeCorrelation(const QueryShape& query, const ReferenceShape& reference
     if (shape == nullptr) continue;
     const int16_t* q = query.At(t);
     const uint8_t* w = query.Weights(t);
-    for (int j = 0; j < kDifferences; ++j) {
-      const int64_t x = q[j];
-      const int64_t y = shape[j];
-      sumW[j] += w[j];
-      sumQ[j] += w[j] * x;
-      sumR[j] += w[j] * y;
-      sumQQ += w[j] * x * x;
-      sumRR += w[j] * y * y;
-      sumQR += w[j] * x * y;
-    }
+    for (int j = 0; j < kDifferences; ++j) sums.Add(j, w[j], q[j], shape[j]);
     ++used;
   }
-  if (used < 2 || 2 * used < sampled) return 0.0;
-  // Each difference's weighted mean is removed: sum over j of
-  // (S_wxy - S_wx S_wy / S_w).
-  double covariance = static_cast<double>(sumQR);
-  double varianceQ = static_cast<double>(sumQQ);
-  double varianceR = static_cast<double>(sumRR);
-  for (int j = 0; j < kDifferences; ++j) {
-    const double n = static_cast<double>(sumW[j]);
-    covariance -= static_cast<double>(sumQ[j]) * static_cast<double>(sumR[j]) / n;
-    varianceQ -= static_cast<double>(sumQ[j]) * static_cast<double>(sumQ[j]) / n;
-    varianceR -= static_cast<double>(sumR[j]) * static_cast<double>(sumR[j]) / n;
+  double score = 0.0;
+  if (used >= 2 && 2 * used >= sampled) {
+    const WeightedSums::Moments m = sums.Centred();
+    if (m.varianceQ > 0.0 && m.varianceR > 0.0)
+      score = m.covariance / std::sqrt(m.varianceQ * m.varianceR);
   }
-  if (varianceQ <= 0.0 || varianceR <= 0.0) return 0.0;
-  return covariance / std::sqrt(varianceQ * varianceR);
+  if (score <= beat) return std::nullopt;
+  return score;
 }
 
-ScoredAlignment CoarseAlignment(const QueryShape& query, const ReferenceShape& reference,
-                                int64_t coarseMiddle4) {
+double ShapeCorrelation(const QueryShape& query, const ReferenceShape& reference,
+                        const Alignment& alignment, int stride) {
+  return *ShapeCorrelationAbove(query, reference, alignment, stride, -2.0);
+}
+
+std::optional<ScoredAlignment> CoarseAlignment(const QueryShape& query,
+                                               const ReferenceShape& reference,
+                                               int64_t coarseMiddle4, double beat) {
   const double middle = static_cast<double>(query.Frames() / 2) * kPhases;
-  ScoredAlignment best;
-  best.score = -2.0;
+  std::optional<ScoredAlignment> best;
+  // Nearest the voted place first: the true alignment is mostly there, and
+  // its score then cuts the others short.
   const int speedSteps = static_cast<int>(std::lround(kMaxSpeed / kCoarseSpeedStep));
-  for (int s = -speedSteps; s <= speedSteps; ++s) {
-    const double speed = s * kCoarseSpeedStep;
+  for (int s = 0; s <= 2 * speedSteps; ++s) {
+    const double speed = ((s + 1) / 2) * (s % 2 == 1 ? -1 : 1) * kCoarseSpeedStep;
     const int64_t centre = coarseMiddle4 - std::llround(middle * (1.0 + speed));
-    for (int d = -kSearchQuarterFrames; d <= kSearchQuarterFrames; d += 2) {
-      const Alignment alignment{centre + d, speed};
-      const double score = ShapeCorrelation(query, reference, alignment, kCoarseStride);
-      if (score > best.score) best = {alignment, score};
+    for (int d = 0; d <= kSearchQuarterFrames; d += 2) {
+      for (const int sign : {-1, 1}) {
+        if (d == 0 && sign == 1) continue;
+        const Alignment alignment{centre + sign * d, speed};
+        if (const std::optional<double> score = ShapeCorrelationAbove(
+                query, reference, alignment, kCoarseStride, best ? best->score : beat))
+          best = ScoredAlignment{alignment, *score};
+      }
     }
   }
   return best;
 }
 
-ScoredAlignment RefinedAlignment(const QueryShape& query, const ReferenceShape& reference,
-                                 const Alignment& coarse) {
+std::optional<ScoredAlignment> RefinedAlignment(const QueryShape& query,
+                                                const ReferenceShape& reference,
+                                                const Alignment& coarse, double beat) {
   // Keep the query's middle in place while the speed moves.
   const double middle = static_cast<double>(query.Frames() / 2) * kPhases;
-  ScoredAlignment best;
-  best.score = -2.0;
-  for (int s = -2; s <= 2; ++s) {
-    const double speed = coarse.speed + s * kCoarseSpeedStep / 4;
+  // The coarse alignment itself first, then outwards (see CoarseAlignment).
+  std::optional<ScoredAlignment> best;
+  for (int s = 0; s <= 4; ++s) {
+    const int steps = ((s + 1) / 2) * (s % 2 == 1 ? -1 : 1);
+    const double speed = coarse.speed + steps * kCoarseSpeedStep / 4;
     const int64_t shift = std::llround(middle * (speed - coarse.speed));
-    for (int d = -2; d <= 2; ++d) {
-      const Alignment alignment{coarse.start4 - shift + d, speed};
-      const double score = ShapeCorrelation(query, reference, alignment, 1);
-      if (score > best.score) best = {alignment, score};
+    for (int d = 0; d <= 2; ++d) {
+      for (const int sign : {-1, 1}) {
+        if (d == 0 && sign == 1) continue;
+        const Alignment alignment{coarse.start4 - shift + sign * d, speed};
+        if (const std::optional<double> score =
+                ShapeCorrelationAbove(query, reference, alignment, 1, best ? best->score : beat))
+          best = ScoredAlignment{alignment, *score};
+      }
     }
   }
   return best;

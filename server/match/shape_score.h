@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "server/match/fingerprint_frames.h"
@@ -32,11 +33,17 @@ class QueryShape {
   // floor in frame t: 1 (at the floor) to kFullWeight.
   const uint8_t* Weights(size_t t) const { return &weights_[t * kDifferences]; }
   static constexpr int kFullWeight = 8;
+  // The weighted variance, each difference's mean removed, of every
+  // stride-th frame (stride 1 to kStrides): what a correlation over all of
+  // them divides by, and what bounds the part not yet summed.
+  static constexpr int kStrides = 3;
+  double Variance(int stride) const { return variance_[stride - 1]; }
 
  private:
   size_t frames_;
   std::vector<int16_t> features_;
   std::vector<uint8_t> weights_;
+  double variance_[kStrides] = {};
 };
 
 // A reference recording's smoothed shape features at every quarter-frame
@@ -62,8 +69,15 @@ class ReferenceShape {
 
 // The correlation (-1 to 1) over every stride-th query frame whose
 // reference frame lies inside the recording; 0 when fewer than half do.
+// With beat, a correlation that cannot exceed it is abandoned as soon as
+// its bound shows so, and nothing is returned: the frames summed so far fix
+// their own part, and the rest can at most agree perfectly (Cauchy-Schwarz
+// on what is left of the query's variance).
 double ShapeCorrelation(const QueryShape& query, const ReferenceShape& reference,
                         const Alignment& alignment, int stride);
+std::optional<double> ShapeCorrelationAbove(const QueryShape& query,
+                                            const ReferenceShape& reference,
+                                            const Alignment& alignment, int stride, double beat);
 
 struct ScoredAlignment {
   Alignment alignment;
@@ -73,13 +87,17 @@ struct ScoredAlignment {
 // The best alignment near a voted one, searched coarse on every third frame:
 // the start within two frames of the place that coarseMiddle4 gives for the
 // query's middle frame (offset voting finds the middle even when the speed
-// is off), the speed within 2%.
-ScoredAlignment CoarseAlignment(const QueryShape& query, const ReferenceShape& reference,
-                                int64_t coarseMiddle4);
+// is off), the speed within 2%. Nothing when no alignment scores above
+// beat (the alignments nearest the voted place are tried first, so that
+// the best so far soon cuts the others short).
+std::optional<ScoredAlignment> CoarseAlignment(const QueryShape& query,
+                                               const ReferenceShape& reference,
+                                               int64_t coarseMiddle4, double beat = -2.0);
 
 // The coarse alignment refined on every frame: speed in quarter steps, start
-// by one quarter frame.
-ScoredAlignment RefinedAlignment(const QueryShape& query, const ReferenceShape& reference,
-                                 const Alignment& coarse);
+// by one quarter frame. Nothing when no alignment scores above beat.
+std::optional<ScoredAlignment> RefinedAlignment(const QueryShape& query,
+                                                const ReferenceShape& reference,
+                                                const Alignment& coarse, double beat = -2.0);
 
 }  // namespace klyra::server

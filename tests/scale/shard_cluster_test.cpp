@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -118,19 +119,24 @@ std::string Get(uint16_t port, const std::string& path) {
   return BodyOf(Exchange(port, "GET " + path + " HTTP/1.0\r\n\r\n"));
 }
 
-// A query: an excerpt of song seed from offset seconds, with noise.
+// A query: an excerpt of song seed from offset seconds, with noise, played
+// gainDb louder.
 struct Query {
   uint32_t seed;
   double offset;
   double snrDb;
   int32_t maxResults;
+  double gainDb = 0.0;
 };
 
-std::vector<uint8_t> ExcerptRows(uint32_t seed, double offset, double snrDb, double seconds = 8.0) {
+std::vector<uint8_t> ExcerptRows(uint32_t seed, double offset, double snrDb, double seconds = 8.0,
+                                 double gainDb = 0.0) {
   const std::vector<int16_t> song = SynthMusic(kRate, kSongSeconds, seed);
-  return FingerprintOf(Excerpt(song, static_cast<size_t>(offset * kRate),
-                               static_cast<size_t>(seconds * kRate), snrDb, seed + 100),
-                       kRate);
+  std::vector<int16_t> excerpt = Excerpt(song, static_cast<size_t>(offset * kRate),
+                                         static_cast<size_t>(seconds * kRate), snrDb, seed + 100);
+  const double gain = std::pow(10.0, gainDb / 20.0);
+  for (int16_t& sample : excerpt) sample = static_cast<int16_t>(std::lround(sample * gain));
+  return FingerprintOf(excerpt, kRate);
 }
 
 // The SDK's identification request, asking for maxResults matches (the SDK
@@ -291,35 +297,28 @@ TEST_F(ShardClusterTest, MergedAnswersEqualThoseOfOneNodeHoldingEveryShard) {
       << stats;
 
   // Songs of every shard, clean and noisy, from their start, middle and
-  // end; songs not in the catalogue; several results asked for.
+  // end; songs not in the catalogue, clean and noisy; quiet excerpts (40
+  // and 50 dB down); several results asked for.
   const std::vector<Query> queries = {
-      {1, 3.3, 30, 1},  {2, 12.7, 10, 10}, {3, 20.1, 5, 1},   {4, 0.0, 20, 3},  {5, 15.5, 10, 1},
-      {6, 21.0, 3, 10}, {7, 7.7, 15, 5},   {8, 1.2, 10, 1},   {9, 18.4, 10, 1}, {10, 9.9, 0, 10},
-      {11, 5.0, 10, 1}, {12, 11.1, 8, 10}, {40, 5.0, 20, 10}, {41, 2.0, 10, 5},
+      {1, 3.3, 30, 1},      {2, 12.7, 10, 10},      {3, 20.1, 5, 1},        {4, 0.0, 20, 3},
+      {5, 15.5, 10, 1},     {6, 21.0, 3, 10},       {7, 7.7, 15, 5},        {8, 1.2, 10, 1},
+      {9, 18.4, 10, 1},     {10, 9.9, 0, 10},       {11, 5.0, 10, 1},       {12, 11.1, 8, 10},
+      {40, 5.0, 20, 10},    {41, 2.0, 10, 5},       {42, 12.0, 3, 10},      {43, 7.0, 40, 1},
+      {2, 6.0, 40, 3, -40}, {9, 14.0, 20, 10, -50}, {44, 3.0, 40, 10, -40},
   };
-  // Where the whole node finds a match, every node of the cluster gives
-  // the same answer document, byte for byte: best match, confidence,
-  // position and the other places. Each shard refines its own best
-  // candidates, so the cluster may find a match that the whole node's
-  // candidate bound dropped: then only the right song, never another.
+  // Every node of the cluster gives the whole node's answer document, byte
+  // for byte, whether it found a match or not: best match, confidence,
+  // position and the other places.
   size_t matched = 0;
   for (const Query& query : queries) {
-    const std::string document =
-        IdentifyDocument(ExcerptRows(query.seed, query.offset, query.snrDb), query.maxResults);
+    const std::string document = IdentifyDocument(
+        ExcerptRows(query.seed, query.offset, query.snrDb, 8.0, query.gainDb), query.maxResults);
     const std::string expected = Post(whole, document);
     ASSERT_EQ(Element(expected, "CODE"), "0") << expected;
-    const bool found = !Element(expected, "TIT2").empty();
-    matched += found ? 1 : 0;
+    matched += Element(expected, "TIT2").empty() ? 0 : 1;
     for (const char* name : {"a", "b", "c"}) {
-      const std::string answer = Post(ports_[name], document);
-      if (found) {
-        EXPECT_EQ(answer, expected)
-            << "seed " << query.seed << " at " << query.offset << " s through " << name;
-      } else {
-        const std::string title = Element(answer, "TIT2");
-        EXPECT_TRUE(title.empty() || title == Title(query.seed))
-            << "seed " << query.seed << " through " << name << ": " << answer;
-      }
+      EXPECT_EQ(Post(ports_[name], document), expected)
+          << "seed " << query.seed << " at " << query.offset << " s through " << name;
     }
   }
   EXPECT_GE(matched, 10u) << "the queries should mostly match";

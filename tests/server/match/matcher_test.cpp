@@ -2,7 +2,8 @@
 // alignments or short buckets the right song and place are still found;
 // when every bucket is skipped nothing is, however clean the query. And the
 // bounded search against an exhaustive one: over clean, noisy, unknown and
-// quiet, steady queries both give the same answer or none.
+// quiet, steady queries both give the same answer or none. The search's
+// steps called one by one give the one-shot search's matches.
 #include "server/match/matcher.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,42 @@ TEST(MatcherSearch, BoundedVotesAnswerAsAnExhaustiveVote) {
     };
     EXPECT_EQ(top(full), c.truth);
     EXPECT_EQ(top(bounded), top(full));
+  }
+}
+
+TEST(MatcherSearch, ItsStepsGiveTheOneShotMatches) {
+  server::Matcher matcher;
+  std::vector<std::vector<int16_t>> songs;
+  for (int s = 1; s <= kSongs; ++s) {
+    songs.push_back(SynthMusic(kRate, kSongSeconds, static_cast<uint32_t>(s)));
+    matcher.Add(server::RecordingFingerprints{s, s, 1, {FingerprintOf(songs.back(), kRate)}});
+  }
+  const std::vector<int16_t> unknown = SynthMusic(kRate, kSongSeconds, 77);
+  struct QueryCase {
+    const std::vector<int16_t>* song;
+    double startSeconds;
+    double snrDb;
+    size_t maxResults;
+  };
+  for (const QueryCase& c :
+       {QueryCase{&songs[0], 3.3, 200.0, 1}, QueryCase{&songs[1], 21.0, 5.0, 3},
+        QueryCase{&songs[2], 9.0, 0.0, 10}, QueryCase{&unknown, 8.0, 200.0, 3}}) {
+    SCOPED_TRACE(c.startSeconds);
+    const std::vector<uint8_t> rows = FingerprintOf(
+        Excerpt(*c.song, static_cast<size_t>(c.startSeconds * kRate), 8 * kRate, c.snrDb, 3),
+        kRate);
+    const server::FrameView query(rows);
+    const server::CandidatePeaks peaks = matcher.Candidates(query, false);
+    const std::vector<server::MatchResult> stepped = matcher.Accepted(
+        matcher.Matches(matcher.Scored(query, matcher.Chosen(peaks.peaks), c.maxResults, false)),
+        c.maxResults);
+    const std::vector<server::MatchResult> oneShot = matcher.Identify(query, c.maxResults);
+    ASSERT_EQ(stepped.size(), oneShot.size());
+    for (size_t i = 0; i < oneShot.size(); ++i) {
+      EXPECT_EQ(stepped[i].recordingId, oneShot[i].recordingId);
+      EXPECT_EQ(stepped[i].score, oneShot[i].score);
+      EXPECT_EQ(stepped[i].positionMs, oneShot[i].positionMs);
+    }
   }
 }
 

@@ -92,15 +92,64 @@ TEST(ShapeScore, AlignmentSearchesFindTheTruePlace) {
     const int64_t middle4 =
         true4 + static_cast<int64_t>(kQueryFrames / 2 * server::kPhases) + c.votedOff4;
     const server::ReferenceShape window(server::FrameView(recording), kQueryFrames, middle4);
-    const server::ScoredAlignment coarse = server::CoarseAlignment(shape, window, middle4);
+    const server::ScoredAlignment coarse = *server::CoarseAlignment(shape, window, middle4);
     EXPECT_LE(std::abs(coarse.alignment.start4 - true4), 2);
     EXPECT_GT(coarse.score, 0.9);
     const server::ScoredAlignment refined =
-        server::RefinedAlignment(shape, window, coarse.alignment);
+        *server::RefinedAlignment(shape, window, coarse.alignment);
     EXPECT_EQ(refined.alignment.start4, true4);
     EXPECT_EQ(refined.alignment.speed, 0.0);
     EXPECT_GT(refined.score, 0.99);
   }
+}
+
+// A correlation cut short against a beat only when its whole sum cannot
+// exceed the beat, and otherwise the same score: over the true place and
+// places off it, other music, noisy and mirrored queries, every stride, and
+// an alignment that leaves frames outside the recording.
+TEST(ShapeScore, CutsShortOnlyWhatCannotBeatItsBound) {
+  const std::vector<uint8_t> recording = WalkRows(7, kRecordingFrames);
+  const std::vector<uint8_t> other = WalkRows(8, kRecordingFrames);
+  const std::vector<uint8_t> clean = Excerpt(recording, kQueryStart, kQueryFrames);
+  // Every level moved by a deterministic jitter of up to +-12.
+  const std::vector<uint8_t> noisy = Mapped(clean, [n = 0u](int, int v) mutable {
+    n = n * 1103515245u + 12345u;
+    return std::clamp(v + static_cast<int>((n >> 16) % 25) - 12, 0, 255);
+  });
+  const std::vector<uint8_t> mirrored = Mapped(clean, [](int, int v) { return 255 - v; });
+  const int64_t true4 = static_cast<int64_t>(kQueryStart * server::kPhases);
+  size_t cut = 0, kept = 0;
+  for (const auto* query : {&clean, &noisy, &mirrored}) {
+    const server::QueryShape shape{server::FrameView(*query)};
+    for (const auto* reference : {&recording, &other}) {
+      for (const int64_t start4 :
+           {true4, true4 + 3, true4 + 40, true4 - 200,
+            static_cast<int64_t>((kRecordingFrames - kQueryFrames / 2) * server::kPhases)}) {
+        const server::ReferenceShape window(
+            server::FrameView(*reference), kQueryFrames,
+            start4 + static_cast<int64_t>(kQueryFrames / 2 * server::kPhases));
+        for (const int stride : {1, 2, 3}) {
+          const server::Alignment alignment{start4, 0.004};
+          const double whole = server::ShapeCorrelation(shape, window, alignment, stride);
+          for (const double beat : {-1.5, 0.0, 0.1, 0.3, 0.5, 0.8, 0.95, 0.999}) {
+            const std::optional<double> above =
+                server::ShapeCorrelationAbove(shape, window, alignment, stride, beat);
+            if (whole > beat) {
+              ASSERT_TRUE(above.has_value()) << whole << " cut against " << beat;
+              EXPECT_EQ(*above, whole);
+              ++kept;
+            } else {
+              EXPECT_FALSE(above.has_value());
+              ++cut;
+            }
+          }
+        }
+      }
+    }
+  }
+  // Both sides of the bound were met.
+  EXPECT_GT(cut, 0u);
+  EXPECT_GT(kept, 0u);
 }
 
 constexpr int kDifferences = server::QueryShape::kDifferences;
