@@ -97,7 +97,20 @@ int ImportCommands::Import() {
   const std::vector<std::string> files = AudioFilesIn(paths_);
   std::unique_ptr<CatalogueStore> store = OpenCatalogueStore(db_, OpenMode::kCreate);
   options_.progressBar = !quiet_ && isatty(STDERR_FILENO) == 1;
+  // The stored recordings to find copies among: the index folder read
+  // beside any node that serves it (no lock, nothing written), and those it
+  // does not hold yet read into memory.
+  std::unique_ptr<Matcher> copies;
+  if (!options_.force) {
+    MatcherSettings settings;
+    settings.readOnlyIndex = true;
+    copies = std::make_unique<Matcher>(settings, IndexDirectory(db_, indexDir_));
+    CatalogueFollower(*store, *copies).CatchUp();
+    options_.copies = copies.get();
+  }
   const ImportReport report = ImportFiles(*store, files, options_, std::cerr);
+  options_.copies = nullptr;
+  copies.reset();
   if (!quiet_) {
     std::printf(
         "imported %zu tracks (%.0f s of audio) in %.1f s, %zu already in the catalogue, %zu "

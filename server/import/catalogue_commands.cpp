@@ -9,6 +9,7 @@
 #include "server/catalogue/client_key.h"
 #include "server/import/catalogue_dump.h"
 #include "server/import/import_error.h"
+#include "server/import/list_columns.h"
 
 namespace klyra::server {
 namespace {
@@ -67,16 +68,20 @@ int ListSongsCommand(const std::string& db, bool asJson, std::ostream& out) {
   }
   out << Format("%-8s %-32s %-24s %-24s %8s %-10s %s\n", "SONG", "TITLE", "ARTIST", "ALBUM",
                 "LENGTH", "RECORDINGS", "UPLOADER");
+  const bool utf8 = OutputIsUtf8();
+  // Texts without their control characters (an escape sequence in a title
+  // would clear the screen), then fitted to their columns.
+  const auto column = [utf8](const std::string& text, size_t width) {
+    return ListColumn(TerminalSafe(text), width, utf8);
+  };
   for (const SongListing& row : songs) {
     const int32_t seconds = row.song.durationMs < 0 ? 0 : row.song.durationMs / 1000;
-    // Texts without their control characters (an escape sequence in a title
-    // would clear the screen), and the line again once its columns are cut.
-    out << TerminalSafe(Format(
-               "%-8lld %-32.32s %-24.24s %-24.24s %5d:%02d %-10d %.32s",
-               static_cast<long long>(row.song.id), TerminalSafe(Shown(row.song.title)).c_str(),
-               TerminalSafe(Shown(row.song.artist)).c_str(), TerminalSafe(Shown(row.album)).c_str(),
-               seconds / 60, seconds % 60, row.recordings,
-               TerminalSafe(row.song.uploader.value_or(kImported)).c_str()))
+    std::string uploader = column(row.song.uploader.value_or(kImported), 32);
+    uploader.erase(uploader.find_last_not_of(' ') + 1);
+    out << Format("%-8lld ", static_cast<long long>(row.song.id))
+        << column(Shown(row.song.title), 32) << ' ' << column(Shown(row.song.artist), 24) << ' '
+        << column(Shown(row.album), 24)
+        << Format(" %5d:%02d %-10d ", seconds / 60, seconds % 60, row.recordings) << uploader
         << '\n';
   }
   return 0;

@@ -22,6 +22,7 @@
 #include "server/import/audio_file_fingerprints.h"
 #include "server/import/import_error.h"
 #include "server/import/progress_bar.h"
+#include "server/match/copy_score.h"
 
 namespace klyra::server {
 namespace {
@@ -131,6 +132,30 @@ NewRecording FingerprintFile(const std::string& path, bool tagsFromFileName) {
   return recording;
 }
 
+namespace {
+
+// The frames of a file searched for a stored copy: as many as the longest
+// query a node takes by default (2 minutes).
+constexpr size_t kCopyProbeFrames = 4000;
+
+// What a stored recording that recording copies is, as a line's text, or
+// nothing: the best match of its first frames, at the score of a copy, of a
+// song the catalogue still holds.
+std::optional<std::string> StoredCopy(CatalogueStore& store, const Matcher& copies,
+                                      const NewRecording& recording) {
+  if (recording.phases.empty()) return std::nullopt;
+  const FrameView frames(recording.phases.front());
+  const std::vector<MatchResult> best = copies.Identify(CopyProbe(frames, kCopyProbeFrames), 1);
+  if (best.empty() || !IsCopy(best.front())) return std::nullopt;
+  const std::optional<CatalogueSong> song = store.FindSong(best.front().songId);
+  if (!song) return std::nullopt;  // removed since the index was written
+  return "a recording of song " + std::to_string(song->id) + " (" +
+         CutText(song->title.value_or("untitled"), kMaxQuotedTextBytes) +
+         ") is stored already: its fingerprint matches";
+}
+
+}  // namespace
+
 ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& files,
                          const ImportOptions& options, std::ostream& log) {
   unsigned threads = options.threads;
@@ -177,12 +202,19 @@ ImportReport ImportFiles(CatalogueStore& store, const std::vector<std::string>& 
       outcome = std::move(*found);
       outcomes.erase(found);
     }
+    std::optional<std::string> copied;
     if (outcome.recording && !options.force &&
         !stored.insert(outcome.recording->contentHash.value_or("")).second) {
       outcome.skipped = true;
+    } else if (outcome.recording && !options.force && options.copies &&
+               (copied = StoredCopy(store, *options.copies, *outcome.recording))) {
+      outcome.skipped = true;
+      log << lineStart << TerminalSafe(outcome.path) << ": " << TerminalSafe(*copied)
+          << "; skipped (--force adds it)\n";
     } else if (outcome.recording) {
       try {
-        store.AddRecording(*outcome.recording);
+        const RecordingFingerprints added = store.AddRecording(*outcome.recording);
+        if (options.copies) options.copies->Add(added);
         ++report.imported;
         report.audioSeconds += outcome.recording->song.durationMs / 1000.0;
       } catch (const StoreError& error) {

@@ -3,7 +3,8 @@
 // store, with tags from the file or its name (an album grouped by its album
 // artist tag when the file has one), fingerprinted at kPhases frame
 // phases, and the hash of the file's bytes, by which a file already stored
-// is skipped. Files are decoded in parallel, stored one by one, each in its
+// is skipped (and, when asked, a file whose fingerprint matches a stored
+// recording's). Files are decoded in parallel, stored one by one, each in its
 // own transaction: an import stopped at any point leaves whole songs only,
 // and running it again adds the rest.
 #pragma once
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "server/catalogue/catalogue_store.h"
+#include "server/match/matcher.h"
 
 namespace klyra::server {
 
@@ -39,13 +41,18 @@ struct ImportOptions {
   bool tagsFromFileName = false;
   unsigned threads = 0;  // decoding workers; 0: one per core
   bool force = false;    // add files whose content is stored already
+  // The stored recordings, searched for a copy of each file's first frames
+  // (a re-encode has other bytes but the same fingerprint): a copy is
+  // skipped and named, unless force. Recordings this run stores are added.
+  // Null: no such check. Must outlive ImportFiles.
+  Matcher* copies = nullptr;
   // Draw the progress bar, redrawn in place: for a terminal only.
   bool progressBar = false;
 };
 
 struct ImportReport {
   size_t imported = 0;
-  size_t skipped = 0;  // content stored already
+  size_t skipped = 0;  // content or a copy of it stored already
   size_t failed = 0;
   double seconds = 0.0;
   double audioSeconds = 0.0;

@@ -80,6 +80,7 @@ std::optional<HttpPage> StatusEndpoints::Page(const std::string& target) const {
 StatusSnapshot StatusEndpoints::Snapshot() const {
   StatusSnapshot snapshot;
   snapshot.role = sources_.catalogue ? "node" : "redirector";
+  snapshot.hasCatalogue = sources_.catalogue != nullptr;
   if (sources_.nodes) snapshot.nodes = sources_.nodes();
   if (sources_.cluster) snapshot.cluster = sources_.cluster();
   snapshot.readiness = "ready";

@@ -68,9 +68,11 @@ constexpr const char* kScript = R"html(<script>
   function render(s) {
     byId('state').textContent = s.readiness;
     byId('state').className = s.ready ? 'ok' : 'bad';
-    byId('songs').textContent = s.catalogue.songs;
-    byId('recordings').textContent = s.catalogue.recordings;
-    byId('entries').textContent = s.index.entries;
+    if (s.catalogue) {
+      byId('songs').textContent = s.catalogue.songs;
+      byId('recordings').textContent = s.catalogue.recordings;
+      byId('entries').textContent = s.index.entries;
+    }
     var recent = byId('recent');
     recent.textContent = '';
     s.recent.slice().reverse().forEach(function (r) {
@@ -225,10 +227,12 @@ std::string StatusPage(const StatusSnapshot& snapshot) {
           "</h1>\n<p>State: <span id=\"state\" class=\"" + (snapshot.ready ? "ok" : "bad") + "\">" +
           HtmlEscaped(snapshot.readiness) + "</span> (updated <span id=\"updated\">" +
           "at load</span>)</p>\n";
-  page += "<h2>Catalogue</h2>\n<p><span id=\"songs\">" + std::to_string(snapshot.songs) +
-          "</span> songs, <span id=\"recordings\">" + std::to_string(snapshot.recordings) +
-          "</span> recordings, <span id=\"entries\">" + std::to_string(snapshot.indexEntries) +
-          "</span> index entries</p>\n";
+  if (snapshot.hasCatalogue) {
+    page += "<h2>Catalogue</h2>\n<p><span id=\"songs\">" + std::to_string(snapshot.songs) +
+            "</span> songs, <span id=\"recordings\">" + std::to_string(snapshot.recordings) +
+            "</span> recordings, <span id=\"entries\">" + std::to_string(snapshot.indexEntries) +
+            "</span> index entries</p>\n";
+  }
   page +=
       "<h2>Latency of the recent identifications</h2>\n"
       "<svg id=\"plot\" viewBox=\"0 0 600 150\" width=\"600\" height=\"150\" role=\"img\" "
@@ -286,16 +290,18 @@ std::string StatusJson(const StatusSnapshot& snapshot) {
   for (const NodeStatus& node : snapshot.nodes) {
     nodes.push_back({{"address", node.address}, {"healthy", node.healthy}});
   }
-  const nlohmann::json status = {
+  nlohmann::json status = {
       {"role", snapshot.role},
       {"ready", snapshot.ready},
       {"readiness", snapshot.readiness},
-      {"catalogue", {{"songs", snapshot.songs}, {"recordings", snapshot.recordings}}},
-      {"index", {{"entries", snapshot.indexEntries}}},
       {"recent", std::move(recent)},
       {"nodes", std::move(nodes)},
       {"cluster", snapshot.cluster ? ClusterJson(*snapshot.cluster) : nlohmann::json(nullptr)},
   };
+  if (snapshot.hasCatalogue) {
+    status["catalogue"] = {{"songs", snapshot.songs}, {"recordings", snapshot.recordings}};
+    status["index"] = {{"entries", snapshot.indexEntries}};
+  }
   // Catalogue texts may be 8-bit: invalid UTF-8 becomes U+FFFD.
   return status.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -43,6 +43,9 @@ struct StatusSnapshot {
   std::string role;       // "node" or "redirector"
   bool ready = true;      // GET /readyz would answer 200
   std::string readiness;  // its short reason
+  // False for the redirector, which holds no catalogue: the page and its
+  // JSON then show no catalogue or index figures.
+  bool hasCatalogue = true;
   size_t songs = 0;
   size_t recordings = 0;
   size_t indexEntries = 0;

@@ -10,6 +10,7 @@
 #include "protocol/wire_names.h"
 #include "server/catalogue/client_key.h"
 #include "server/catalogue/record_text_bounds.h"
+#include "server/match/copy_score.h"
 #include "server/request/form_field.h"
 #include "server/service/service_answer.h"
 
@@ -27,13 +28,6 @@ constexpr size_t kSpareMatches = 8;
 constexpr size_t kTrimAfterQueryFrames = 1000;
 // Matches of an upload searched for duplicates.
 constexpr size_t kDuplicateProbe = 8;
-// The score from which an upload is taken for a recording of another
-// owner's song and refused. Accepted matches start at 0.5, where unlike
-// passages can meet (two different 5 s synthesized tunes matched at 0.50);
-// a copy of a recording scores near 1 (an excerpt under 40 dB of noise:
-// 0.9 and up). A copy noisy enough to score below this ranks below the
-// song it copies too.
-constexpr double kOtherOwnersDuplicateScore = 0.8;
 
 void RequireClientId(const ServiceRequest& request) {
   if (request.clientId.empty()) {
@@ -301,8 +295,7 @@ IdentificationService::Duplicates IdentificationService::DuplicatesOf(const Fram
     // A listed key may store what only unlisted ids uploaded before it: its
     // song is the catalogue's and comes first in answers from then on.
     const bool catalogue = gate_.IsCatalogueSong(*song);
-    if (!found.other && match.score >= kOtherOwnersDuplicateScore &&
-        (catalogue || !uploader.listed)) {
+    if (!found.other && IsCopy(match) && (catalogue || !uploader.listed)) {
       found.other = match;
       found.otherIsCatalogue = catalogue;
     }
@@ -345,10 +338,7 @@ std::string IdentificationService::Upload(ServiceRequest& request) {
   }
   const Uploader uploader = gate_.Admit(request.clientId, frameCount);
   MutexLock lock(uploading_);
-  // The probe searches the upload's first frames only, so that it costs no
-  // more than the longest query: a duplicate matches from its start. (A copy
-  // padded in front passes; Answers still puts the catalogue's song first.)
-  const FrameView probe = frames.Slice(0, std::min(frameCount, limits_.queryFrames));
+  const FrameView probe = CopyProbe(frames, limits_.queryFrames);
   const Duplicates duplicates = DuplicatesOf(probe, uploader);
   // The same recording again from the same client: the answer names the one
   // stored, so that repeated uploads cannot crowd the answers.

@@ -65,6 +65,9 @@ cases=(
   "klyra-server clients list --j|--json"
   "klyra-server id|identify"
   "klyra-server identify --i|--index-dir"
+  # Raw samples on standard input.
+  "klyra identify - --format |s16le"
+  "klyra identify - --ra|--rate"
 )
 for entry in "${cases[@]}"; do
   line=${entry%%|*}

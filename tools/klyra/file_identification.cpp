@@ -1,5 +1,7 @@
 #include "file_identification.h"
 
+#include <memory>
+
 namespace klyra::cli {
 namespace {
 
@@ -21,11 +23,13 @@ bool Finish(HostSession& session, const std::string& path, int32_t code, Outcome
 bool DecodeExcerpt(const std::string& path, const AudioChoice& choice, Excerpt& excerpt,
                    Outcome& outcome) {
   try {
-    SoundFile file(path);
-    const ExcerptStatus status = ReadSoundExcerpt(file, choice.channel, choice.span, excerpt);
+    const std::unique_ptr<SoundFile> file = choice.raw
+                                                ? std::make_unique<SoundFile>(path, *choice.raw)
+                                                : std::make_unique<SoundFile>(path);
+    const ExcerptStatus status = ReadSoundExcerpt(*file, choice.channel, choice.span, excerpt);
     if (status == ExcerptStatus::kOk) return true;
     return Fail(outcome, KLYRA_FAILURE, path,
-                ExcerptRefusal(status, file.Frames() / file.SampleRate()));
+                ExcerptRefusal(status, file->Frames() / file->SampleRate()));
   } catch (const AudioFileError& e) {
     outcome.code = KLYRA_FAILURE;
     outcome.error = FileMessage(path, e.what());
@@ -45,7 +49,7 @@ bool IdentifyExcerpt(HostSession& session, const std::string& path, const Excerp
 bool IdentifyFile(HostSession& session, const std::string& path, int32_t action,
                   const AudioChoice& choice, Outcome& outcome) {
   outcome.document["channel"] = ChannelName(choice.channel);
-  if (choice.channel == Channel::kLeft && !choice.span && SdkReadsFile(path)) {
+  if (choice.channel == Channel::kLeft && !choice.span && !choice.raw && SdkReadsFile(path)) {
     session.Progress().Begin();
     return Finish(session, path, session.Client().IdentifyAudioFile(path.c_str(), action), outcome);
   }

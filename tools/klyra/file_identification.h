@@ -22,6 +22,7 @@ namespace klyra::cli {
 struct AudioChoice {
   Channel channel = Channel::kMix;
   std::optional<ExcerptSpan> span;  // nothing: the SDK's excerpt rule
+  std::optional<RawPcm> raw;        // the files are headerless samples so laid out
 };
 
 bool IdentifyFile(HostSession& session, const std::string& path, int32_t action,

@@ -39,6 +39,24 @@ IdentifyCommand::IdentifyCommand(CLI::App& parent, const GlobalOptions& globals)
       ->type_name("SECONDS")
       ->capture_default_str()
       ->needs(scan);
+  CLI::Option* format =
+      command
+          .add_option("--format", rawFormat_,
+                      "the input is headerless samples (standard input or raw files): s16le, "
+                      "signed 16-bit little-endian with the channels interleaved; needs --rate "
+                      "and --channels")
+          ->check(CLI::IsMember({"s16le"}))
+          ->type_name("FORMAT")
+          ->excludes(scan);
+  CLI::Option* rate = command.add_option("--rate", rawRate_, "--format: samples per second")
+                          ->transform(WholeNumberValue(1, 384000))
+                          ->type_name("HZ")
+                          ->needs(format);
+  CLI::Option* channels = command.add_option("--channels", rawChannels_, "--format: channels")
+                              ->transform(WholeNumberValue(1, 8))
+                              ->type_name("N")
+                              ->needs(format);
+  format->needs(rate)->needs(channels);
   command
       .add_option("--jobs", jobs_,
                   "files (or, with --scan of one file, windows) identified at once, each with "
@@ -63,7 +81,7 @@ Outcome IdentifyCommand::IdentifyOne(HostSession& session, const InputFile& inpu
   try {
     if (scan_) {
       ScanRecording(session, input, audio_.Choice().channel, scanSettings_, sink_, outcome);
-    } else if (IdentifyFile(session, input.path, action_, audio_.Choice(), outcome)) {
+    } else if (IdentifyFile(session, input.path, action_, Choice(), outcome)) {
       CollectMatches(session, detail_, outcome);
     }
   } catch (const std::exception& e) {
@@ -72,6 +90,12 @@ Outcome IdentifyCommand::IdentifyOne(HostSession& session, const InputFile& inpu
   }
   outcome.error = ShownAsInput(input, std::move(outcome.error));
   return outcome;
+}
+
+AudioChoice IdentifyCommand::Choice() const {
+  AudioChoice choice = audio_.Choice();
+  if (!rawFormat_.empty()) choice.raw = RawPcm{rawRate_, rawChannels_};
+  return choice;
 }
 
 Outcome IdentifyCommand::Body(HostSession& session) {

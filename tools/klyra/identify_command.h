@@ -1,6 +1,7 @@
 // klyra identify FILE... [--channel C] [--offset S] [--length S] [--scan]
-// [--jobs N] [--jsonl] [--action N] [--albums] [--tracks]: identifies files
-// (folders recursively, "-" for standard input) and prints every match, with
+// [--format s16le --rate HZ --channels N] [--jobs N] [--jsonl] [--action N]
+// [--albums] [--tracks]: identifies files (folders recursively, "-" for
+// standard input; with --format, headerless samples) and prints every match, with
 // --albums each song's albums and with --tracks also each album's tracks.
 // With --scan, a long recording (or a live stream on standard input) is
 // identified window by window and each song found is printed with its start
@@ -29,6 +30,8 @@ class IdentifyCommand final : public HostCommand {
  private:
   Outcome Body(HostSession& session) override;
   Outcome IdentifyOne(HostSession& session, const InputFile& input);
+  // The audio options, with the layout of headerless samples when given.
+  AudioChoice Choice() const;
   // A scan of one input printed as text, each segment as it ends.
   int ScanAsText(HostProcess& process);
 
@@ -42,6 +45,9 @@ class IdentifyCommand final : public HostCommand {
   SegmentSink sink_;  // where a scan of one input prints its segments, or empty
   unsigned jobs_ = 1;
   bool jsonLines_ = false;
+  std::string rawFormat_;  // --format, empty when not given
+  uint32_t rawRate_ = 0;
+  uint32_t rawChannels_ = 0;
 };
 
 }  // namespace klyra::cli

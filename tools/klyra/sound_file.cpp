@@ -129,6 +129,19 @@ SoundFile::SoundFile(const std::string& path) : path_(path) {
   Adopt(file, &info);
 }
 
+SoundFile::SoundFile(const std::string& path, const RawPcm& raw) : path_(path) {
+  RequireReadable(path);
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(raw.rate);
+  info.channels = static_cast<int>(raw.channels);
+  info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) {
+    throw AudioFileError(path + ": not read as raw samples (" + sf_strerror(nullptr) + ")");
+  }
+  Adopt(file, &info);
+}
+
 SoundFile::SoundFile(int descriptor, const std::string& name) : path_(name) {
   SF_INFO info{};
   SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);

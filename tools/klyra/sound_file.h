@@ -30,9 +30,18 @@ struct SoundTags {
   std::string title, artist, album, date, track, genre;
 };
 
+// Headerless samples (--format s16le): signed 16-bit little-endian, the
+// channels interleaved.
+struct RawPcm {
+  uint32_t rate = 0;
+  uint32_t channels = 0;
+};
+
 class SoundFile {
  public:
   explicit SoundFile(const std::string& path);
+  // A file of headerless samples laid out as raw says.
+  SoundFile(const std::string& path, const RawPcm& raw);
   // A stream read in order (a pipe): descriptor must stay open while the
   // SoundFile lives; name starts its messages.
   SoundFile(int descriptor, const std::string& name);

@@ -116,6 +116,34 @@ TEST(ServerCommandLine, ListPrintsNoControlCharacters) {
   }
 }
 
+// list cuts a long title with an ellipsis, "..." where the locale is not
+// UTF-8, and never inside a UTF-8 sequence; the columns after it stay put.
+TEST(ServerCommandLine, ListCutsLongNamesWithAnEllipsis) {
+  TempDir dir;
+  const std::string db = dir.File("c.db");
+  server::NewRecording recording;
+  // 31 ASCII characters, then "é" across the column's end.
+  recording.song.title = std::string(31, 't') + "\xc3\xa9\xc3\xa9 and more";
+  recording.song.artist = "Artist";
+  recording.source = "test";
+  recording.phases.push_back(std::vector<uint8_t>(100 * server::kFingerprintBands, 3));
+  server::OpenSqliteStore(db)->AddRecording(recording);
+  const struct {
+    const char* lang;
+    std::string title;
+  } cases[] = {{"C.UTF-8", std::string(31, 't') + "\xe2\x80\xa6"},
+               {"C", std::string(29, 't') + "..."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    ChildOptions options;
+    options.set = {std::string("LANG=") + c.lang};
+    options.unset = {"LC_ALL", "LC_CTYPE"};
+    const ChildResult run = RunChild({KLYRA_SERVER_PROGRAM, "list", "--db", db}, options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "\n1        " + c.title + " Artist      ")) << run.out;
+  }
+}
+
 // import draws its progress bar only on a terminal: into a pipe go the
 // failed files' lines alone, and with --quiet no summary either.
 TEST(ServerCommandLine, ImportDrawsNoBarIntoAPipeAndQuietKeepsOnlyFailures) {

@@ -15,8 +15,10 @@
 #include <limits>
 #include <sstream>
 
+#include "server/catalogue/catalogue_follower.h"
 #include "server/catalogue/catalogue_store.h"
 #include "server/import/catalogue_importer.h"
+#include "server/match/matcher.h"
 #include "support/temp_dir.h"
 #include "synthesized_music.h"
 
@@ -295,6 +297,64 @@ TEST(Import, SkipsStoredFilesNamesFailuresAndAddsAgainWhenForced) {
     EXPECT_NE(log.str().find(dir.File("broken.wav") + ": "), std::string::npos) << log.str();
   }
   EXPECT_EQ(store->Stats().recordings, 5);
+}
+
+// A FLAC re-encode of a stored WAV has other bytes but the same
+// fingerprint: it is named as a copy of the stored song and skipped, within
+// one run and in a later one whose matcher reads the catalogue, unless
+// forced; another song in FLAC goes in.
+TEST(Import, SkipsAReEncodeOfAStoredRecordingUnlessForced) {
+  TempDir dir;
+  WriteSong(dir.File("one.wav"), 1);
+  WriteSong(dir.File("one again.flac"), 1, SF_FORMAT_FLAC);
+  WriteSong(dir.File("two.flac"), 2, SF_FORMAT_FLAC);
+  WriteSong(dir.File("one later.flac"), 1, SF_FORMAT_FLAC, "Other artist");
+  const std::unique_ptr<server::CatalogueStore> store = OpenSqliteStore(dir.File("c.db"));
+
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    bool force;
+    size_t imported;
+    size_t skipped;
+    std::string named;  // the copy's line, "" for none
+  } runs[] = {
+      {"the WAV and its re-encode in one run",
+       {dir.File("one.wav"), dir.File("one again.flac"), dir.File("two.flac")},
+       false,
+       2,
+       1,
+       dir.File("one again.flac") + ": a recording of song 1 (Song 1) is stored already"},
+      {"a later run",
+       {dir.File("one later.flac")},
+       false,
+       0,
+       1,
+       dir.File("one later.flac") + ": a recording of song 1 (Song 1) is stored already"},
+      {"forced", {dir.File("one later.flac")}, true, 1, 0, ""},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    // As klyra-server import does: the catalogue's recordings in memory.
+    server::Matcher copies;
+    server::CatalogueFollower(*store, copies).CatchUp();
+    std::ostringstream log;
+    server::ImportOptions options;
+    options.force = run.force;
+    options.threads = 2;
+    options.copies = &copies;
+    const server::ImportReport report = server::ImportFiles(*store, run.files, options, log);
+    EXPECT_EQ(report.imported, run.imported);
+    EXPECT_EQ(report.skipped, run.skipped);
+    EXPECT_EQ(report.failed, 0u) << log.str();
+    if (run.named.empty()) {
+      EXPECT_EQ(log.str(), "");
+    } else {
+      EXPECT_NE(log.str().find(run.named), std::string::npos) << log.str();
+      EXPECT_NE(log.str().find("; skipped (--force adds it)\n"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(store->Stats().recordings, 3);
 }
 
 TEST(Import, GroupsACompilationByItsAlbumArtist) {

@@ -267,6 +267,34 @@ TEST_F(StatusEndpointsTest, StatusPageEscapesCatalogueTextsAndItsJsonListsTheIde
   EXPECT_GT(status["recent"][0]["latency_ms"].get<double>(), 0.0);
 }
 
+// A redirector holds no catalogue: its page and JSON show the nodes it
+// hands out and no catalogue or index figures.
+TEST(RedirectorStatusTest, ShowsTheNodesItFrontsAndNoCatalogue) {
+  server::StatusSources sources;
+  sources.nodes = [] {
+    return std::vector<server::NodeStatus>{{"127.0.0.1:8091", true}, {"127.0.0.1:8092", false}};
+  };
+  server::ServerMetrics metrics;
+  server::RecentIdentifications recent;
+  const server::StatusEndpoints status(sources, metrics, recent);
+
+  const std::optional<server::HttpPage> page = status.Page("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->body.find("<h2>Catalogue</h2>"), std::string::npos) << page->body;
+  EXPECT_EQ(page->body.find("id=\"songs\""), std::string::npos);
+  EXPECT_NE(page->body.find("<section id=\"nodes-section\">"), std::string::npos);
+  EXPECT_NE(page->body.find("127.0.0.1:8092"), std::string::npos);
+
+  const std::optional<server::HttpPage> json = status.Page("/status.json");
+  ASSERT_TRUE(json);
+  const nlohmann::json parsed = nlohmann::json::parse(json->body);
+  EXPECT_EQ(parsed["role"], "redirector");
+  EXPECT_FALSE(parsed.contains("catalogue")) << json->body;
+  EXPECT_FALSE(parsed.contains("index")) << json->body;
+  ASSERT_EQ(parsed["nodes"].size(), 2u);
+  EXPECT_EQ(parsed["nodes"][1]["healthy"], false);
+}
+
 // Client ids are uploaders' credentials: the pages anyone may read, the
 // metrics and the log lines name a client by its tag only.
 TEST_F(StatusEndpointsTest, NoPageMetricOrLogLineShowsAClientId) {
