@@ -29,7 +29,11 @@
 #            past the deadline would be errors;
 #   whole    (not in the default list) one node of the whole catalogue, no
 #            shards: the misses a single node makes, to hold against the
-#            cluster's.
+#            cluster's;
+#   alone    (not in the default list) no load: a node of shard 3 alone on
+#            NODE_CORES cores builds its index from the catalogue (in
+#            memory), with --threads NODE_CORES and again with --threads 1
+#            (one builder); prints the seconds from its start to listening.
 # Each run's wrong answers go to <build>/cluster-benchmark/misses-RUN.txt
 # (request index, title expected, title answered).
 # Prints one markdown row per run (also appended to
@@ -235,6 +239,19 @@ for name in $runs; do
   gap) run "4 shards x 2 nodes, both nodes of 3/4 killed half-way" \
     "0:1 1:1 2:1 0:1 1:1 2:1 3:0 3:0" $((6 * per_node)) "kill 6 7" ;;
   whole) run "1 node of the whole catalogue, $tracks tracks" "all:1" "$per_node" "" ;;
+  alone)
+    for threads in "$node_cores" 1; do
+      psql_run "$database" "DELETE FROM cluster_members"
+      started=$(date +%s.%N)
+      launch_server "0-$((node_cores - 1))" "$work/alone.log" serve --db "$db" --shard 3/4 \
+        --threads "$threads" --quiet --sync-ms 1000 --lease-ms "$lease_ms" \
+        --cluster-secret-file "$secret" --listen "127.0.0.1:$(free_port)"
+      wait_listening "$work/alone.log" "$pid"
+      echo "a node of 3/4 alone on $node_cores cores, --threads $threads, $tracks tracks: index built from the catalogue in $(printf %.2f "$(echo "$(date +%s.%N) - $started" | bc -l)") s" |
+        tee -a "$work/results.md"
+      stop_servers
+    done
+    ;;
   *) echo "unknown run $name" >&2 ;;
   esac
 done

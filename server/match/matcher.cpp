@@ -83,6 +83,8 @@ SegmentSetSettings SetSettings(const MatcherSettings& settings) {
   set.layout.keys.window = settings.anchorWindow;
   set.freshRows = settings.freshRows;
   set.readOnly = settings.readOnlyIndex;
+  set.builders = settings.bulkBuilders;
+  set.bulkPieceRows = settings.bulkPieceRows;
   set.recipe = "views " + std::to_string(settings.views) + " phases " +
                std::to_string(settings.indexPhases) + " anchors " +
                std::to_string(settings.anchorWindow) + " smoothing " +

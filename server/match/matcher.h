@@ -96,6 +96,10 @@ struct MatcherSettings {
   // Search the index directory as it is, writing nothing
   // (SegmentSetSettings::readOnly): for identify --db beside a node.
   bool readOnlyIndex = false;
+  // Threads a bulk load builds segments on, and the rows of each piece
+  // (SegmentSetSettings::builders, bulkPieceRows).
+  size_t bulkBuilders = 1;
+  uint64_t bulkPieceRows = uint64_t{1} << 23;
 };
 
 struct MatchResult {

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -260,7 +262,7 @@ void SegmentSet::SetThrough(int64_t id) {
 void SegmentSet::AddBulk(const Producer& produce) {
   MutexLock files(fileMutex_);
   int64_t through = 0;
-  std::vector<Live> written = Write(produce, &through);
+  std::vector<Live> written = Write(produce, &through, settings_.builders);
   bool alone = false;
   {
     WriteLock lock(mutex_);
@@ -531,32 +533,80 @@ void SegmentSet::MergeSome() {
   }
 }
 
-std::vector<SegmentSet::Live> SegmentSet::Write(const Producer& produce, int64_t* through) {
+std::vector<SegmentSet::Live> SegmentSet::Write(const Producer& produce, int64_t* through,
+                                                size_t builders) {
+  // Finishing a segment (keying, sorting and writing its postings) is most
+  // of a build. With several builders the bulk is cut into pieces of
+  // settings_.bulkPieceRows, each finished on a thread of its own while
+  // produce goes on, at most builders - 1 at once beside this thread; with
+  // one, the pieces are as large as a segment holds and finished here.
+  builders = std::max<size_t>(builders, 1);
+  const uint64_t pieceRows = builders > 1 ? settings_.bulkPieceRows : kMaxSegmentRows;
+  const std::launch launch = builders > 1 ? std::launch::async : std::launch::deferred;
+  struct Piece {
+    std::string temporary;
+    int fd = -1;
+    std::future<Live> segment;  // valid once handed over to be finished
+  };
+  // Oldest first. A deque, so that pieces keep their place while more are
+  // added: a builder's thread reads its own.
+  std::deque<Piece> pieces;
+  std::unique_ptr<SegmentWriter> writer;  // the newest piece's, while it fills
+  int64_t lastRecording = 0;
   std::vector<Live> written;
-  std::string temporary;
-  int fd = -1;
-  std::unique_ptr<SegmentWriter> writer;
+  const auto hand = [&] {
+    Piece& newest = pieces.back();
+    newest.segment = std::async(launch, [this, &newest, filled = std::move(writer)] {
+      return Finish(newest.fd, newest.temporary, *filled);
+    });
+  };
+  // Waits for the oldest piece; Finish closed and renamed its file.
+  const auto collect = [&] {
+    written.push_back(pieces.front().segment.get());
+    pieces.pop_front();
+  };
   try {
     // Called back by produce, within this call: fileMutex_ is still held.
-    const auto add = [&](const SegmentRecording& recording, const FrameView& rows)
-                         REQUIRES(fileMutex_) {
-                           if (writer && writer->Rows() + rows.Frames() > kMaxSegmentRows) {
-                             written.push_back(Finish(fd, temporary, *writer));
-                             writer.reset();
-                             fd = -1;
-                           }
-                           if (!writer) {
-                             fd = NewFile(temporary);
-                             writer = std::make_unique<SegmentWriter>(fd, settings_.layout);
-                           }
-                           writer->Add(recording, rows);
-                         };
+    const auto add = [&](const SegmentRecording& recording,
+                         const FrameView& rows) REQUIRES(fileMutex_) {
+      // A piece ends between recordings (a recording's arrays stay
+      // together), a segment when it is full.
+      const uint64_t after = writer ? writer->Rows() + rows.Frames() : 0;
+      if (writer && (after > kMaxSegmentRows ||
+                     (after > pieceRows && recording.recordingId != lastRecording))) {
+        hand();
+        while (pieces.size() >= builders) collect();
+      }
+      if (!writer) {
+        pieces.emplace_back();
+        pieces.back().fd = NewFile(pieces.back().temporary);
+        writer = std::make_unique<SegmentWriter>(pieces.back().fd, settings_.layout);
+      }
+      writer->Add(recording, rows);
+      lastRecording = recording.recordingId;
+    };
     const int64_t covered = produce(add);
-    if (writer) written.push_back(Finish(fd, temporary, *writer));
+    if (writer) hand();
+    while (!pieces.empty()) collect();
     if (through != nullptr) *through = covered;
   } catch (...) {
-    if (fd >= 0) close(fd);
-    if (!temporary.empty()) unlink(temporary.c_str());
+    // Nothing of a failed bulk stays: the pieces under way are waited for,
+    // and every file made is removed.
+    for (Piece& piece : pieces) {
+      if (piece.segment.valid()) {
+        try {
+          written.push_back(piece.segment.get());
+          continue;
+        } catch (...) {
+          // Not finished: its file is still the temporary one.
+        }
+      }
+      if (piece.fd >= 0) close(piece.fd);
+      if (!piece.temporary.empty()) unlink(piece.temporary.c_str());
+    }
+    for (const Live& live : written) {
+      if (!live.file.empty()) unlink(live.file.c_str());
+    }
     throw;
   }
   return written;

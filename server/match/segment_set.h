@@ -52,6 +52,15 @@ struct SegmentSetSettings {
   // written, no background work; a missing or damaged index reads as
   // empty, and recordings added stay in the fresh segment in memory.
   bool readOnly = false;
+  // Threads a bulk load builds segments on, its own included (at least 1):
+  // with more, it installs pieces of bulkPieceRows rows, each finished while
+  // the load goes on, which merging folds later.
+  size_t builders = 1;
+  // Rows of such a piece: about 67 hours of audio, some 1 s of a core to
+  // finish. Smaller pieces finish sooner after the last read but leave more
+  // segments to fold (a node of 6,250 three-minute recordings holds 75
+  // million rows: 9 pieces).
+  uint64_t bulkPieceRows = uint64_t{1} << 23;
 };
 
 class SegmentSet {
@@ -87,8 +96,10 @@ class SegmentSet {
   bool TakesMore() const EXCLUDES(mutex_);
   // Every catalogue recording up to id has been added.
   void SetThrough(int64_t id) EXCLUDES(mutex_);
-  // Writes what produce yields straight into segments (new files), installed
-  // when it returns, together with the id it returns. Raises SegmentError.
+  // Writes what produce yields straight into segments (new files, finished
+  // on up to settings' builders threads, produce's calls staying on this
+  // one), installed in order when it returns, with the id it returns.
+  // Raises SegmentError; after it nothing is installed.
   void AddBulk(const Producer& produce) EXCLUDES(fileMutex_, mutex_);
   // Drops every segment (and its file) and starts empty, through 0.
   void Clear() EXCLUDES(fileMutex_, mutex_);
@@ -137,9 +148,12 @@ class SegmentSet {
   // lost until added again, the manifest rewritten without them.
   void DropDamaged() EXCLUDES(fileMutex_, mutex_);
   bool AnyDamaged() const REQUIRES_SHARED(mutex_);
-  // New segment files of produce's recordings, as many as their rows need;
-  // *through gets what produce returns.
-  std::vector<Live> Write(const Producer& produce, int64_t* through = nullptr) REQUIRES(fileMutex_);
+  // New segment files of produce's recordings, in order, as many as their
+  // rows need; with several builders, pieces finished side by side while
+  // produce runs. *through gets what produce returns. After a failure no
+  // file made is left.
+  std::vector<Live> Write(const Producer& produce, int64_t* through = nullptr, size_t builders = 1)
+      REQUIRES(fileMutex_);
   Live Finish(int fd, const std::string& temporary, SegmentWriter& writer);
   int NewFile(std::string& temporary) REQUIRES(fileMutex_);
   // The manifest of segments_ and through (-1: the last one written),

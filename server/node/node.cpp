@@ -145,6 +145,10 @@ void Node::Parts::OpenIndex() {
   MatcherSettings settings;
   settings.freshRows = options.flushRows;
   settings.holds = shards.Text();
+  // A joining node builds its index on its worker threads' cores, at most
+  // four: each builder holds the postings of a piece while it finishes it,
+  // and eight nodes of a machine may be loading at the same time.
+  settings.bulkBuilders = std::min(4u, WorkerThreads(options.threads));
   const std::string indexDir = IndexDirectory(options.db, options.indexDir, shards);
   try {
     // The matcher speaks only of faults: damaged segments, failed upkeep.

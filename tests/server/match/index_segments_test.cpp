@@ -1,7 +1,8 @@
 // The matcher's index segments on their own: the posting coding round-trips
 // on edge values, a segment file serves every key it was built from, and
 // flushes and merges under concurrent identifications and additions lose no
-// recording.
+// recording, and bulk loads, built by one builder or several, install all
+// or nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -266,6 +267,48 @@ TEST(SegmentSet, FlushesAndMergesLoseNothingUnderLoad) {
   EXPECT_EQ(reopened.OpenedThrough(), kRecordings);
   EXPECT_EQ(reopened.Arrays(), static_cast<size_t>(2 * kRecordings));
   for (int64_t id = 1; id <= kRecordings; ++id) EXPECT_EQ(FoundSong(reopened, id), id);
+}
+
+// A bulk load built by one builder or by several side by side (in pieces
+// of about two recordings) serves every recording and leaves a folder that
+// reopens through the id it returned; one that fails after pieces were
+// finished installs nothing and leaves no file behind.
+TEST(SegmentSet, BulkLoadsBuiltSideBySideServeAllOrNothing) {
+  namespace fs = std::filesystem;
+  constexpr int64_t kRecordings = 7;
+  for (const size_t builders : {size_t{1}, size_t{3}}) {
+    SCOPED_TRACE(builders);
+    TempDir dir;
+    const std::string folder = dir.File("index");
+    const auto segmentFiles = [&folder] {
+      size_t files = 0;
+      for (const auto& entry : fs::directory_iterator(folder))
+        files += entry.path().filename().string().find(".kseg") != std::string::npos ? 1 : 0;
+      return files;
+    };
+    server::MatcherSettings settings;
+    settings.bulkBuilders = builders;
+    settings.bulkPieceRows = 2500;
+    {
+      server::Matcher matcher(settings, folder);
+      EXPECT_THROW(matcher.AddBulk([&](const auto& add) -> int64_t {
+        for (int64_t id = 1; id <= kRecordings; ++id) add(WalkRecording(id));
+        throw server::SegmentError(server::SegmentError::Code::kLimit, "failed half-way");
+      }),
+                   server::SegmentError);
+      EXPECT_EQ(matcher.Arrays(), 0u);
+      EXPECT_EQ(segmentFiles(), 0u);
+      matcher.AddBulk([&](const auto& add) {
+        for (int64_t id = 1; id <= kRecordings; ++id) add(WalkRecording(id));
+        return kRecordings;
+      });
+      for (int64_t id = 1; id <= kRecordings; ++id) EXPECT_EQ(FoundSong(matcher, id), id);
+    }
+    server::Matcher reopened(settings, folder);
+    EXPECT_EQ(reopened.OpenedThrough(), kRecordings);
+    EXPECT_EQ(reopened.Arrays(), static_cast<size_t>(2 * kRecordings));
+    for (int64_t id = 1; id <= kRecordings; ++id) EXPECT_EQ(FoundSong(reopened, id), id);
+  }
 }
 
 // A read-only open beside the writer that holds the folder's lock: it
