@@ -1,13 +1,14 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "support/child_output.h"
 
 extern char** environ;
 
@@ -70,11 +71,10 @@ ChildResult RunChild(const std::vector<std::string>& arguments, const ChildOptio
     return result;
   }
 
-  pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  int pipes[2] = {outPipe[0], errPipe[0]};
   std::string* texts[2] = {&result.out, &result.err};
-  int open = 2;
   const auto deadline = start + options.limit;
-  while (open > 0) {
+  while (pipes[0] >= 0 || pipes[1] >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -82,24 +82,10 @@ ChildResult RunChild(const std::vector<std::string>& arguments, const ChildOptio
       kill(pid, SIGKILL);
       break;
     }
-    const int ready = poll(streams, 2, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        texts[i]->append(buffer, static_cast<size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        close(streams[i].fd);
-        streams[i].fd = -1;
-        --open;
-      }
-    }
+    ReadChildOutput(pipes, texts, left);
   }
-  for (pollfd& stream : streams) {
-    if (stream.fd >= 0) close(stream.fd);
+  for (const int pipe : pipes) {
+    if (pipe >= 0) close(pipe);
   }
   // Streams closed: the child is ending; still bounded by the limit.
   int status = 0;

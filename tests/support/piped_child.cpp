@@ -1,13 +1,14 @@
 #include "support/piped_child.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+
+#include "support/child_output.h"
 
 namespace klyra::test {
 
@@ -64,23 +65,12 @@ void PipedChild::Signal(int signal) {
 }
 
 bool PipedChild::Drain(std::chrono::milliseconds wait) {
-  pollfd streams[2] = {{outPipe_, POLLIN, 0}, {errPipe_, POLLIN, 0}};
-  std::string* texts[2] = {&out_, &err_};
-  int* descriptors[2] = {&outPipe_, &errPipe_};
   if (outPipe_ < 0 && errPipe_ < 0) return false;
-  const int ready = poll(streams, 2, static_cast<int>(wait.count()));
-  if (ready <= 0) return true;
-  for (int i = 0; i < 2; ++i) {
-    if (streams[i].fd < 0 || streams[i].revents == 0) continue;
-    char buffer[4096];
-    const ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
-    if (got > 0) {
-      texts[i]->append(buffer, static_cast<size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      close(*descriptors[i]);
-      *descriptors[i] = -1;
-    }
-  }
+  int pipes[2] = {outPipe_, errPipe_};
+  std::string* texts[2] = {&out_, &err_};
+  ReadChildOutput(pipes, texts, wait);
+  outPipe_ = pipes[0];
+  errPipe_ = pipes[1];
   return true;
 }
 

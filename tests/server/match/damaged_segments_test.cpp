@@ -111,21 +111,33 @@ double ProcessCpuSeconds() {
   return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
 }
 
+// A matcher over an index folder removed under it, so that every segment
+// write fails; its log lines are kept (the upkeep writes them from its own
+// thread, hence the lock). A fresh segment is full within three recordings.
+class UnwritableIndexFolder : public ::testing::Test {
+ protected:
+  UnwritableIndexFolder() { std::filesystem::remove_all(index); }
+
+  static server::MatcherSettings Settings() {
+    server::MatcherSettings settings;
+    settings.freshRows = 2500;
+    return settings;
+  }
+
+  TempDir dir;
+  const std::string index = dir.File("index");
+  std::mutex linesMutex;
+  std::vector<std::string> lines;
+  server::Matcher matcher{Settings(), index, [this](const std::string& line) {
+                            std::lock_guard<std::mutex> lock(linesMutex);
+                            lines.push_back(line);
+                          }};
+};
+
 // An index folder that cannot be written (gone here; full in the field):
 // the upkeep says so once, waits between its tries instead of spinning, and
 // every recording stays searchable from memory.
-TEST(DamagedSegments, AnUnwritableIndexFolderIsRetriedSeldomAndSaidOnce) {
-  TempDir dir;
-  const std::string index = dir.File("index");
-  server::MatcherSettings settings;
-  settings.freshRows = 2500;  // a segment every three recordings
-  std::mutex linesMutex;
-  std::vector<std::string> lines;
-  server::Matcher matcher(settings, index, [&](const std::string& line) {
-    std::lock_guard<std::mutex> lock(linesMutex);
-    lines.push_back(line);
-  });
-  std::filesystem::remove_all(index);
+TEST_F(UnwritableIndexFolder, IsRetriedSeldomAndSaidOnce) {
   for (int64_t id = 1; id <= 8; ++id) {
     matcher.Add(WalkRecording(id));
     matcher.SetThrough(id);
@@ -145,18 +157,7 @@ TEST(DamagedSegments, AnUnwritableIndexFolderIsRetriedSeldomAndSaidOnce) {
 // behind the one waiting to be written, then the index takes no more
 // uploads; once the folder is back and the waiting one written, it takes
 // them again.
-TEST(DamagedSegments, AnUnwritableIndexFolderBoundsTheRecordingsHeldInMemory) {
-  TempDir dir;
-  const std::string index = dir.File("index");
-  server::MatcherSettings settings;
-  settings.freshRows = 2500;  // a fresh segment is full within three recordings
-  std::mutex linesMutex;
-  std::vector<std::string> lines;
-  server::Matcher matcher(settings, index, [&](const std::string& line) {
-    std::lock_guard<std::mutex> lock(linesMutex);
-    lines.push_back(line);
-  });
-  std::filesystem::remove_all(index);
+TEST_F(UnwritableIndexFolder, BoundsTheRecordingsHeldInMemory) {
   int64_t added = 0;
   const auto add = [&] {
     ++added;
