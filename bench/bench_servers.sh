@@ -3,9 +3,19 @@
 # started in the background on cores of their own, waited for until they
 # listen and stopped together; a private PostgreSQL server on a Unix socket;
 # free loopback ports; the real music catalogues are made of.
-# Needs server (the klyra-server program) set before the calls. Keeps pids
-# (every process started and not yet stopped) and pid (the last one);
-# music_files sets music for its caller.
+# Needs build and load_cores set before it is sourced; sets the programs the
+# benchmarks run (server, catalogue_tool, load_tool) and their cores: the
+# load on the last load_cores, side_core just below them for PostgreSQL and
+# the redirector. Keeps pids (every process started and not yet stopped)
+# and pid (the last one); music_files sets music for its caller.
+
+server="$build/server/klyra-server"
+catalogue_tool="$build/bench/klyra_load_catalogue"
+load_tool="$build/bench/klyra_load_benchmark"
+cores="$(nproc)"
+last=$((cores - 1))
+load_first=$((cores - load_cores))
+side_core=$((load_first - 1))
 
 pids=()
 pid=""

@@ -57,13 +57,6 @@ lease_ms="${LEASE_MS:-6000}"
 runs="${RUNS:-members join replica gap}"
 
 work="$build/cluster-benchmark"
-server="$build/server/klyra-server"
-catalogue_tool="$build/bench/klyra_load_catalogue"
-load_tool="$build/bench/klyra_load_benchmark"
-cores="$(nproc)"
-last=$((cores - 1))
-load_first=$((cores - load_cores))
-side_core=$((load_first - 1)) # the redirector
 mkdir -p "$work"
 source "$root/bench/bench_servers.sh"
 

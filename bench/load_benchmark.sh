@@ -29,13 +29,6 @@ warmup="${WARMUP:-3}"
 with_sqlite="${SQLITE:-1}"
 
 work="$build/load-benchmark"
-server="$build/server/klyra-server"
-catalogue_tool="$build/bench/klyra_load_catalogue"
-load_tool="$build/bench/klyra_load_benchmark"
-cores="$(nproc)"
-last=$((cores - 1))
-load_first=$((cores - load_cores))
-side_core=$((load_first - 1))  # PostgreSQL and the redirector
 mkdir -p "$work"
 
 source "$root/bench/bench_servers.sh"

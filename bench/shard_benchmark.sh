@@ -42,13 +42,6 @@ warmup="${WARMUP:-3}"
 runs="${RUNS:-1 2 4 alone replica gap}"
 
 work="$build/shard-benchmark"
-server="$build/server/klyra-server"
-catalogue_tool="$build/bench/klyra_load_catalogue"
-load_tool="$build/bench/klyra_load_benchmark"
-cores="$(nproc)"
-last=$((cores - 1))
-load_first=$((cores - load_cores))
-side_core=$((load_first - 1)) # the redirector
 mkdir -p "$work"
 
 source "$root/bench/bench_servers.sh"
