@@ -313,14 +313,20 @@ void Node::Parts::Load() {
                ShownLocation(options.db) + ", listening on " +
                ShownAddress({options.listen.host, server->Port()}) + ", redirecting to " +
                ShownAddress(named));
+  // The quotas in hours of audio, as the options take them.
+  const auto hours = [](uint64_t frames) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g h", static_cast<double>(frames) * kFrameMs / 3600000.0);
+    return std::string(text);
+  };
   log.Log(LogLevel::kInfo,
           std::string("uploads from client ids the catalogue does not list: ") +
               (rules.openUploads ? "accepted" : "refused") + "; at most " +
               std::to_string(rules.uploadsPerMinute) + " per client id and minute and " +
               std::to_string(rules.unlistedUploadsPerMinute) +
-              " a minute from all of them together, " + std::to_string(rules.unlistedFramesPerDay) +
-              " frames a day between them, " + std::to_string(rules.keyFramesPerDay) +
-              " frames a day per upload key (0: no bound)");
+              " a minute from all of them together, " + hours(rules.unlistedFramesPerDay) +
+              " of audio a day between them, " + hours(rules.keyFramesPerDay) +
+              " a day per upload key (0: no bound)");
 }
 
 std::unique_ptr<Node> Node::Open(const NodeOptions& options, RequestLog& log) {
