@@ -37,6 +37,20 @@ std::vector<int16_t> SynthMusic(uint32_t rate, double seconds, uint32_t seed) {
   return samples;
 }
 
+std::vector<int16_t> SynthMusicWithASteadyPassage(uint32_t rate, double seconds, uint32_t seed) {
+  std::vector<int16_t> song = SynthMusic(rate, seconds, seed);
+  const size_t first = song.size() / 3, last = 2 * song.size() / 3;
+  const size_t held = 8 * static_cast<size_t>(rate) * 3 / 100;  // 8 frames
+  for (size_t i = first; i < last; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const bool second = (i / held) % 2 == 1;
+    const double low = second ? 400.0 : 1000.0 / 3, high = second ? 600.0 : 500.0;
+    song[i] = static_cast<int16_t>(
+        std::lround(1500.0 * (std::sin(2 * M_PI * low * t) + 0.7 * std::sin(2 * M_PI * high * t))));
+  }
+  return song;
+}
+
 std::vector<int16_t> Excerpt(const std::vector<int16_t>& song, size_t first, size_t count,
                              double snrDb, uint32_t seed) {
   std::vector<int16_t> excerpt(song.begin() + static_cast<std::ptrdiff_t>(first),

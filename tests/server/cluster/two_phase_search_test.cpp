@@ -5,7 +5,6 @@
 // every shard scores only the candidates it holds.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
 #include "server/cluster/shard_set.h"
@@ -20,29 +19,15 @@ constexpr double kSongSeconds = 30.0;
 constexpr int kSongs = 9;
 constexpr uint32_t kShards = 3;
 
-// A song whose middle third holds two chords in turn, 8 frames each: its
-// keys repeat, and their lists are long.
-std::vector<int16_t> SongWithASteadyPassage(uint32_t seed) {
-  std::vector<int16_t> song = SynthMusic(kRate, kSongSeconds, seed);
-  constexpr size_t kHeld = 8 * kRate * 3 / 100;
-  for (size_t i = song.size() / 3; i < 2 * song.size() / 3; ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    const bool second = (i / kHeld) % 2 == 1;
-    song[i] = static_cast<int16_t>(
-        std::lround(1500.0 * (std::sin(2 * M_PI * (second ? 400.0 : 1000.0 / 3) * t) +
-                              0.7 * std::sin(2 * M_PI * (second ? 600.0 : 500.0) * t))));
-  }
-  return song;
-}
-
 TEST(TwoPhaseSearch, MergedShardsAnswerAsOneMatcherHoldingThemAll) {
   server::Matcher whole;
   std::vector<std::unique_ptr<server::Matcher>> shards;
   for (uint32_t k = 0; k < kShards; ++k) shards.push_back(std::make_unique<server::Matcher>());
   std::vector<std::vector<int16_t>> songs;
   for (int s = 1; s <= kSongs; ++s) {
-    songs.push_back(s == kSongs ? SongWithASteadyPassage(static_cast<uint32_t>(s))
-                                : SynthMusic(kRate, kSongSeconds, static_cast<uint32_t>(s)));
+    songs.push_back(
+        s == kSongs ? SynthMusicWithASteadyPassage(kRate, kSongSeconds, static_cast<uint32_t>(s))
+                    : SynthMusic(kRate, kSongSeconds, static_cast<uint32_t>(s)));
     const server::RecordingFingerprints recording{s, s, 1, {FingerprintOf(songs.back(), kRate)}};
     whole.Add(recording);
     shards[server::ShardOfSong(s, kShards)]->Add(recording);

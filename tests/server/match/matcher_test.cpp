@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 
 #include "synthesized_music.h"
@@ -64,24 +63,6 @@ INSTANTIATE_TEST_SUITE_P(Settings, MatcherSettingsTest,
                                            SettingsCase{"NoBucket", 3, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A song whose middle third is a quiet loop of two chords, each held for 8
-// frames of 30 ms (and each repeating every frame: its notes make whole
-// periods in 30 ms), so that its keys repeat every 16 frames and their
-// lists are long, longer than the first budget below.
-std::vector<int16_t> SongWithASteadyPassage(uint32_t seed) {
-  std::vector<int16_t> song = SynthMusic(kRate, kSongSeconds, seed);
-  const size_t first = song.size() / 3, last = 2 * song.size() / 3;
-  constexpr size_t kHeld = 8 * kRate * 3 / 100;  // 8 frames
-  for (size_t i = first; i < last; ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    const bool second = (i / kHeld) % 2 == 1;
-    const double low = second ? 400.0 : 1000.0 / 3, high = second ? 600.0 : 500.0;
-    song[i] = static_cast<int16_t>(
-        std::lround(1500.0 * (std::sin(2 * M_PI * low * t) + 0.7 * std::sin(2 * M_PI * high * t))));
-  }
-  return song;
-}
-
 TEST(MatcherSearch, BoundedVotesAnswerAsAnExhaustiveVote) {
   // The fast path with a first budget small enough for this catalogue to
   // bind it, against every posting of every list.
@@ -94,8 +75,9 @@ TEST(MatcherSearch, BoundedVotesAnswerAsAnExhaustiveVote) {
   server::Matcher bounded(fast), full(exhaustive);
   std::vector<std::vector<int16_t>> songs;
   for (int s = 1; s <= kSongs; ++s) {
-    songs.push_back(s == kSongs ? SongWithASteadyPassage(static_cast<uint32_t>(s))
-                                : SynthMusic(kRate, kSongSeconds, static_cast<uint32_t>(s)));
+    songs.push_back(
+        s == kSongs ? SynthMusicWithASteadyPassage(kRate, kSongSeconds, static_cast<uint32_t>(s))
+                    : SynthMusic(kRate, kSongSeconds, static_cast<uint32_t>(s)));
     const server::RecordingFingerprints recording{s, s, 1, {FingerprintOf(songs.back(), kRate)}};
     bounded.Add(recording);
     full.Add(recording);
