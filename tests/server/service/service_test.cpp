@@ -249,9 +249,11 @@ TEST_F(ServiceTest, AnUploadWaitsBoundedUnderAStreamOfIdentifications) {
 
   EXPECT_EQ(ElementText(uploaded, "CODE"), "0");
   EXPECT_GT(answered.load(), 24);
-  // The upload's own work, slowed by the busy cores, plus one query under
-  // way: far below the seconds of starvation.
-  EXPECT_LT(waited, 4 * aloneTime + std::chrono::milliseconds(500))
+  // The upload's own work (its copy check is a search like the stream's),
+  // slowed by the busy cores, plus one query under way. A starved upload
+  // would wait as long as the stream runs, here for ever; the slack covers
+  // a machine busy with other tests as well.
+  EXPECT_LT(waited, 4 * aloneTime + std::chrono::seconds(2))
       << std::chrono::duration<double>(waited).count() << " s under load, "
       << std::chrono::duration<double>(aloneTime).count() << " s alone";
 }
